@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+inline constexpr std::string_view kProgramVersion = "0.45";
+
+// Process exit codes: success (also -v and a wizard ended by the user), an operation
+// that failed, and a command line of the wrong form.
+inline constexpr int kExitOk = 0;
+inline constexpr int kExitFailed = 1;
+inline constexpr int kExitUsage = 2;
+
+// Chooses one operation from the argument list (element 0 is the program name), runs
+// it and returns the process exit code. Everything is printed to standard output.
+int RunProgram(const std::vector<std::string>& args);
+
+// Error beep, then "\nERROR! " + text + "\n\n".
+void ShowError(std::string_view text);
+
+// Banner and usage text.
+void ShowUsage();
+
+// One BEL byte on standard error, only when it is a terminal, so that piped output
+// never carries it.
+void Beep();

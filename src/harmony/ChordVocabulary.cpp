@@ -1,0 +1,76 @@
+#include "harmony/ChordVocabulary.h"
+
+#include <cctype>
+
+#include "util/TextUtil.h"
+
+std::optional<int> PitchClassByName(std::string_view name) {
+    for (const NamedPitchClass& entry : kPitchClassNames) {
+        if (entry.name == name) return entry.pitchClass;
+    }
+    return std::nullopt;
+}
+
+std::optional<int> FlatPitchClassByName(std::string_view name) {
+    for (const NamedPitchClass& entry : kFlatPitchClassNames) {
+        if (entry.name == name) return entry.pitchClass;
+    }
+    return std::nullopt;
+}
+
+std::string_view FlatNameOfPitchClass(int pitchClass) {
+    return kFlatPitchClassNames[static_cast<std::size_t>(((pitchClass % 12) + 12) % 12)].name;
+}
+
+const ChordType* ChordTypes(std::string_view suffix) {
+    for (const ChordType& type : kChordTypes) {
+        if (type.suffix == suffix) return &type;
+    }
+    return nullptr;
+}
+
+std::optional<ParsedNote> ParseNote(std::string_view text) {
+    if (text.size() != 2 && text.size() != 3) return std::nullopt;
+    static constexpr std::string_view kOctaves = "01234567";
+    const std::size_t octave = kOctaves.find(text.back());
+    if (octave == std::string_view::npos) return std::nullopt;
+    std::string name(text.substr(0, text.size() - 1));
+    name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
+    const std::optional<int> pitchClass = PitchClassByName(name);
+    if (!pitchClass) return std::nullopt;
+    ParsedNote result;
+    result.note = 12 * (static_cast<int>(octave) + 2) + *pitchClass;
+    if (text.size() == 3) {
+        if (text[1] == '#') result.accidental = 1;
+        if (text[1] == 'b') result.accidental = 2;
+    }
+    return result;
+}
+
+std::optional<ParsedChord> ParseChordName(std::string_view name, std::string_view octaveRegister) {
+    if (name.empty()) return std::nullopt;
+    std::string rootText(name.substr(0, 1));
+    if (name.size() >= 2 && (name[1] == 'b' || name[1] == '#')) rootText += name[1];
+    const std::optional<ParsedNote> root = ParseNote(rootText + std::string(octaveRegister));
+    if (!root) return std::nullopt;
+    std::string_view suffix = name.substr(root->accidental != 0 ? 2 : 1);
+    if (suffix.empty()) suffix = "maj";
+    const ChordType* type = ChordTypes(suffix);
+    if (type == nullptr) return std::nullopt;
+    ParsedChord chord;
+    chord.rootNote = root->note;
+    chord.intervals = SplitAny(type->intervals, ",");
+    chord.suffix = std::string(type->suffix);
+    return chord;
+}
+
+std::vector<int> IntervalValues(const ParsedChord& chord) {
+    std::vector<int> values;
+    values.reserve(chord.intervals.size());
+    for (const std::string& interval : chord.intervals) {
+        int value = 0;
+        ParseInt(interval, 0, 127, value);
+        values.push_back(value);
+    }
+    return values;
+}

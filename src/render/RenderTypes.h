@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// One timed note message. Status is 0x90 (note-on) or 0x80 (note-off) or'ed with the
+// channel, which is always 0.
+struct NoteEvent {
+    std::int32_t tick = 0;
+    std::uint8_t key = 0;
+    std::uint8_t status = 0;
+    std::int32_t strikeIndex = 0;
+    std::uint8_t velocity = 0;
+
+    bool operator==(const NoteEvent&) const = default;
+};
+
+using EventList = std::vector<NoteEvent>;
+
+inline constexpr std::uint8_t kNoteOn = 0x90;
+inline constexpr std::uint8_t kNoteOff = 0x80;
+
+// The melody values and chord names of the strikes of the current note-position
+// line, for the melody file.
+struct MelodyRecord {
+    std::vector<int> values;
+    std::vector<std::string> chordNames;
+};

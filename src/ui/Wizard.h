@@ -1,0 +1,4 @@
+#pragma once
+
+// Runs the command-file wizard until the user quits it; returns the process exit code.
+int RunWizard();

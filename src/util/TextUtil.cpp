@@ -1,0 +1,199 @@
+#include "util/TextUtil.h"
+
+#include <charconv>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <iterator>
+#include <random>
+
+#include <unistd.h>
+
+namespace {
+
+bool AllDigits(std::string_view text) {
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+    }
+    return true;
+}
+
+std::string TemporaryNameFor(const std::string& fileName) {
+    std::random_device device;
+    return fileName + ".tmp" + std::to_string(getpid()) + "_" + std::to_string(device() % 1000000);
+}
+
+}  // namespace
+
+std::size_t ReadTextLines(const std::string& fileName, std::vector<std::string>& lines) {
+    lines.clear();
+    std::ifstream in(fileName, std::ios::binary);
+    if (!in) return 0;
+    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::size_t start = 0;
+    if (content.compare(0, 3, "\xEF\xBB\xBF") == 0) start = 3;
+    while (start < content.size()) {
+        std::size_t end = content.find('\n', start);
+        const bool last = end == std::string::npos;
+        if (last) end = content.size();
+        std::size_t lineEnd = end;
+        if (lineEnd > start && content[lineEnd - 1] == '\r') --lineEnd;
+        lines.emplace_back(content, start, lineEnd - start);
+        start = last ? end : end + 1;
+    }
+    return lines.size();
+}
+
+bool WriteFileAtomically(const std::string& fileName, std::string_view content) {
+    const std::string temporary = TemporaryNameFor(fileName);
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        if (!out) return false;
+        out.write(content.data(), static_cast<std::streamsize>(content.size()));
+        out.flush();
+        if (!out) {
+            out.close();
+            std::remove(temporary.c_str());
+            return false;
+        }
+    }
+    if (std::rename(temporary.c_str(), fileName.c_str()) != 0) {
+        std::remove(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool WriteFileAtomically(const std::string& fileName, const Bytes& content) {
+    return WriteFileAtomically(
+        fileName,
+        std::string_view(reinterpret_cast<const char*>(content.data()), content.size()));
+}
+
+bool WriteTextLines(const std::vector<std::string>& lines, const std::string& fileName) {
+    std::size_t size = 0;
+    for (const std::string& line : lines) size += line.size() + 1;
+    std::string content;
+    content.reserve(size);
+    for (const std::string& line : lines) {
+        content += line;
+        content += '\n';
+    }
+    return WriteFileAtomically(fileName, content);
+}
+
+bool ReadFileBytes(const std::string& fileName, Bytes& out) {
+    out.clear();
+    std::ifstream in(fileName, std::ios::binary);
+    if (!in) return false;
+    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
+}
+
+bool FileExists(const std::string& fileName) {
+    std::ifstream in(fileName);
+    return static_cast<bool>(in);
+}
+
+std::string NormaliseSpaces(std::string_view text, unsigned options) {
+    const bool removeAll = (options & kRemoveAll) != 0;
+    const bool stripLeading = !removeAll && (options & kStripLeading) != 0;
+    const bool collapse = !removeAll && (options & kCollapse) != 0;
+    std::string result;
+    result.reserve(text.size());
+    bool seenOther = false;
+    bool lastWasSpace = false;
+    for (char c : text) {
+        if (IsSpace(c)) {
+            if (removeAll) continue;
+            if (stripLeading && !seenOther) continue;
+            if (collapse && lastWasSpace) continue;
+            result += ' ';
+            lastWasSpace = true;
+        } else {
+            result += c;
+            seenOther = true;
+            lastWasSpace = false;
+        }
+    }
+    if ((options & kStripTrailing) != 0) {
+        while (!result.empty() && result.back() == ' ') result.pop_back();
+    }
+    return result;
+}
+
+std::vector<std::string> SplitAny(std::string_view text, std::string_view delimiters) {
+    std::vector<std::string> pieces;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (delimiters.find(text[i]) != std::string_view::npos) {
+            pieces.emplace_back(text.substr(start, i - start));
+            start = i + 1;
+        }
+    }
+    if (start < text.size()) pieces.emplace_back(text.substr(start));
+    return pieces;
+}
+
+bool ParseInt(std::string_view text, int min, int max, int& out) {
+    out = 0;
+    if (text.empty()) return false;
+    std::string_view digits = text;
+    if (min < 0 && digits.front() == '-') digits.remove_prefix(1);
+    if (!AllDigits(digits)) return false;
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()) return false;
+    if (value < min || value > max) return false;
+    out = value;
+    return true;
+}
+
+bool ParseDouble(std::string_view text, double min, double max, double& out) {
+    out = 0.0;
+    if (text.empty()) return false;
+    std::string_view body = text;
+    if (min < 0.0 && body.front() == '-') body.remove_prefix(1);
+    int points = 0;
+    for (char c : body) {
+        if (c == '.') {
+            ++points;
+        } else if (c < '0' || c > '9') {
+            return false;
+        }
+    }
+    if (points > 1 || body.empty() || body == ".") return false;
+    double value = 0.0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value,
+                                              std::chars_format::fixed);
+    if (error != std::errc() || end != text.data() + text.size()) return false;
+    if (value < min || value > max) return false;
+    out = value;
+    return true;
+}
+
+bool ReadLeadingInt(std::string_view text, int& out) {
+    std::size_t i = 0;
+    while (i < text.size() && IsSpace(text[i])) ++i;
+    std::size_t start = i;
+    if (i < text.size() && text[i] == '+') start = ++i;
+    else if (i < text.size() && text[i] == '-') ++i;
+    std::size_t digitsStart = i;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
+    if (i == digitsStart) return false;
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data() + start, text.data() + i, value);
+    if (error != std::errc() || end != text.data() + i) return false;
+    out = value;
+    return true;
+}
+
+std::string MakeTimestamp() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[32];
+    std::snprintf(text, sizeof text, "%02d%02d%02d%02d%02d%02d", (local.tm_year + 1900 - 2000) % 100,
+                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+    return text;
+}

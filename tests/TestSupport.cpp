@@ -1,0 +1,81 @@
+#include "TestSupport.h"
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <random>
+
+namespace testsupport {
+
+namespace {
+
+std::string ShellQuote(const std::string& text) {
+    std::string quoted = "'";
+    for (char c : text) {
+        if (c == '\'') {
+            quoted += "'\\''";
+        } else {
+            quoted += c;
+        }
+    }
+    return quoted + "'";
+}
+
+}  // namespace
+
+RunResult RunVorlax(const std::vector<std::string>& args, const std::string& workDir,
+                    const std::string& input) {
+    TempDir scratch;
+    const std::string inputFile = scratch.File("stdin.txt");
+    WriteFile(inputFile, input);
+    std::string command;
+    if (!workDir.empty()) command += "cd " + ShellQuote(workDir) + " && ";
+    command += ShellQuote(VORLAX_EXE);
+    for (const std::string& arg : args) command += " " + ShellQuote(arg);
+    command += " < " + ShellQuote(inputFile) + " 2>/dev/null";
+    RunResult result;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return result;
+    char buffer[4096];
+    std::size_t count = 0;
+    while ((count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.out.append(buffer, count);
+    const int status = pclose(pipe);
+    result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return result;
+}
+
+TempDir::TempDir() {
+    std::random_device device;
+    path_ = std::filesystem::temp_directory_path() /
+            ("vorlax_test_" + std::to_string(device()) + std::to_string(device()));
+    std::filesystem::create_directories(path_);
+}
+
+TempDir::~TempDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+void WriteFile(const std::string& fileName, const std::string& content) {
+    std::ofstream out(fileName, std::ios::binary | std::ios::trunc);
+    out << content;
+}
+
+std::string ReadFile(const std::string& fileName) {
+    std::ifstream in(fileName, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::string JoinLines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    return text;
+}
+
+std::string ExamplePath(const std::string& name) {
+    return std::string(VORLAX_SOURCE_DIR) + "/examples/" + name;
+}
+
+}  // namespace testsupport

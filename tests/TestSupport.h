@@ -1,0 +1,46 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "util/TextUtil.h"
+
+namespace testsupport {
+
+// What a run of build/vorlax printed and returned.
+struct RunResult {
+    std::string out;  // standard output
+    int exitCode = -1;
+};
+
+// Runs the built program with the arguments (each quoted for the shell), in
+// `workDir` when it is not empty, feeding `input` to its standard input.
+RunResult RunVorlax(const std::vector<std::string>& args, const std::string& workDir = "",
+                    const std::string& input = "");
+
+// A fresh, empty directory that is removed with the object.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    // Absolute path of a file inside the directory.
+    std::string File(const std::string& name) const { return (path_ / name).string(); }
+
+private:
+    std::filesystem::path path_;
+};
+
+void WriteFile(const std::string& fileName, const std::string& content);
+std::string ReadFile(const std::string& fileName);
+// The lines joined with "\n" after each.
+std::string JoinLines(const std::vector<std::string>& lines);
+
+// A bundled example's path.
+std::string ExamplePath(const std::string& name);
+
+}  // namespace testsupport
