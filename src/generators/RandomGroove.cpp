@@ -1,0 +1,72 @@
+#include "generators/RandomGroove.h"
+
+#include <array>
+#include <string_view>
+#include <vector>
+
+#include "cmdfile/CommandFile.h"
+#include "util/Random.h"
+
+namespace {
+
+// Note lengths in two-column steps; 0 is one step of silence. A note never crosses a
+// quarter-note boundary, so a line can never run past its end.
+constexpr std::array<int, 11> kOnQuarter = {0, 0, 0, 1, 1, 1, 2, 2, 2, 3, 4};
+constexpr std::array<int, 12> kOnEighth = {0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2};
+constexpr std::array<int, 9> kOffBeat = {0, 0, 0, 0, 0, 1, 1, 1, 1};
+
+constexpr std::string_view kForbiddenFigures[] = {
+    "+#+#+#+#",          // three one-step notes followed by a further note
+    "      ",            // three steps of silence
+    "+#######+#######",  // two four-step notes in a row
+    "+###+###+###",      // two two-step notes followed by a longer note
+};
+
+template <std::size_t N>
+int Draw(const std::array<int, N>& weights) {
+    return weights[DrawIndex(GlobalRandom(), N)];
+}
+
+std::string MakeCandidate(int steps) {
+    static constexpr std::string_view kLongestNote = "+#######";
+    std::string line;
+    line.reserve(static_cast<std::size_t>(steps) * 2);
+    int position = 0;
+    while (position < steps) {
+        int length = 0;
+        if (position % 4 == 0) {
+            length = Draw(kOnQuarter);
+        } else if (position % 4 == 2) {
+            length = Draw(kOnEighth);
+        } else {
+            length = Draw(kOffBeat);
+        }
+        if (length == 0) {
+            line += "  ";
+            position += 1;
+        } else {
+            line += kLongestNote.substr(0, static_cast<std::size_t>(2 * length));
+            position += length;
+        }
+    }
+    return line;
+}
+
+bool HasForbiddenFigure(const std::string& line) {
+    for (std::string_view figure : kForbiddenFigures) {
+        if (line.find(figure) != std::string::npos) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+std::string MakeRandomGrooveLine(const CommandFile& file, bool& generated) {
+    const int bars = file.music.barsPerRulerLine.empty() ? 1 : file.music.barsPerRulerLine.back();
+    std::string line;
+    do {
+        line = MakeCandidate(16 * bars);
+    } while (HasForbiddenFigure(line));
+    generated = true;
+    return line;
+}
