@@ -39,7 +39,8 @@ void RepairPairing(EventList& events) {
     std::array<bool, 256> sounding{};
     for (NoteEvent& event : events) {
         const std::uint8_t channel = event.status & 0x0F;
-        event.status = static_cast<std::uint8_t>((sounding[event.key] ? kNoteOff : kNoteOn) | channel);
+        event.status =
+            static_cast<std::uint8_t>((sounding[event.key] ? kNoteOff : kNoteOn) | channel);
         sounding[event.key] = !sounding[event.key];
     }
 }

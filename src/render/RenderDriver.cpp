@@ -15,11 +15,15 @@ constexpr int kFunkReleaseLeadTicks = 3;
 // The melody branches (an explicit "M:" value, +AutoMelody, +AllMelodyNotes) take a
 // strike instead of its chord and answer true. Until they exist every strike plays its
 // chord.
-bool RenderMelodyStrike(StrikeContext&, const StrikeMoment&) { return false; }
+bool RenderMelodyStrike(StrikeContext&, const StrikeMoment&) {
+    return false;
+}
 
 // Called after the second walk has produced the events of one note-position line; the
 // melody file takes the line's record here.
-void FinishMelodyLine(StrikeContext& context, std::size_t) { context.melodyRecord = {}; }
+void FinishMelodyLine(StrikeContext& context, std::size_t) {
+    context.melodyRecord = {};
+}
 
 // The "M:" values of a note-position line; a value that is not a number counts as none.
 std::vector<int> ReadMelodyValues(const std::string& melodyLine) {
@@ -83,8 +87,7 @@ int WalkNoteLines(const MusicData& music, int startBar, std::vector<std::string>
         auto start = [&](int tick) {
             ++strike;
             soundingChord = chord;
-            soundingMelody =
-                notesInLine < melodyValues.size() ? melodyValues[notesInLine] : -1;
+            soundingMelody = notesInLine < melodyValues.size() ? melodyValues[notesInLine] : -1;
             ++notesInLine;
             if (context != nullptr) {
                 RenderStrike(*context, soundingMelody, strike, chordAt(chord), sounding, tick);
@@ -103,10 +106,10 @@ int WalkNoteLines(const MusicData& music, int startBar, std::vector<std::string>
                 // A "#" before any chord has nothing to repeat: it stays a rest.
                 if (sounding || chord < 0) continue;
                 if (context == nullptr) {
-                    chords.insert(chords.begin() + std::min<std::ptrdiff_t>(
-                                                       chord + 1, static_cast<std::ptrdiff_t>(
-                                                                      chords.size())),
-                                  std::string(chordAt(chord)));
+                    chords.insert(
+                        chords.begin() + std::min<std::ptrdiff_t>(
+                                             chord + 1, static_cast<std::ptrdiff_t>(chords.size())),
+                        std::string(chordAt(chord)));
                 }
                 ++chord;
                 start(tick);

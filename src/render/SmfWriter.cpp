@@ -10,14 +10,13 @@ constexpr std::string_view kExistsExample = "VORLAX.exe midicmds.txt MyMIDIFile.
 
 // "MThd", length 6, format 0, one track, 96 ticks per quarter note; then the type of
 // the track chunk, whose length follows.
-constexpr std::uint8_t kHeaderChunk[] = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0,
+constexpr std::uint8_t kHeaderChunk[] = {'M', 'T', 'h', 'd', 0,  0,   0,   6,   0,
                                          0,   0,   1,   0,   96, 'M', 'T', 'r', 'k'};
 static_assert(kTicksPerQuarter == 96);
 
 // 4/4, 36 MIDI clocks per metronome click, eight 32nd notes per quarter note.
 constexpr std::uint8_t kTimeSignature[] = {0x00, 0xFF, 0x58, 0x04, 0x04, 0x02, 0x24, 0x08};
 constexpr std::uint8_t kEndOfTrack[] = {0xFF, 0x2F};
-
 
 }  // namespace
 

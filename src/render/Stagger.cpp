@@ -46,8 +46,8 @@ void ApplyStagger(EventList& events, const StaggerSettings& settings) {
             if (upStroke) {
                 stagger = -stagger;
                 velocity = static_cast<std::uint8_t>(velocity * settings.upStrokeAttenuation);
-                // The lowest note starts low enough that the rise ends where the stroke began,
-                // and never below 1.
+                // The stroke starts at the attenuated velocity on its highest note and falls
+                // towards the lowest, which must still sound: it stays at 1 or above.
                 velocity -= std::min(velocity - 1, spread * settings.velocityDecline);
                 velocityStep = -settings.velocityDecline;
             }

@@ -12,11 +12,13 @@ constexpr std::int32_t kMaxTick = static_cast<std::int32_t>(kMaxDelta);
 
 struct KeyState {
     bool sounding = false;
-    int offsetsToDrop = 0;         // note-offs of notes already ended by a re-strike
+    int offsToDrop = 0;                     // note-offs of notes already ended by a re-strike
     std::deque<std::int32_t> heldOffTicks;  // note-offs that came before their note-on
 };
 
-bool IsNoteOn(const NoteEvent& event) { return (event.status & 0xF0) == kNoteOn; }
+bool IsNoteOn(const NoteEvent& event) {
+    return (event.status & 0xF0) == kNoteOn;
+}
 
 NoteEvent MakeOff(const NoteEvent& on, std::int32_t tick) {
     NoteEvent off = on;
@@ -61,15 +63,15 @@ void EnforceWrittenFileRules(EventList& events) {
             }
             if (key.sounding) {
                 written.push_back(MakeOff(lastOn[event.key], event.tick));
-                ++key.offsetsToDrop;
+                ++key.offsToDrop;
             }
             written.push_back(event);
             key.sounding = true;
             lastOn[event.key] = event;
         } else if (!key.sounding) {
             key.heldOffTicks.push_back(event.tick);
-        } else if (key.offsetsToDrop > 0) {
-            --key.offsetsToDrop;
+        } else if (key.offsToDrop > 0) {
+            --key.offsToDrop;
         } else {
             written.push_back(event);
             key.sounding = false;

@@ -1,9 +1,8 @@
-#include "render/Humanisation.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
+#include "render/Humanisation.h"
 #include "render/RenderTestSupport.h"
 #include "util/Random.h"
 
@@ -27,7 +26,10 @@ Parameters Settings(int velocity, int variation, int start, int end, bool trim) 
 TEST(NoteVelocity, StaysInTheWindowAboveTheLoweredBase) {
     const struct {
         int velocity, variation, lo, hi;
-    } cases[] = {{80, 0, 80, 80}, {80, 20, 70, 90}, {127, 127, 64, 127}, {10, 100, 5, 105},
+    } cases[] = {{80, 0, 80, 80},
+                 {80, 20, 70, 90},
+                 {127, 127, 64, 127},
+                 {10, 100, 5, 105},
                  {50, 100, 0, 100}};
     for (const auto& c : cases) {
         const Humaniser humaniser(Settings(c.velocity, c.variation, 0, 0, false), 0);
@@ -49,7 +51,9 @@ TEST(Offsets, TrimKeepsTheFirstStrikeLateAndTheLastReleaseEarly) {
         bool trim;
         bool start;  // StartOffset of strike 0, else EndOffset of the last strike
         int lo, hi;
-    } cases[] = {{true, true, 0, 32},     {false, true, -32, 32}, {true, false, -32, 0},
+    } cases[] = {{true, true, 0, 32},
+                 {false, true, -32, 32},
+                 {true, false, -32, 0},
                  {false, false, -32, 32}};
     for (const auto& c : cases) {
         const Humaniser humaniser(Settings(80, 0, 32, 32, c.trim), 5);
@@ -81,9 +85,9 @@ TEST(RepairPairing, AlternatesEveryKeyStartingWithANoteOn) {
                         {30, 64, kNoteOn, 1, 80},  {20, 64, kNoteOn, 0, 80},
                         {40, 64, kNoteOff, 0, 70}, {50, 64, kNoteOff, 1, 70}};
     RepairPairing(events);
-    const std::vector<Row> expected = {{-8, 60, true, 70},  {12, 60, false, 80},
-                                       {20, 64, true, 80},  {30, 64, false, 80},
-                                       {40, 64, true, 70},  {50, 64, false, 70}};
+    const std::vector<Row> expected = {{-8, 60, true, 70}, {12, 60, false, 80},
+                                       {20, 64, true, 80}, {30, 64, false, 80},
+                                       {40, 64, true, 70}, {50, 64, false, 70}};
     EXPECT_EQ(Rows(events), expected) << Describe(Rows(events));
 }
 

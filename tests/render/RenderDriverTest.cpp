@@ -1,10 +1,9 @@
-#include "render/RenderDriver.h"
-
 #include <gtest/gtest.h>
 
 #include <functional>
 
 #include "TestSupport.h"
+#include "render/RenderDriver.h"
 #include "render/RenderTestSupport.h"
 #include "render/SmfWriter.h"
 #include "util/Random.h"
@@ -31,7 +30,9 @@ struct WalkCase {
     std::vector<Row> events;
 };
 
-void PrintTo(const WalkCase& c, std::ostream* os) { *os << c.what; }
+void PrintTo(const WalkCase& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class BuildEventsTest : public testing::TestWithParam<WalkCase> {};
 
@@ -47,14 +48,17 @@ const std::function<void(Parameters&)> kDefaults;
 INSTANTIATE_TEST_SUITE_P(
     WorkedExamples, BuildEventsTest,
     testing::Values(
-        WalkCase{"C held for an eighth note", Piece{{"+#######"}, {"C"}, {}}, kDefaults,
+        WalkCase{"C held for an eighth note",
+                 Piece{{"+#######"}, {"C"}, {}},
+                 kDefaults,
                  {{0, 60, true, 80},
                   {0, 64, true, 80},
                   {0, 67, true, 80},
                   {96, 60, false, 80},
                   {96, 64, false, 80},
                   {96, 67, false, 80}}},
-        WalkCase{"bass note comes first in both groups", Piece{{"+#######"}, {"C"}, {}},
+        WalkCase{"bass note comes first in both groups",
+                 Piece{{"+#######"}, {"C"}, {}},
                  [](Parameters& p) { p.BassNote = true; },
                  {{0, 48, true, 80},
                   {0, 60, true, 80},
@@ -65,7 +69,8 @@ INSTANTIATE_TEST_SUITE_P(
                   {96, 64, false, 80},
                   {96, 67, false, 80}}},
         WalkCase{"a release and the next strike share a tick, release first",
-                 Piece{{"+###+###"}, {"C5", "Am"}, {}}, kDefaults,
+                 Piece{{"+###+###"}, {"C5", "Am"}, {}},
+                 kDefaults,
                  {{0, 60, true, 80},
                   {0, 67, true, 80},
                   {48, 60, false, 80},
@@ -85,32 +90,39 @@ INSTANTIATE_TEST_SUITE_P(
                   {72, 60, false, 80},
                   {96, 62, true, 80},
                   {108, 62, false, 80}}},
-        WalkCase{"a later line opening with # repeats the last chord of the line before",
-                 Piece{{"+", "##"}, {"G5"}, {}}, [](Parameters& p) { p.RootNoteOnly = true; },
-                 {{0, 67, true, 80}, {12, 67, false, 80}, {384, 67, true, 80},
-                  {408, 67, false, 80}}},
-        WalkCase{"a # before any chord is a rest", Piece{{"## +"}, {"C5"}, {}},
+        WalkCase{
+            "a later line opening with # repeats the last chord of the line before",
+            Piece{{"+", "##"}, {"G5"}, {}},
+            [](Parameters& p) { p.RootNoteOnly = true; },
+            {{0, 67, true, 80}, {12, 67, false, 80}, {384, 67, true, 80}, {408, 67, false, 80}}},
+        WalkCase{"a # before any chord is a rest",
+                 Piece{{"## +"}, {"C5"}, {}},
                  [](Parameters& p) { p.RootNoteOnly = true; },
                  {{36, 60, true, 80}, {48, 60, false, 80}}},
-        WalkCase{"lines follow the bars of the lines before; a short line ends where it ends",
-                 Piece{{"+", "+#"}, {"C5", "D5"}, {2, 1}},
-                 [](Parameters& p) { p.RootNoteOnly = true; },
-                 {{0, 60, true, 80}, {12, 60, false, 80}, {768, 62, true, 80},
-                  {792, 62, false, 80}}},
+        WalkCase{
+            "lines follow the bars of the lines before; a short line ends where it ends",
+            Piece{{"+", "+#"}, {"C5", "D5"}, {2, 1}},
+            [](Parameters& p) { p.RootNoteOnly = true; },
+            {{0, 60, true, 80}, {12, 60, false, 80}, {768, 62, true, 80}, {792, 62, false, 80}}},
         WalkCase{"root only with bass note sounds root - 12 and root",
                  Piece{{"+"}, {"Am"}, {}},
                  [](Parameters& p) {
                      p.RootNoteOnly = true;
                      p.BassNote = true;
                  },
-                 {{0, 57, true, 80}, {0, 69, true, 80}, {12, 57, false, 80},
-                  {12, 69, false, 80}}},
+                 {{0, 57, true, 80}, {0, 69, true, 80}, {12, 57, false, 80}, {12, 69, false, 80}}},
         WalkCase{"threshold 5 folds roots above F3 and upper tones above it",
-                 Piece{{"+"}, {"G"}, {}}, [](Parameters& p) { p.TransposeThreshold = 5; },
-                 {{0, 55, true, 80}, {0, 59, true, 80}, {0, 62, true, 80},
-                  {12, 55, false, 80}, {12, 59, false, 80}, {12, 62, false, 80}}},
+                 Piece{{"+"}, {"G"}, {}},
+                 [](Parameters& p) { p.TransposeThreshold = 5; },
+                 {{0, 55, true, 80},
+                  {0, 59, true, 80},
+                  {0, 62, true, 80},
+                  {12, 55, false, 80},
+                  {12, 59, false, 80},
+                  {12, 62, false, 80}}},
         WalkCase{"each upper tone folds on its own",
-                 Piece{{"+"}, {"Cadd9"}, {}}, [](Parameters& p) { p.TransposeThreshold = 3; },
+                 Piece{{"+"}, {"Cadd9"}, {}},
+                 [](Parameters& p) { p.TransposeThreshold = 3; },
                  {{0, 60, true, 80},
                   {0, 52, true, 80},
                   {0, 55, true, 80},
@@ -119,15 +131,15 @@ INSTANTIATE_TEST_SUITE_P(
                   {12, 52, false, 80},
                   {12, 55, false, 80},
                   {12, 62, false, 80}}},
-        WalkCase{"funk strum releases every note 3 ticks early",
-                 Piece{{"+#  +#"}, {"C5", "D5"}, {}},
-                 [](Parameters& p) {
-                     p.RootNoteOnly = true;
-                     p.funkStrumOn = true;
-                     p.NoteStagger = 1;
-                 },
-                 {{0, 60, true, 80}, {21, 60, false, 80}, {48, 62, true, 80},
-                  {69, 62, false, 80}}}));
+        WalkCase{
+            "funk strum releases every note 3 ticks early",
+            Piece{{"+#  +#"}, {"C5", "D5"}, {}},
+            [](Parameters& p) {
+                p.RootNoteOnly = true;
+                p.funkStrumOn = true;
+                p.NoteStagger = 1;
+            },
+            {{0, 60, true, 80}, {21, 60, false, 80}, {48, 62, true, 80}, {69, 62, false, 80}}}));
 
 // Draws come from GlobalRandom in a fixed order: for every event its offset, then its
 // velocity. A seeded engine replaying that order predicts every value.
@@ -149,10 +161,10 @@ TEST(BuildEvents, DrawsOffsetThenVelocityPerEvent) {
         int startLo, startHi;  // offset range
     };
     const Expected expected[] = {
-        {0, 48, 0, 8},    {0, 60, 0, 8},    {0, 64, 0, 8},    {0, 67, 0, 8},     // first strike
-        {48, 48, -6, 6},  {48, 60, -6, 6},  {48, 64, -6, 6},  {48, 67, -6, 6},   // release
-        {48, 57, -8, 8},  {48, 69, -8, 8},  {48, 72, -8, 8},  {48, 76, -8, 8},   // strike
-        {96, 57, -6, 0},  {96, 69, -6, 0},  {96, 72, -6, 0},  {96, 76, -6, 0}};  // last
+        {0, 48, 0, 8},   {0, 60, 0, 8},   {0, 64, 0, 8},   {0, 67, 0, 8},     // first strike
+        {48, 48, -6, 6}, {48, 60, -6, 6}, {48, 64, -6, 6}, {48, 67, -6, 6},   // release
+        {48, 57, -8, 8}, {48, 69, -8, 8}, {48, 72, -8, 8}, {48, 76, -8, 8},   // strike
+        {96, 57, -6, 0}, {96, 69, -6, 0}, {96, 72, -6, 0}, {96, 76, -6, 0}};  // last
     ASSERT_EQ(events.size(), std::size(expected));
     for (std::size_t i = 0; i < events.size(); ++i) {
         const int offset = DrawInt(replay, expected[i].startLo, expected[i].startHi);

@@ -35,7 +35,8 @@ void DeriveEffectiveSettings(Parameters& params) {
 std::vector<Row> Rows(const EventList& events) {
     std::vector<Row> rows;
     for (const NoteEvent& event : events) {
-        rows.push_back(Row{event.tick, event.key, (event.status & 0xF0) == kNoteOn, event.velocity});
+        rows.push_back(
+            Row{event.tick, event.key, (event.status & 0xF0) == kNoteOn, event.velocity});
     }
     return rows;
 }
@@ -127,8 +128,8 @@ std::string CheckWrittenFile(const Bytes& file, std::vector<Row>* notes) {
         const bool on = status == 0x90;
         if (on && velocity == 0) return "note-on with velocity 0";
         if (on == sounding[key]) {
-            return std::string(on ? "note-on while sounding" : "note-off while silent") +
-                   ", key " + std::to_string(key) + " at tick " + std::to_string(tick);
+            return std::string(on ? "note-on while sounding" : "note-off while silent") + ", key " +
+                   std::to_string(key) + " at tick " + std::to_string(tick);
         }
         sounding[key] = on;
         if (notes != nullptr) notes->push_back(Row{static_cast<int>(tick), key, on, velocity});

@@ -1,8 +1,7 @@
-#include "render/Stagger.h"
-
 #include <gtest/gtest.h>
 
 #include "render/RenderTestSupport.h"
+#include "render/Stagger.h"
 
 namespace {
 
@@ -20,7 +19,8 @@ EventList Chords(const std::vector<int>& keys, const std::vector<int>& strikes,
             for (const int key : keys) {
                 const int tick = status == kNoteOn ? strikes[s] : releases[s];
                 events.push_back(NoteEvent{tick, static_cast<std::uint8_t>(key), status,
-                                           static_cast<int>(s), static_cast<std::uint8_t>(velocity)});
+                                           static_cast<int>(s),
+                                           static_cast<std::uint8_t>(velocity)});
             }
         }
     }
@@ -34,7 +34,9 @@ struct StaggerCase {
     std::vector<Row> expected;
 };
 
-void PrintTo(const StaggerCase& c, std::ostream* os) { *os << c.what; }
+void PrintTo(const StaggerCase& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class ApplyStaggerTest : public testing::TestWithParam<StaggerCase> {};
 
@@ -98,14 +100,14 @@ INSTANTIATE_TEST_SUITE_P(
                      {96, 60, false, 80},
                      {96, 64, false, 80},
                      {96, 67, false, 80}}},
-        StaggerCase{"an odd 16th off the grid is an up-stroke",
-                    StaggerSettings{2, true, 5, 1.0}, Chords({60, 64}, {36}, {45}),
-                    {{36, 64, true, 80},
-                     {38, 60, true, 75},
-                     {45, 60, false, 80},
-                     {45, 64, false, 80}}},
+        StaggerCase{
+            "an odd 16th off the grid is an up-stroke",
+            StaggerSettings{2, true, 5, 1.0},
+            Chords({60, 64}, {36}, {45}),
+            {{36, 64, true, 80}, {38, 60, true, 75}, {45, 60, false, 80}, {45, 64, false, 80}}},
         StaggerCase{"a faint up-stroke never falls below velocity 1",
-                    StaggerSettings{1, true, 5, 0.1}, Chords({60, 64, 67}, {24}, {45}, 5),
+                    StaggerSettings{1, true, 5, 0.1},
+                    Chords({60, 64, 67}, {24}, {45}, 5),
                     {{24, 67, true, 11},
                      {25, 64, true, 6},
                      {26, 60, true, 1},
@@ -113,20 +115,21 @@ INSTANTIATE_TEST_SUITE_P(
                      {45, 64, false, 5},
                      {45, 67, false, 5}}},
         StaggerCase{"a steep down-stroke is held at velocity 1",
-                    StaggerSettings{1, true, 20, 1.0}, Chords({60, 64, 67}, {0}, {21}, 10),
+                    StaggerSettings{1, true, 20, 1.0},
+                    Chords({60, 64, 67}, {0}, {21}, 10),
                     {{0, 60, true, 10},
                      {1, 64, true, 1},
                      {2, 67, true, 1},
                      {21, 60, false, 10},
                      {21, 64, false, 10},
                      {21, 67, false, 10}}},
-        StaggerCase{"without funk strum every note takes the lowest note's velocity",
-                    StaggerSettings{5, false, 5, 1.0},
-                    EventList{{0, 60, kNoteOn, 0, 90}, {0, 64, kNoteOn, 0, 70},
-                              {12, 60, kNoteOff, 0, 50}, {12, 64, kNoteOff, 0, 60}},
-                    {{0, 60, true, 90},
-                     {5, 64, true, 90},
-                     {12, 60, false, 50},
-                     {12, 64, false, 60}}}));
+        StaggerCase{
+            "without funk strum every note takes the lowest note's velocity",
+            StaggerSettings{5, false, 5, 1.0},
+            EventList{{0, 60, kNoteOn, 0, 90},
+                      {0, 64, kNoteOn, 0, 70},
+                      {12, 60, kNoteOff, 0, 50},
+                      {12, 64, kNoteOff, 0, 60}},
+            {{0, 60, true, 90}, {5, 64, true, 90}, {12, 60, false, 50}, {12, 64, false, 60}}}));
 
 }  // namespace

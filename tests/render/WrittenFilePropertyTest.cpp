@@ -12,11 +12,12 @@ namespace {
 // two to five tones (six with the bass note): the shapes that offsets and stagger
 // push across each other.
 const rendertest::Piece kBusyPiece = {
-    {"+ + +#+## +  ## + # ++++  #+", "+#+#+#+#########  #  ###+ + + + + + + + + + + + + + ",
-     "+", "+#######++++ ##+"},
-    {"C9", "Am7", "C", "F", "Gsus4", "Cadd9", "Dm9", "E7", "C", "C", "Bbmaj9", "Bdim7", "G5",
-     "Am", "Am", "Am", "Db", "C", "C9", "C9", "C9", "C9", "C9", "C9", "C9", "C9", "C9", "C9",
-     "C9", "C9", "C9", "Fmaj7", "C", "Dm7", "F", "G", "G", "G", "C", "Gm", "Em7"},
+    {"+ + +#+## +  ## + # ++++  #+", "+#+#+#+#########  #  ###+ + + + + + + + + + + + + + ", "+",
+     "+#######++++ ##+"},
+    {"C9",    "Am7", "C",  "F",  "Gsus4", "Cadd9", "Dm9", "E7", "C",  "C",     "Bbmaj9",
+     "Bdim7", "G5",  "Am", "Am", "Am",    "Db",    "C",   "C9", "C9", "C9",    "C9",
+     "C9",    "C9",  "C9", "C9", "C9",    "C9",    "C9",  "C9", "C9", "Fmaj7", "C",
+     "Dm7",   "F",   "G",  "G",  "G",     "C",     "Gm",  "Em7"},
     {1, 2, 1, 1}};
 
 struct PropertyCase {
@@ -24,7 +25,9 @@ struct PropertyCase {
     std::function<void(Parameters&)> setup;
 };
 
-void PrintTo(const PropertyCase& c, std::ostream* os) { *os << c.what; }
+void PrintTo(const PropertyCase& c, std::ostream* os) {
+    *os << c.what;
+}
 
 class WrittenFileRulesHold : public testing::TestWithParam<PropertyCase> {};
 
@@ -80,13 +83,20 @@ INSTANTIATE_TEST_SUITE_P(
                          p.NoteStagger = 32;
                          p.TransposeThreshold = 0;
                      }},
-        PropertyCase{"funk 1, velocity 1, decline 20", [](Parameters& p) { Funk(p, 1, 1, 20, 0.1); }},
-        PropertyCase{"funk 2, velocity 1, decline 20", [](Parameters& p) { Funk(p, 2, 1, 20, 1.0); }},
-        PropertyCase{"funk 3, velocity 5, decline 20", [](Parameters& p) { Funk(p, 3, 5, 20, 0.1); }},
-        PropertyCase{"funk 4, velocity 10, decline 20", [](Parameters& p) { Funk(p, 4, 10, 20, 0.5); }},
-        PropertyCase{"funk 5, velocity 1, decline 20", [](Parameters& p) { Funk(p, 5, 1, 20, 1.0); }},
-        PropertyCase{"funk 6, velocity 127, decline 20", [](Parameters& p) { Funk(p, 6, 127, 20, 0.1); }},
-        PropertyCase{"variation 127 at velocity 127", [](Parameters& p) {
+        PropertyCase{"funk 1, velocity 1, decline 20",
+                     [](Parameters& p) { Funk(p, 1, 1, 20, 0.1); }},
+        PropertyCase{"funk 2, velocity 1, decline 20",
+                     [](Parameters& p) { Funk(p, 2, 1, 20, 1.0); }},
+        PropertyCase{"funk 3, velocity 5, decline 20",
+                     [](Parameters& p) { Funk(p, 3, 5, 20, 0.1); }},
+        PropertyCase{"funk 4, velocity 10, decline 20",
+                     [](Parameters& p) { Funk(p, 4, 10, 20, 0.5); }},
+        PropertyCase{"funk 5, velocity 1, decline 20",
+                     [](Parameters& p) { Funk(p, 5, 1, 20, 1.0); }},
+        PropertyCase{"funk 6, velocity 127, decline 20",
+                     [](Parameters& p) { Funk(p, 6, 127, 20, 0.1); }},
+        PropertyCase{"variation 127 at velocity 127",
+                     [](Parameters& p) {
                          p.Velocity = 127;
                          p.RandVelVariation = 127;
                      }},
@@ -101,8 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
                          p.OctaveRegister = std::string(1, '7');
                          Offsets(p, 32, 32, false);
                      }},
-        PropertyCase{"register 0, threshold 0, end offsets 32",
-                     [](Parameters& p) {
+        PropertyCase{"register 0, threshold 0, end offsets 32", [](Parameters& p) {
                          p.OctaveRegister = std::string(1, '0');
                          p.TransposeThreshold = 0;
                          Offsets(p, 0, 32, true);
@@ -116,7 +125,8 @@ TEST(WrittenFileRulesHoldLong, TenThousandBars) {
         piece.noteLines.push_back(
             "+###+###+#######+###############+#+#+#+#+###+###+###    ++++++++++++++++  +#######");
         piece.bars.push_back(4);
-        for (int strike = 0; strike < 28; ++strike) piece.chords.push_back(strike % 2 ? "Am7" : "Dm7");
+        for (int strike = 0; strike < 28; ++strike)
+            piece.chords.push_back(strike % 2 ? "Am7" : "Dm7");
     }
     rendertest::FillMusic(file, piece);
     file.params.RandNoteStartOffset = 10;

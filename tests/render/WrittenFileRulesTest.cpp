@@ -1,8 +1,7 @@
-#include "render/WrittenFileRules.h"
-
 #include <gtest/gtest.h>
 
 #include "render/RenderTestSupport.h"
+#include "render/WrittenFileRules.h"
 
 namespace {
 
@@ -38,13 +37,15 @@ TEST(EnforceWrittenFileRules, MendsEveryBrokenRule) {
         {"note-on velocities stay within 1..127",
          {{0, 60, true, 0}, {0, 64, true, 200}, {12, 60, false, 0}, {12, 64, false, 200}},
          {{0, 60, true, 1}, {0, 64, true, 127}, {12, 60, false, 0}, {12, 64, false, 127}}},
-        {"keys above 127 fall by octaves", {{0, 130, true, 80}, {12, 130, false, 80}},
+        {"keys above 127 fall by octaves",
+         {{0, 130, true, 80}, {12, 130, false, 80}},
          {{0, 118, true, 80}, {12, 118, false, 80}}},
         {"a note struck after its own release is dropped",
          {{0, 60, true, 80}, {48, 60, false, 80}, {48, 67, false, 80}, {64, 67, true, 80}},
          {{0, 60, true, 80}, {48, 60, false, 80}}},
         {"a note struck at the tick of its own release sounds for length 0, on first",
-         {{48, 67, false, 80}, {48, 67, true, 80}}, {{48, 67, true, 80}, {48, 67, false, 0}}},
+         {{48, 67, false, 80}, {48, 67, true, 80}},
+         {{48, 67, true, 80}, {48, 67, false, 0}}},
         {"a re-strike ends the sounding note, and the extra note-off goes",
          {{0, 60, true, 80}, {10, 60, true, 90}, {20, 60, false, 80}, {30, 60, false, 80}},
          {{0, 60, true, 80}, {10, 60, false, 0}, {10, 60, true, 90}, {30, 60, false, 80}}},
