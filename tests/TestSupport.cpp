@@ -31,10 +31,19 @@ RunResult RunVorlax(const std::vector<std::string>& args, const std::string& wor
     const std::string inputFile = scratch.File("stdin.txt");
     WriteFile(inputFile, input);
     std::string command;
-    if (!workDir.empty()) command += "cd " + ShellQuote(workDir) + " && ";
+    if (!workDir.empty()) {
+        command += "cd ";
+        command += ShellQuote(workDir);
+        command += " && ";
+    }
     command += ShellQuote(VORLAX_EXE);
-    for (const std::string& arg : args) command += " " + ShellQuote(arg);
-    command += " < " + ShellQuote(inputFile) + " 2>/dev/null";
+    for (const std::string& arg : args) {
+        command += ' ';
+        command += ShellQuote(arg);
+    }
+    command += " < ";
+    command += ShellQuote(inputFile);
+    command += " 2>/dev/null";
     RunResult result;
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) return result;

@@ -25,22 +25,29 @@ std::string TemporaryNameFor(const std::string& fileName) {
 
 }  // namespace
 
+std::vector<std::string> SplitTextLines(std::string_view content) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    if (content.substr(0, 3) == "\xEF\xBB\xBF") start = 3;
+    while (start < content.size()) {
+        std::size_t end = content.find('\n', start);
+        const bool last = end == std::string_view::npos;
+        if (last) end = content.size();
+        std::size_t lineEnd = end;
+        if (lineEnd > start && content[lineEnd - 1] == '\r') --lineEnd;
+        lines.emplace_back(content.substr(start, lineEnd - start));
+        start = last ? end : end + 1;
+    }
+    return lines;
+}
+
 std::size_t ReadTextLines(const std::string& fileName, std::vector<std::string>& lines) {
     lines.clear();
     std::ifstream in(fileName, std::ios::binary);
     if (!in) return 0;
-    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    std::size_t start = 0;
-    if (content.compare(0, 3, "\xEF\xBB\xBF") == 0) start = 3;
-    while (start < content.size()) {
-        std::size_t end = content.find('\n', start);
-        const bool last = end == std::string::npos;
-        if (last) end = content.size();
-        std::size_t lineEnd = end;
-        if (lineEnd > start && content[lineEnd - 1] == '\r') --lineEnd;
-        lines.emplace_back(content, start, lineEnd - start);
-        start = last ? end : end + 1;
-    }
+    const std::string content((std::istreambuf_iterator<char>(in)),
+                              std::istreambuf_iterator<char>());
+    lines = SplitTextLines(content);
     return lines.size();
 }
 

@@ -16,6 +16,9 @@ using Bytes = std::vector<std::uint8_t>;
 // mark at the very start is ignored. A file that cannot be opened gives no lines.
 std::size_t ReadTextLines(const std::string& fileName, std::vector<std::string>& lines);
 
+// The same splitting for text already in memory.
+std::vector<std::string> SplitTextLines(std::string_view content);
+
 // Writes every line followed by "\n" through WriteFileAtomically. False when the file
 // cannot be written; the previous content is then untouched.
 bool WriteTextLines(const std::vector<std::string>& lines, const std::string& fileName);

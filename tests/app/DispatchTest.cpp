@@ -3,6 +3,20 @@
 #include "TestSupport.h"
 
 using testsupport::RunVorlax;
+using testsupport::TempDir;
+using testsupport::WriteFile;
+
+namespace {
+
+std::string ErrorText(const std::string& message) { return "\nERROR! " + message + "\n\n"; }
+
+const std::string kUsageStart = "\nQuorvane (VORLAX v0.45)\n" + std::string(47, '-') + "\n\n" +
+                                "Usage 1 - Create MIDI file from text command file:\n";
+const std::string kUsageEnd =
+    "Usage 8 - Command File Wizard:\n\n    VORLAX.exe -w\n\n"
+    "Consult the manual for more information on all the above operations.\n\n";
+
+}  // namespace
 
 TEST(Version, PrintsVersionLineAndSucceeds) {
     for (const std::vector<std::string>& args :
@@ -10,5 +24,81 @@ TEST(Version, PrintsVersionLineAndSucceeds) {
         const auto result = RunVorlax(args);
         EXPECT_EQ(result.out, "Version 0.45\n\n");
         EXPECT_EQ(result.exitCode, 0);
+    }
+}
+
+TEST(Usage, ShownForMissingOrUnknownSingleArgument) {
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{}, std::vector<std::string>{"-o"},
+          std::vector<std::string>{"-grm"}, std::vector<std::string>{"song.txt"},
+          std::vector<std::string>{"-rfg"}}) {
+        const auto result = RunVorlax(args);
+        EXPECT_EQ(result.out.rfind(kUsageStart, 0), 0u) << result.out;
+        ASSERT_GE(result.out.size(), kUsageEnd.size());
+        EXPECT_EQ(result.out.substr(result.out.size() - kUsageEnd.size()), kUsageEnd);
+        EXPECT_EQ(result.out.find('\a'), std::string::npos);
+        EXPECT_EQ(result.exitCode, 2);
+    }
+}
+
+TEST(Usage, TextIsComplete) {
+    const auto result = RunVorlax({});
+    // 3 banner lines, then 48 usage lines.
+    EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 3 + 48);
+    EXPECT_NE(result.out.find("and <outfile> is the name of a modified version of <infile> that \n"
+                              "contains an automatically-generated rhythm.\n"),
+              std::string::npos);
+    EXPECT_NE(result.out.find("    VORLAX.exe -p \"<parameter>\" <infile>\n"), std::string::npos);
+}
+
+TEST(CommandLineForm, WrongArgumentFormsShowTheirMessage) {
+    const std::string setParameter =
+        "Command specified incorrectly. The Set Parameter command should\n"
+        "have 4 arguments, eg.:\n\n    VORLAX.exe -p \"+AutoMelody = 1\" mymidi.txt\n\n";
+    const struct {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {{"-p"}, setParameter},
+        {{"-p", "+AutoMelody = 1"}, setParameter},
+        {{"-p", "+AutoMelody = 1", "song.txt", "extra"}, setParameter},
+        {{"-ar", "in.txt"},
+         "Command specified incorrectly. The Auto-Rhythm command should be\nsomething like:\n\n"
+         "    VORLAX.exe -ar mymidi.txt mymidi_groove.txt\n"},
+        {{"-ac", "in.txt"},
+         "Command specified incorrectly. The Auto-Chords command should be\nsomething like:\n\n"
+         "    VORLAX.exe -ac mymidi.txt mymidi_ac.txt\n"},
+        {{"-m", "in.mid"},
+         "Command specified incorrectly. The MIDI-To-VORLAX command should be\nsomething like:\n\n"
+         "    VORLAX.exe -m mymidi.mid mymidi.txt\n"},
+    };
+    for (const auto& c : cases) {
+        const auto result = RunVorlax(c.args);
+        EXPECT_EQ(result.out, ErrorText(c.message)) << c.args[0];
+        EXPECT_EQ(result.exitCode, 2) << c.args[0];
+    }
+}
+
+TEST(InputChecks, OpenTestComesBeforeTheSameNameTest) {
+    TempDir dir;
+    WriteFile(dir.File("a.txt"), "# nothing\n");
+    const struct {
+        std::vector<std::string> args;
+        std::string message;
+        int exitCode;
+    } cases[] = {
+        {{"a.txt", "a.txt"}, "Input and output filenames must not be the same.", 2},
+        {{"missing.txt", "missing.txt"}, "Unable to open input file.", 1},
+        {{"missing.txt", "out.mid"}, "Unable to open input file.", 1},
+        {{"-V", "x.mid"}, "Unable to open input file.", 1},
+        {{"-ar", "a.txt", "a.txt"}, "Input and output filenames must not be the same.", 2},
+        {{"-ac", "missing.txt", "out.txt"}, "Unable to open input file.", 1},
+        {{"-m", "missing.mid", "out.txt"}, "Unable to open input file.", 1},
+        {{"-m", "a.txt", "a.txt"}, "Input and output filenames must not be the same.", 2},
+    };
+    for (const auto& c : cases) {
+        const auto result = RunVorlax(c.args, dir.path().string());
+        EXPECT_EQ(result.out, ErrorText(c.message)) << c.args[0] << " " << c.args[1];
+        EXPECT_EQ(result.exitCode, c.exitCode) << c.args[0] << " " << c.args[1];
     }
 }

@@ -1,0 +1,91 @@
+#include "harmony/ChordVocabulary.h"
+
+#include <gtest/gtest.h>
+
+#include "cmdfile/CommandFile.h"
+
+struct ChordCase {
+    const char* name;
+    bool valid;
+    int rootNote;
+    const char* suffix;
+    std::vector<std::string> intervals;
+};
+
+void PrintTo(const ChordCase& c, std::ostream* os) { *os << '"' << c.name << '"'; }
+
+class ParseChordTest : public testing::TestWithParam<ChordCase> {};
+
+TEST_P(ParseChordTest, ReadsRootSuffixAndIntervals) {
+    const ChordCase& c = GetParam();
+    const std::optional<ParsedChord> chord = CommandFile("").ParseChord(c.name);
+    ASSERT_EQ(chord.has_value(), c.valid) << c.name;
+    if (chord) {
+        EXPECT_EQ(chord->rootNote, c.rootNote) << c.name;
+        EXPECT_EQ(chord->suffix, c.suffix) << c.name;
+        EXPECT_EQ(chord->intervals, c.intervals) << c.name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    WorkedExamples, ParseChordTest,
+    testing::Values(ChordCase{"C", true, 60, "maj", {"4", "7"}},
+                    ChordCase{"Am7", true, 69, "m7", {"3", "7", "10"}},
+                    ChordCase{"Bbm7b5", true, 70, "m7b5", {"3", "6", "10"}},
+                    ChordCase{"f#sus4", true, 66, "sus4", {"5", "7"}},
+                    ChordCase{"Ebmaj", true, 63, "maj", {"4", "7"}},
+                    ChordCase{"E5", true, 64, "5", {"7"}},
+                    ChordCase{"am7", true, 69, "m7", {"3", "7", "10"}},
+                    ChordCase{"Cmaj7", true, 60, "maj7", {"4", "7", "11"}},
+                    ChordCase{"Db9", true, 61, "9", {"4", "7", "10", "14"}},
+                    ChordCase{"A#", true, 70, "maj", {"4", "7"}},
+                    ChordCase{"Gdim7", true, 67, "dim7", {"3", "6", "9"}}));
+
+INSTANTIATE_TEST_SUITE_P(
+    InvalidNames, ParseChordTest,
+    testing::Values(ChordCase{"Cb", false, 0, "", {}}, ChordCase{"Fbm", false, 0, "", {}},
+                    ChordCase{"E#", false, 0, "", {}}, ChordCase{"B#7", false, 0, "", {}},
+                    ChordCase{"CB", false, 0, "", {}}, ChordCase{"CM7", false, 0, "", {}},
+                    ChordCase{"Cmin", false, 0, "", {}}, ChordCase{"C6", false, 0, "", {}},
+                    ChordCase{"C/E", false, 0, "", {}}, ChordCase{"Caug", false, 0, "", {}},
+                    ChordCase{"", false, 0, "", {}}, ChordCase{"C ", false, 0, "", {}},
+                    ChordCase{"H", false, 0, "", {}}, ChordCase{"?", false, 0, "", {}}));
+
+TEST(ParseChord, RootFollowsTheOctaveRegisterText) {
+    EXPECT_EQ(ParseChordName("B", "7")->rootNote, 119);
+    EXPECT_EQ(ParseChordName("C", "0")->rootNote, 24);
+    // A register written with a leading zero makes the note text unreadable.
+    EXPECT_FALSE(ParseChordName("C", "03").has_value());
+}
+
+TEST(ParseNote, ReadsNameAndOctave) {
+    const struct {
+        const char* text;
+        bool valid;
+        int note;
+        int accidental;
+    } cases[] = {
+        {"C3", true, 60, 0}, {"Db4", true, 73, 2}, {"f#2", true, 54, 1}, {"B7", true, 119, 0},
+        {"C0", true, 24, 0}, {"C8", false, 0, 0},  {"C", false, 0, 0},   {"Cb3", false, 0, 0},
+        {"C#13", false, 0, 0},
+    };
+    for (const auto& c : cases) {
+        const std::optional<ParsedNote> note = ParseNote(c.text);
+        ASSERT_EQ(note.has_value(), c.valid) << c.text;
+        if (note) {
+            EXPECT_EQ(note->note, c.note) << c.text;
+            EXPECT_EQ(note->accidental, c.accidental) << c.text;
+        }
+    }
+}
+
+TEST(NoteNames, FlatNamesCoverEveryPitchClass) {
+    for (int pitchClass = 0; pitchClass < 12; ++pitchClass) {
+        const std::string_view name = FlatNameOfPitchClass(pitchClass);
+        EXPECT_EQ(FlatPitchClassByName(name), pitchClass);
+        EXPECT_EQ(PitchClassByName(name), pitchClass);
+        EXPECT_EQ(NoteNameList[static_cast<std::size_t>(pitchClass + 12)], name);
+    }
+    EXPECT_FALSE(FlatPitchClassByName("C#").has_value());
+    EXPECT_EQ(PitchClassByName("C#"), 1);
+}
