@@ -1,12 +1,14 @@
 #include "ui/Console.h"
 
+#include <signal.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
-#include <csignal>
 #include <iostream>
+#include <iterator>
+#include <string>
 #include <thread>
 
 namespace {
@@ -21,14 +23,15 @@ bool OutputIsTerminal() {
 // The terminal settings in force before a key wait; restored by the signal handler too,
 // so an interrupt during the wait does not leave the shell without echo.
 termios savedSettings{};
-volatile std::sig_atomic_t settingsChanged = 0;
+volatile sig_atomic_t settingsChanged = 0;
 
 constexpr int kRestoringSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 extern "C" void RestoreTerminalAndReraise(int signalNumber) {
     if (settingsChanged != 0) tcsetattr(STDIN_FILENO, TCSANOW, &savedSettings);
-    std::signal(signalNumber, SIG_DFL);
-    std::raise(signalNumber);
+    // The handler was installed with SA_RESETHAND: this ends the program as the signal
+    // would have without it.
+    raise(signalNumber);
 }
 
 void WaitForRawKey() {
@@ -40,9 +43,12 @@ void WaitForRawKey() {
     struct sigaction previous[std::size(kRestoringSignals)] = {};
     struct sigaction restoring = {};
     restoring.sa_handler = RestoreTerminalAndReraise;
+    restoring.sa_flags = SA_RESETHAND;
     sigemptyset(&restoring.sa_mask);
     for (std::size_t i = 0; i < std::size(kRestoringSignals); ++i) {
-        sigaction(kRestoringSignals[i], &restoring, &previous[i]);
+        sigaction(kRestoringSignals[i], nullptr, &previous[i]);
+        // A signal the caller chose to ignore stays ignored.
+        if (previous[i].sa_handler != SIG_IGN) sigaction(kRestoringSignals[i], &restoring, nullptr);
     }
 
     termios raw = savedSettings;
