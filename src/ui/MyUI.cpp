@@ -225,6 +225,12 @@ void CMyUI::WriteMidiFile() {
     }
 
     const std::string& outputName = answers[kMidiOutputName].answer;
+    // As on the command line: rendering over the command file would destroy it.
+    if (outputName == commandFile.fileName) {
+        std::cout << "\n      Error! Input and output filenames must not be the same.\n";
+        ReturnToMenuOnKey();
+        return;
+    }
     const bool overwrite = answers[kOverwriteMidiFile].answer == "Y";
     if (!overwrite && FileExists(outputName)) {
         std::cout << kFileExists;

@@ -293,4 +293,18 @@ TEST(Wizard, MidiFormRendersAWizardFile) {
     EXPECT_EQ(ReadFile(dir.File("myMidi.mid")).substr(0, 4), "MThd");
 }
 
+TEST(Wizard, MidiFormRefusesToRenderOverItsCommandFile) {
+    TempDir dir;
+    const auto result =
+        RunVorlax({"-w"}, dir.path().string(), kAcceptDefaults + "\n2\nvxc.txt\nvxc.txt\ny\ny\n");
+    EXPECT_EQ(result.out, kMainMenu + kCommandFormTitle + kAllQuestions + kCreated + kPressAnyKey +
+                              kMainMenu + kMidiFormTitle + Ask(1, "VORLAX Command File", "") +
+                              Ask(2, "MIDI Output File", "myMidi.mid") +
+                              Ask(3, "Overwrite file if it already exists", "N") +
+                              Ask(4, "Are you ready to create the file", "") +
+                              "\n      Error! Input and output filenames must not be the same.\n" +
+                              kPressAnyKey + kMainMenu);
+    EXPECT_EQ(ReadFile(dir.File("vxc.txt")).substr(0, 22), "# VORLAX Command File:");
+}
+
 }  // namespace
