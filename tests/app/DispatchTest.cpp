@@ -95,6 +95,7 @@ TEST(InputChecks, OpenTestComesBeforeTheSameNameTest) {
         {{"-ac", "missing.txt", "out.txt"}, "Unable to open input file.", 1},
         {{"-m", "missing.mid", "out.txt"}, "Unable to open input file.", 1},
         {{"-m", "a.txt", "a.txt"}, "Input and output filenames must not be the same.", 2},
+        {{"-p", "+Velocity=80", "missing.txt"}, "Unable to open input file.", 1},
     };
     for (const auto& c : cases) {
         const auto result = RunVorlax(c.args, dir.path().string());

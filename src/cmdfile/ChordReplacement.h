@@ -1,0 +1,57 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cmdfile/Status.h"
+
+class CommandFile;
+
+// The three steps of the random chord replacement that the chord-list reader calls:
+// once before the first item of every chord list, once for every "?" item while
+// replacement is active, and once after the list has been read.
+
+// Where the chord list being read stands. The chord list's own line sits in
+// rewriteLines at RewriteIndex(): earlier replacements have inserted lines above it.
+struct ChordListPlace {
+    const std::vector<std::string>& lines;  // the list of lines being parsed
+    int lineNumber;                         // of the chord list, 1-based in `lines`
+    int& insertedCount;                     // lines inserted into rewriteLines so far
+
+    std::size_t LineIndex() const { return static_cast<std::size_t>(lineNumber - 1); }
+    std::size_t RewriteIndex() const {
+        return LineIndex() + static_cast<std::size_t>(insertedCount);
+    }
+};
+
+// Replacement data that lives for one parse.
+struct ReplacementState {
+    // SYS_RCRHistoryCount as the file gave it, taken at the first chord list (parameter
+    // lines never follow music). Every chord list consults up to this many history
+    // lines, whatever an earlier list did to the count.
+    int startingHistoryCount = 0;
+    bool started = false;
+    // History lines consulted by the current chord list, nearest first.
+    std::vector<std::string> history;
+    // Items of the current chord list that were replaced.
+    int replacedInList = 0;
+};
+
+// Before the first item of every chord list: gathers the list's history lines and sets
+// SYS_RCRHistoryCount to how many were found (0 while replacement is not active).
+Status BeginChordListReplacement(CommandFile& file, ReplacementState& state,
+                                 const ChordListPlace& place);
+
+// The chord that takes the place of the "?" item at `position` (1 from the left) whose
+// written chord, without "?" and count, is `writtenChord`. Only called while replacement
+// is active. On failure the status text holds the message.
+Status ReplaceChordItem(CommandFile& file, ReplacementState& state, const ChordListPlace& place,
+                        int position, std::string_view writtenChord, std::string& chord);
+
+// After the chord list has been read: when an item was replaced, `rebuiltLine` (the
+// items as used, replaced ones marked "?") goes into rewriteLines above the list's own
+// line, which has become the newest history line.
+void FinishChordListReplacement(CommandFile& file, ReplacementState& state,
+                                const ChordListPlace& place, const std::string& rebuiltLine);

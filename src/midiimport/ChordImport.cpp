@@ -1,0 +1,278 @@
+#include "midiimport/ChordImport.h"
+
+#include <algorithm>
+#include <array>
+#include <iostream>
+#include <numeric>
+
+#include "cmdfile/CommandFile.h"
+#include "harmony/ChordVocabulary.h"
+#include "util/TextUtil.h"
+
+namespace {
+
+struct RecognisedChord {
+    std::string_view intervals;  // semitones above the lowest note, ascending
+    std::string_view writtenSuffix;
+};
+
+// The chord types with every interval inside one octave: a ninth is found as a second
+// above the root, because pitch-class repeats are dropped before naming.
+constexpr RecognisedChord kRecognisedChords[] = {
+    {"4,7", ""},          {"4,7,10", "7"},     {"4,7,11", "maj7"}, {"2,4,7,10", "9"},
+    {"2,4,7,11", "maj9"}, {"2,4,7", "add9"},   {"3,7", "m"},       {"3,7,10", "m7"},
+    {"2,3,7,10", "m9"},   {"2,3,7", "madd9"},  {"2,7", "sus2"},    {"2,7,10", "7sus2"},
+    {"5,7", "sus4"},      {"5,7,10", "7sus4"}, {"7", "5"},         {"3,6", "dim"},
+    {"3,6,9", "dim7"},    {"3,6,10", "m7b5"}};
+static_assert(std::size(kRecognisedChords) == std::size(kChordTypes));
+
+constexpr int kMaxNamingAttempts = 10;
+constexpr int kBarsPerRulerLine[] = {1, 2, 4};
+
+std::optional<std::string_view> WrittenSuffixOf(const std::vector<int>& ascending) {
+    std::string intervals;
+    for (std::size_t i = 1; i < ascending.size(); ++i) {
+        if (i > 1) intervals += ',';
+        intervals += std::to_string(ascending[i] - ascending[0]);
+    }
+    for (const RecognisedChord& chord : kRecognisedChords) {
+        if (chord.intervals == intervals) return chord.writtenSuffix;
+    }
+    return std::nullopt;
+}
+
+// "Next unclaimed point" links with path halving: each point is claimed once, so
+// claiming ranges costs little more than the number of points.
+class UnclaimedPoints {
+public:
+    explicit UnclaimedPoints(std::size_t count) : next_(count + 1) {
+        std::iota(next_.begin(), next_.end(), std::size_t{0});
+    }
+
+    // The first unclaimed point at or after `point`; the point count when none is.
+    std::size_t From(std::size_t point) {
+        while (next_[point] != point) {
+            next_[point] = next_[next_[point]];
+            point = next_[point];
+        }
+        return point;
+    }
+    void Claim(std::size_t point) { next_[point] = point + 1; }
+
+private:
+    std::vector<std::size_t> next_;
+};
+
+// A group's "+" and "#" characters where the note-position text places them: the text
+// is written group after group, so a group that starts before the end of the text
+// written so far follows it directly.
+struct PlacedChord {
+    std::int64_t column = 0;
+    std::int64_t length = 0;
+};
+
+std::vector<PlacedChord> PlaceChords(const std::vector<ChordGroup>& groups) {
+    std::vector<PlacedChord> placed;
+    placed.reserve(groups.size());
+    std::int64_t textLength = 0;
+    for (const ChordGroup& group : groups) {
+        const std::int64_t column = std::max<std::int64_t>(textLength, group.startColumn);
+        placed.push_back({column, group.endColumn - group.startColumn});
+        textLength = column + placed.back().length;
+    }
+    return placed;
+}
+
+void WriteStrike(std::string& piece, std::int64_t from, std::int64_t to) {
+    piece[static_cast<std::size_t>(from)] = '+';
+    for (std::int64_t column = from + 1; column < to; ++column) {
+        piece[static_cast<std::size_t>(column)] = '#';
+    }
+}
+
+std::string RulerLine(int width) {
+    std::string ruler;
+    for (int bar = 0; bar < width / kColumnsPerBar; ++bar) ruler += kRuler;
+    return ruler;
+}
+
+}  // namespace
+
+int ColumnOfTick(std::uint32_t tick) {
+    constexpr std::uint32_t kRoundUpFrom = 8;  // ticks past a column
+    return static_cast<int>((std::uint64_t{tick} + (kTicksPerColumn - kRoundUpFrom)) /
+                            kTicksPerColumn);
+}
+
+std::vector<ImportedNote> PairNotes(const std::vector<MidiNoteEvent>& events) {
+    // Walking backwards, the stop seen last for a note is the first one after a start.
+    std::array<std::optional<std::uint32_t>, 256> nextStop{};
+    std::vector<ImportedNote> notes;
+    for (auto event = events.rbegin(); event != events.rend(); ++event) {
+        std::optional<std::uint32_t>& stop = nextStop[static_cast<std::size_t>(event->note) & 0xFF];
+        if (!event->start) {
+            stop = event->tick;
+        } else if (stop) {
+            const int startColumn = ColumnOfTick(event->tick);
+            // A strike shorter than a column still needs its "+"; a stop that lies
+            // earlier (a later track starts its times again) is treated the same way.
+            const int endColumn = std::max(ColumnOfTick(*stop), startColumn + 1);
+            notes.push_back({startColumn, endColumn, event->note});
+        }
+    }
+    std::reverse(notes.begin(), notes.end());
+    return notes;
+}
+
+std::vector<ChordGroup> GroupChords(const std::vector<ImportedNote>& notes) {
+    // Only start columns are ever looked up, so a group's span is the start columns it
+    // holds. The first group in creation order that holds a column owns it for good.
+    std::vector<int> starts;
+    starts.reserve(notes.size());
+    for (const ImportedNote& note : notes) starts.push_back(note.startColumn);
+    std::sort(starts.begin(), starts.end());
+    starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+    const auto pointOf = [&starts](int column) {
+        return static_cast<std::size_t>(std::lower_bound(starts.begin(), starts.end(), column) -
+                                        starts.begin());
+    };
+
+    constexpr std::size_t kNoGroup = static_cast<std::size_t>(-1);
+    std::vector<std::size_t> owner(starts.size(), kNoGroup);
+    UnclaimedPoints unclaimed(starts.size());
+    std::vector<ChordGroup> groups;
+    for (const ImportedNote& note : notes) {
+        const std::size_t point = pointOf(note.startColumn);
+        if (owner[point] != kNoGroup) {
+            groups[owner[point]].notes.push_back(note.note);
+            continue;
+        }
+        groups.push_back({note.startColumn, note.endColumn, {note.note}});
+        const std::size_t end = pointOf(note.endColumn);
+        for (std::size_t p = unclaimed.From(point); p < end; p = unclaimed.From(p)) {
+            owner[p] = groups.size() - 1;
+            unclaimed.Claim(p);
+        }
+    }
+    return groups;
+}
+
+std::optional<std::string> NameChord(std::vector<int> notes) {
+    // One note per pitch class, the highest of each.
+    std::array<std::optional<int>, 12> highest{};
+    for (int note : notes) {
+        std::optional<int>& kept = highest[static_cast<std::size_t>(note % 12)];
+        kept = std::max(kept.value_or(note), note);
+    }
+    notes.clear();
+    for (const std::optional<int>& note : highest) {
+        if (note) notes.push_back(*note);
+    }
+    std::sort(notes.begin(), notes.end());
+    if (notes.empty()) return std::nullopt;
+
+    for (int attempt = 0; attempt < kMaxNamingAttempts; ++attempt) {
+        if (const std::optional<std::string_view> suffix = WrittenSuffixOf(notes)) {
+            return std::string(FlatNameOfPitchClass(notes.front() % 12)) + std::string(*suffix);
+        }
+        // The next inversion: the lowest note goes up an octave.
+        notes.front() += 12;
+        std::sort(notes.begin(), notes.end());
+    }
+    return std::nullopt;
+}
+
+int RulerWidth(std::int64_t textLength) {
+    for (int bars : kBarsPerRulerLine) {
+        if (textLength <= bars * kColumnsPerBar) return bars * kColumnsPerBar;
+    }
+    return kBarsPerRulerLine[std::size(kBarsPerRulerLine) - 1] * kColumnsPerBar;
+}
+
+void AppendMusicData(const std::vector<ChordGroup>& groups, const std::vector<std::string>& names,
+                     std::vector<std::string>& lines) {
+    const std::vector<PlacedChord> placed = PlaceChords(groups);
+    if (placed.empty()) return;
+    const int width = RulerWidth(placed.back().column + placed.back().length);
+    const std::string ruler = RulerLine(width);
+
+    std::size_t next = 0;  // the first chord not yet written
+    std::int64_t pieceStart = placed.front().column / width * width;
+    while (true) {
+        const std::int64_t pieceEnd = pieceStart + width;
+        std::string piece(static_cast<std::size_t>(width), ' ');
+        std::string chordLine;
+        const auto addStrike = [&](std::size_t chord, std::int64_t from) {
+            const std::int64_t to = std::min(placed[chord].column + placed[chord].length, pieceEnd);
+            WriteStrike(piece, from - pieceStart, to - pieceStart);
+            if (!chordLine.empty()) chordLine += ", ";
+            chordLine += names[chord];
+        };
+        // Only the chord written last can still sound: the placed chords do not overlap.
+        if (next > 0 && placed[next - 1].column + placed[next - 1].length > pieceStart) {
+            addStrike(next - 1, pieceStart);
+        }
+        for (; next < placed.size() && placed[next].column < pieceEnd; ++next) {
+            addStrike(next, placed[next].column);
+        }
+        lines.push_back(ruler);
+        lines.push_back(std::move(piece));
+        lines.push_back(std::move(chordLine));
+
+        // A piece of silence only is left out.
+        if (placed[next - 1].column + placed[next - 1].length > pieceEnd) {
+            pieceStart = pieceEnd;
+        } else if (next < placed.size()) {
+            pieceStart = placed[next].column / width * width;
+        } else {
+            break;
+        }
+    }
+}
+
+Status CommandFile::ImportMidiChords(const std::string& midiName, const std::string& outputName,
+                                     bool append) {
+    Bytes midiBytes;
+    if (!ReadFileBytes(midiName, midiBytes)) {
+        return Fail(kStatusCannotOpenInput, "Unable to open input file.");
+    }
+    const std::optional<std::vector<MidiNoteEvent>> events = ReadMidiNotes(midiBytes, std::cout);
+    if (!events) return Fail(kStatusInvalidMidiFile, std::string(kInvalidMidiFileText));
+    const std::vector<ChordGroup> groups = GroupChords(PairNotes(*events));
+    if (groups.empty()) return Fail(kStatusNoMidiChords, "No chords found in MIDI file.");
+
+    const bool outputExists = FileExists(outputName);
+    if (outputExists && !append) {
+        return Fail(kStatusOutputExists,
+                    "Output file already exists. Use the -o switch to append to this file, eg:\n"
+                    "VORLAX.exe -m mymidi.mid mymidi.txt -o");
+    }
+
+    std::vector<std::string> names;
+    names.reserve(groups.size());
+    for (const ChordGroup& group : groups) {
+        std::optional<std::string> name = NameChord(group.notes);
+        if (!name) {
+            return Fail(kStatusInvalidMidiChord, "Invalid chord in MIDI file: Chord no. " +
+                                                     std::to_string(names.size() + 1));
+        }
+        names.push_back(std::move(*name));
+    }
+
+    std::vector<std::string> outputLines;
+    if (outputExists) {
+        ReadTextLines(outputName, outputLines);
+        // Only where the music data begins matters: a file the parser refuses before
+        // its first ruler line is kept whole, and the music is appended to it.
+        Parse(outputLines);
+        if (music.firstMusicLine > 0) {
+            outputLines.resize(
+                std::min(outputLines.size(), static_cast<std::size_t>(music.firstMusicLine - 1)));
+        }
+    }
+    AppendMusicData(groups, names, outputLines);
+    if (!WriteTextLines(outputLines, outputName)) {
+        return Fail(kStatusWriteFailed, WriteFailedText(outputName));
+    }
+    return kStatusOk;
+}

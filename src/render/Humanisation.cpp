@@ -1,0 +1,46 @@
+#include "render/Humanisation.h"
+
+#include <algorithm>
+#include <array>
+
+#include "util/Random.h"
+
+Humaniser::Humaniser(const Parameters& params, int lastStrikeIndex)
+    : startActive_(params.startOffsetActive && params.RandNoteStartOffset != 0),
+      endActive_(params.endOffsetActive && params.RandNoteEndOffset != 0),
+      trim_(params.RandNoteOffsetTrim),
+      startRange_(params.RandNoteStartOffset),
+      endRange_(params.RandNoteEndOffset),
+      variation_(params.RandVelVariation),
+      baseVelocity_(params.Velocity),
+      lastStrikeIndex_(lastStrikeIndex) {}
+
+int Humaniser::StartOffset(int strikeIndex) const {
+    if (!startActive_) return 0;
+    if (trim_ && strikeIndex == 0) return DrawInt(GlobalRandom(), 0, startRange_);
+    return DrawInt(GlobalRandom(), -startRange_, startRange_);
+}
+
+int Humaniser::EndOffset(int strikeIndex) const {
+    if (!endActive_) return 0;
+    if (trim_ && strikeIndex == lastStrikeIndex_) return DrawInt(GlobalRandom(), -endRange_, 0);
+    return DrawInt(GlobalRandom(), -endRange_, endRange_);
+}
+
+std::uint8_t Humaniser::NoteVelocity() const {
+    int velocity = baseVelocity_;
+    if (variation_ != 0) velocity += DrawInt(GlobalRandom(), 0, variation_);
+    return static_cast<std::uint8_t>(std::min(velocity, 127));
+}
+
+void RepairPairing(EventList& events) {
+    std::stable_sort(events.begin(), events.end(),
+                     [](const NoteEvent& a, const NoteEvent& b) { return a.tick < b.tick; });
+    std::array<bool, 256> sounding{};
+    for (NoteEvent& event : events) {
+        const std::uint8_t channel = event.status & 0x0F;
+        event.status =
+            static_cast<std::uint8_t>((sounding[event.key] ? kNoteOff : kNoteOn) | channel);
+        sounding[event.key] = !sounding[event.key];
+    }
+}

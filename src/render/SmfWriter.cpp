@@ -1,0 +1,75 @@
+#include "render/SmfWriter.h"
+
+#include <algorithm>
+#include <cassert>
+#include <iterator>
+
+namespace {
+
+constexpr std::string_view kExistsExample = "VORLAX.exe midicmds.txt MyMIDIFile.mid -o";
+
+// "MThd", length 6, format 0, one track, 96 ticks per quarter note; then the type of
+// the track chunk, whose length follows.
+constexpr std::uint8_t kHeaderChunk[] = {'M', 'T', 'h', 'd', 0,  0,   0,   6,   0,
+                                         0,   0,   1,   0,   96, 'M', 'T', 'r', 'k'};
+static_assert(kTicksPerQuarter == 96);
+
+// 4/4, 36 MIDI clocks per metronome click, eight 32nd notes per quarter note.
+constexpr std::uint8_t kTimeSignature[] = {0x00, 0xFF, 0x58, 0x04, 0x04, 0x02, 0x24, 0x08};
+constexpr std::uint8_t kEndOfTrack[] = {0xFF, 0x2F};
+
+}  // namespace
+
+Status OpenMidiFile(CommandFile& file, const std::string& fileName, bool overwrite) {
+    if (!overwrite && FileExists(fileName)) {
+        return file.Fail(kStatusOutputExists, OutputExistsText(kExistsExample));
+    }
+    return kStatusOk;
+}
+
+void AppendDelta(Bytes& track, std::uint32_t value) {
+    assert(value <= kMaxDelta);
+    std::uint8_t groups[4];
+    int count = 0;
+    do {
+        groups[count++] = static_cast<std::uint8_t>(value & 0x7F);
+        value >>= 7;
+    } while (value != 0 && count < 4);
+    while (count > 1) track.push_back(groups[--count] | 0x80);
+    track.push_back(groups[0]);
+}
+
+Bytes OpenTrack(std::string_view trackName) {
+    Bytes track = {0x00, 0xFF, 0x03};
+    AppendDelta(track, static_cast<std::uint32_t>(trackName.size()));
+    track.insert(track.end(), trackName.begin(), trackName.end());
+    track.insert(track.end(), std::begin(kTimeSignature), std::end(kTimeSignature));
+    return track;
+}
+
+Bytes WriteTrack(Bytes track, const EventList& events) {
+    std::int32_t previousTick = 0;
+    for (const NoteEvent& event : events) {
+        assert(event.tick >= previousTick && event.key < 128 && event.velocity < 128);
+        AppendDelta(track, static_cast<std::uint32_t>(event.tick - previousTick));
+        track.push_back(event.status);
+        track.push_back(event.key);
+        track.push_back(event.velocity);
+        previousTick = event.tick;
+    }
+    AppendDelta(track, 0);
+    track.insert(track.end(), std::begin(kEndOfTrack), std::end(kEndOfTrack));
+    AppendDelta(track, 0);
+
+    Bytes file(std::size(kHeaderChunk) + 4 + track.size());
+    auto out = std::copy(std::begin(kHeaderChunk), std::end(kHeaderChunk), file.begin());
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        *out++ = static_cast<std::uint8_t>((track.size() >> shift) & 0xFF);
+    }
+    std::copy(track.begin(), track.end(), out);
+    return file;
+}
+
+Bytes EncodeSmf(const EventList& events, std::string_view trackName) {
+    return WriteTrack(OpenTrack(trackName), events);
+}

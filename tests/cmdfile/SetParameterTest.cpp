@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "TestSupport.h"
+#include "cmdfile/CommandFile.h"
+
+namespace {
+
+using testsupport::ReadFile;
+using testsupport::RunVorlax;
+using testsupport::TempDir;
+using testsupport::WriteFile;
+
+const std::string kRulerLine = "$ . . . | . . . | . . . | . . . ";
+
+// Line 5 sets AutoMelody; odd spacing, a comment block and a melody line show that
+// the other lines are left as they are.
+const std::string kWithAutoMelody =
+    "# My song\n"
+    "(# written\n"
+    "   by hand #)\n"
+    "+Velocity =  90\t\n"
+    "+AutoMelody=0\n"
+    "\n" +
+    kRulerLine +
+    "\n"
+    "+###+###   \n"
+    "C , Am\n"
+    "M: 0, 2\n";
+
+// The first ruler is at line 12.
+const std::string kWithoutAutoMelody =
+    "# My song\n"
+    "\n"
+    "+Velocity=90\n"
+    "+BassNote=1\n"
+    "\n"
+    "\n"
+    "\n"
+    "\n"
+    "\n"
+    "\n"
+    "# music\n" +
+    kRulerLine +
+    "\n"
+    "+###+###\n"
+    "C, Am\n";
+
+struct SetCase {
+    const char* what;
+    std::string before;
+    std::string parameter;
+    std::string after;
+};
+
+}  // namespace
+
+TEST(SetParameterCommand, EditsOnlyTheParameterLine) {
+    std::string inserted = kWithoutAutoMelody;
+    inserted.insert(inserted.find(kRulerLine), "+AutoMelody = 1\n\n");
+    std::string replaced = kWithAutoMelody;
+    replaced.replace(replaced.find("+AutoMelody=0"), 13, "+AutoMelody = 1");
+    const SetCase cases[] = {
+        {"replaces the line in place", kWithAutoMelody, "+AutoMelody = 1", replaced},
+        {"the + is optional", kWithAutoMelody, "AutoMelody=1", replaced},
+        {"inserts before the first ruler", kWithoutAutoMelody, "+AutoMelody = 1", inserted},
+        {"adds a final line end", kWithoutAutoMelody.substr(0, kWithoutAutoMelody.size() - 1),
+         "  +AutoMelody   =1  ", inserted},
+        {"keeps inner blanks of the value", kWithoutAutoMelody, "+TrackName =  My   Song ",
+         std::string(kWithoutAutoMelody)
+             .insert(kWithoutAutoMelody.find(kRulerLine), "+TrackName = My   Song\n\n")},
+        {"drops pieces after the value", kWithoutAutoMelody, "+TrackName = a = b",
+         std::string(kWithoutAutoMelody)
+             .insert(kWithoutAutoMelody.find(kRulerLine), "+TrackName = a\n\n")},
+    };
+    for (const SetCase& c : cases) {
+        TempDir dir;
+        const std::string name = dir.File("song.txt");
+        WriteFile(name, c.before);
+        const auto result = RunVorlax({"-p", c.parameter, name});
+        EXPECT_EQ(result.out, "") << c.what;
+        EXPECT_EQ(result.exitCode, 0) << c.what;
+        EXPECT_EQ(ReadFile(name), c.after) << c.what;
+    }
+}
+
+TEST(SetParameterCommand, RefusesAndLeavesFileUnchanged) {
+    const SetCase cases[] = {
+        {"value the parser refuses", kWithAutoMelody, "+AutoMelody = 2",
+         "Invalid +AutoMelody value (valid: 0 or 1)."},
+        {"missing value", kWithoutAutoMelody, "+AutoMelody",
+         "Line 12: Value not supplied for +AutoMelody"},
+        {"unknown name", kWithAutoMelody, "+Tempo = 120", "Invalid command file parameter: +Tempo"},
+        {"name with inner blanks", kWithAutoMelody, "+ Auto Melody = 1",
+         "Invalid command file parameter: + Auto Melody"},
+        {"empty text", kWithAutoMelody, "", "Invalid command file parameter: +"},
+        {"text starting with =", kWithAutoMelody, "=1", "Invalid command file parameter: +"},
+        {"file that does not parse", kWithAutoMelody + "H7\n", "+AutoMelody = 1",
+         "Line 11: Invalid line."},
+    };
+    for (const SetCase& c : cases) {
+        TempDir dir;
+        const std::string name = dir.File("song.txt");
+        WriteFile(name, c.before);
+        const auto result = RunVorlax({"-p", c.parameter, name});
+        EXPECT_EQ(result.out, "\nERROR! " + c.after + "\n\n") << c.what;
+        EXPECT_EQ(result.exitCode, 1) << c.what;
+        EXPECT_EQ(ReadFile(name), c.before) << c.what;
+    }
+}
+
+TEST(SetParameterCommand, ReportsWriteFailureAndKeepsFile) {
+    if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
+    TempDir dir;
+    const std::string name = dir.File("song.txt");
+    WriteFile(name, kWithAutoMelody);
+    namespace fs = std::filesystem;
+    fs::permissions(dir.path(), fs::perms::owner_write, fs::perm_options::remove);
+    const auto result = RunVorlax({"-p", "+AutoMelody=1", name});
+    fs::permissions(dir.path(), fs::perms::owner_write, fs::perm_options::add);
+    EXPECT_EQ(result.out, "\nERROR! Unable to write output file: " + name + "\n\n");
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(ReadFile(name), kWithAutoMelody);
+}
+
+// The renderer records the history count through the same step on rewriteLines.
+TEST(SetParameter, EditsTheListItIsGiven) {
+    const std::vector<std::string> lines = {"+Velocity=90", kRulerLine, "+###", "C"};
+    CommandFile file("");
+    ASSERT_EQ(file.Parse(lines), 0);
+    std::vector<std::string> edited = file.rewriteLines;
+    EXPECT_EQ(file.SetParameter(edited, "SYS_RCRHistoryCount=3"), 0);
+    EXPECT_EQ(file.statusText, "We're golden!");
+    EXPECT_EQ(edited, (std::vector<std::string>{"+Velocity=90", "+SYS_RCRHistoryCount = 3", "",
+                                                kRulerLine, "+###", "C"}));
+    EXPECT_EQ(file.SetParameter(edited, "+Velocity = 70"), 0);
+    EXPECT_EQ(edited.front(), "+Velocity = 70");
+}

@@ -1,0 +1,54 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+
+#include "cmdfile/CommandFile.h"
+#include "generators/RandomGroove.h"
+#include "util/Random.h"
+
+namespace {
+
+constexpr std::string_view kForbiddenFigures[] = {"+#+#+#+#", "      ", "+#######+#######",
+                                                  "+###+###+###"};
+
+// Every two-column step is a rest, a note start or a note going on, and a note never
+// goes on across a quarter note (eight columns).
+void ExpectWellFormed(const std::string& line, int bars) {
+    ASSERT_EQ(line.size(), static_cast<std::size_t>(32 * bars)) << line;
+    for (std::size_t column = 0; column < line.size(); column += 2) {
+        const std::string_view step = std::string_view(line).substr(column, 2);
+        EXPECT_TRUE(step == "  " || step == "+#" || step == "##") << line << " at " << column;
+        if (column % 8 == 0) {
+            EXPECT_NE(step, "##") << line << " crosses a quarter at " << column;
+        }
+    }
+    for (std::string_view figure : kForbiddenFigures) {
+        EXPECT_EQ(line.find(figure), std::string::npos) << line << " holds \"" << figure << "\"";
+    }
+    EXPECT_NE(line.find('+'), std::string::npos) << line;
+}
+
+}  // namespace
+
+TEST(MakeRandomGrooveLine, DrawsWellFormedLinesForEveryBarCount) {
+    for (int bars = 1; bars <= 4; ++bars) {
+        CommandFile file("");
+        GlobalRandom().seed(static_cast<unsigned>(bars));
+        file.music.barsPerRulerLine = {2, bars};
+        for (int draw = 0; draw < 500; ++draw) {
+            bool generated = false;
+            ExpectWellFormed(MakeRandomGrooveLine(file, generated), bars);
+            EXPECT_TRUE(generated);
+        }
+    }
+}
+
+TEST(MakeRandomGrooveLine, DrawsIndependentLinesInARow) {
+    CommandFile file("");
+    GlobalRandom().seed(11);
+    file.music.barsPerRulerLine = {4};
+    bool generated = false;
+    const std::string first = MakeRandomGrooveLine(file, generated);
+    EXPECT_NE(MakeRandomGrooveLine(file, generated), first);
+}
