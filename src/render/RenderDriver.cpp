@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "render/Arpeggiator.h"
 #include "render/SmfWriter.h"
 #include "render/Stagger.h"
 #include "render/WrittenFileRules.h"
@@ -198,7 +199,10 @@ RenderedEvents BuildEvents(const CommandFile& file) {
 void ApplyPostPasses(EventList& events, const Parameters& params) {
     if (params.startOffsetActive || params.endOffsetActive) RepairPairing(events);
     if (params.NoteStagger != 0) ApplyStagger(events, StaggerSettingsFrom(params));
-    // The arpeggiator runs here, on the staggered list, when its mode is not 0.
+    if (params.Arpeggiator != 0) {
+        Arpeggiate(events, ArpSettings{params.Arpeggiator, params.arpStepTicks,
+                                       params.ArpGatePercent, params.ArpOctaveSteps});
+    }
     EnforceWrittenFileRules(events);
 }
 
