@@ -4,6 +4,8 @@
 #include <optional>
 
 #include "cmdfile/ChordReplacement.h"
+#include "render/Arpeggiator.h"
+#include "render/Melody.h"
 #include "render/SmfWriter.h"
 #include "render/Stagger.h"
 #include "render/WrittenFileRules.h"
@@ -24,18 +26,6 @@ bool RenderMelodyStrike(StrikeContext&, const StrikeMoment&) {
 // melody file takes the line's record here.
 void FinishMelodyLine(StrikeContext& context, std::size_t) {
     context.melodyRecord = {};
-}
-
-// The "M:" values of a note-position line; a value that is not a number counts as none.
-std::vector<int> ReadMelodyValues(const std::string& melodyLine) {
-    std::vector<int> values;
-    if (melodyLine.size() < 2 || melodyLine.compare(0, 2, "M:") != 0) return values;
-    for (const std::string& item : SplitAny(std::string_view(melodyLine).substr(2), ",")) {
-        int value = -1;
-        if (!ParseInt(item, -1000000, 1000000, value)) value = -1;
-        values.push_back(value);
-    }
-    return values;
 }
 
 int BarsOfLine(const MusicData& music, std::size_t line) {
@@ -71,7 +61,8 @@ int WalkNoteLines(const MusicData& music, int startBar, std::vector<std::string>
         const int firstStep = kColumnsPerBar * bar;
         std::vector<int> melodyValues;
         if (context != nullptr && line < music.melodyLines.size()) {
-            melodyValues = ReadMelodyValues(music.melodyLines[line]);
+            // A value that is not a whole number leaves the notes from there on without one.
+            ReadMelodyValues(music.melodyLines[line], melodyValues);
         }
         std::size_t notesInLine = 0;
         bool sounding = false;
@@ -88,8 +79,7 @@ int WalkNoteLines(const MusicData& music, int startBar, std::vector<std::string>
         auto start = [&](int tick) {
             ++strike;
             soundingChord = chord;
-            soundingMelody = notesInLine < melodyValues.size() ? melodyValues[notesInLine] : -1;
-            ++notesInLine;
+            soundingMelody = MelodyValueAt(melodyValues, notesInLine++);
             if (context != nullptr) {
                 RenderStrike(*context, soundingMelody, strike, chordAt(chord), sounding, tick);
             }
@@ -199,7 +189,10 @@ RenderedEvents BuildEvents(const CommandFile& file) {
 void ApplyPostPasses(EventList& events, const Parameters& params) {
     if (params.startOffsetActive || params.endOffsetActive) RepairPairing(events);
     if (params.NoteStagger != 0) ApplyStagger(events, StaggerSettingsFrom(params));
-    // The arpeggiator runs here, on the staggered list, when its mode is not 0.
+    if (params.Arpeggiator != 0) {
+        Arpeggiate(events, ArpSettings{params.Arpeggiator, params.arpStepTicks,
+                                       params.ArpGatePercent, params.ArpOctaveSteps});
+    }
     EnforceWrittenFileRules(events);
 }
 
