@@ -101,8 +101,10 @@ TEST(MelodyFileCommand, ReportsAMelodyFileThatCannotBeWritten) {
 
 TEST(MelodyExamples, Render) {
     for (const char* name : {"arpeggio.txt", "melody.txt"}) {
+        // On a copy: the melody example writes its melody file beside its input.
         TempDir dir;
-        const auto result = RunVorlax({testsupport::ExamplePath(name), dir.File("out.mid")});
+        fs::copy_file(testsupport::ExamplePath(name), dir.File(name));
+        const auto result = RunVorlax({name, "out.mid"}, dir.path().string());
         EXPECT_EQ(result.out, "") << name;
         EXPECT_GT(fs::file_size(dir.File("out.mid")), 100u) << name;
     }
