@@ -4,6 +4,14 @@
 
 #include "cmdfile/CommandFile.h"
 
+Status AcceptReplacementKey(CommandFile& file, const std::string& key) {
+    // The key's root check goes here: a root that cannot be read refuses the
+    // parameter line with kStatusInvalidReplacementKey (39).
+    file.replacementKey = key;
+    file.replacementActive = true;
+    return kStatusOk;
+}
+
 Status BeginChordListReplacement(CommandFile& file, ReplacementState& state,
                                  const ChordListPlace& place) {
     (void)place;

@@ -9,9 +9,14 @@
 
 class CommandFile;
 
-// The three steps of the random chord replacement that the chord-list reader calls:
-// once before the first item of every chord list, once for every "?" item while
-// replacement is active, and once after the list has been read.
+// The steps of the random chord replacement that the parser calls: when the key is
+// given, and from the chord-list reader once before the first item of every chord
+// list, once for every "?" item while replacement is active, and once after the list
+// has been read.
+
+// Takes the +RandomChordReplacementKey value (outside auto-chords mode): every "?"
+// item of the file is then replaced by a chord of this key.
+Status AcceptReplacementKey(CommandFile& file, const std::string& key);
 
 // Where the chord list being read stands. The chord list's own line sits in
 // rewriteLines at RewriteIndex(): earlier replacements have inserted lines above it.
