@@ -9,24 +9,12 @@
 #include "render/SmfWriter.h"
 #include "render/Stagger.h"
 #include "render/WrittenFileRules.h"
+#include "util/Random.h"
 
 namespace {
 
 // Funk strum lets every chord go a little before the next character, for a choppy feel.
 constexpr int kFunkReleaseLeadTicks = 3;
-
-// The melody branches (an explicit "M:" value, +AutoMelody, +AllMelodyNotes) take a
-// strike instead of its chord and answer true. Until they exist every strike plays its
-// chord.
-bool RenderMelodyStrike(StrikeContext&, const StrikeMoment&) {
-    return false;
-}
-
-// Called after the second walk has produced the events of one note-position line; the
-// melody file takes the line's record here.
-void FinishMelodyLine(StrikeContext& context, std::size_t) {
-    context.melodyRecord = {};
-}
 
 int BarsOfLine(const MusicData& music, std::size_t line) {
     if (line < music.barsPerRulerLine.size()) return music.barsPerRulerLine[line];
@@ -41,6 +29,8 @@ int StartBar(const Parameters& params) {
                ? 1
                : 0;
 }
+
+void FinishMelodyLine(StrikeContext& context, std::size_t line);
 
 // Both walks share this bookkeeping. The counting walk (context null) inserts the
 // repeated chord of a "#" after a rest into `chords`; the rendering walk strikes and
@@ -61,10 +51,11 @@ int WalkNoteLines(const MusicData& music, int startBar, std::vector<std::string>
         const int firstStep = kColumnsPerBar * bar;
         std::vector<int> melodyValues;
         if (context != nullptr && line < music.melodyLines.size()) {
-            // A value that is not a whole number leaves the notes from there on without one.
+            // The parser has refused values that are not numbers; what cannot be read
+            // counts as no value, like a value missing at the end of the line.
             ReadMelodyValues(music.melodyLines[line], melodyValues);
         }
-        std::size_t notesInLine = 0;
+        std::size_t notesInLine = 0;  // the k-th note takes the k-th "M:" value
         bool sounding = false;
         int soundingChord = -1;
         int soundingMelody = -1;
@@ -79,7 +70,8 @@ int WalkNoteLines(const MusicData& music, int startBar, std::vector<std::string>
         auto start = [&](int tick) {
             ++strike;
             soundingChord = chord;
-            soundingMelody = MelodyValueAt(melodyValues, notesInLine++);
+            soundingMelody = MelodyValueAt(melodyValues, notesInLine);
+            ++notesInLine;
             if (context != nullptr) {
                 RenderStrike(*context, soundingMelody, strike, chordAt(chord), sounding, tick);
             }
@@ -150,6 +142,65 @@ void RenderChord(StrikeContext& context, const StrikeMoment& moment) {
     }
 }
 
+// Explicit values are not folded into the register: the written melody sounds where it
+// was written. Only a key beyond the MIDI range falls back by octaves.
+int ExplicitMelodyKey(int root, int value) {
+    const long long key = static_cast<long long>(root) + value;
+    if (key <= 127) return static_cast<int>(key);
+    return static_cast<int>(key - 12 * ((key - 127 + 11) / 12));
+}
+
+void RecordMelodyNote(StrikeContext& context, const StrikeMoment& moment, int value) {
+    context.melodyRecord.values.push_back(value);
+    context.melodyRecord.chordNames.push_back(*moment.chordName);
+}
+
+// The three ways a strike plays a melody instead of its chord; false leaves the chord.
+// A release sounds the key its strike chose, so melody notes always end.
+bool RenderMelodyStrike(StrikeContext& context, const StrikeMoment& moment) {
+    const Parameters& params = context.params;
+    if (moment.melodyValue >= 0) {
+        if (moment.isStrike) {
+            const int value = AdaptToThird(moment.melodyValue, HasMinorThird(*moment.chord));
+            context.lastMelodyKey = ExplicitMelodyKey(moment.root, value);
+            RecordMelodyNote(context, moment, value);
+        }
+        // Written notes sound exactly on the grid.
+        AppendNote(context, moment, context.lastMelodyKey, 0);
+        return true;
+    }
+    if (!params.AutoMelody && !params.AllMelodyNotes) return false;
+    const std::vector<int>& pool =
+        MelodyTonePools(moment.chord->suffix, context.file.pentatonicMelodyPools);
+    if (pool.empty()) return false;
+    if (params.AutoMelody) {
+        if (moment.isStrike) {
+            const int offset = pool[DrawIndex(GlobalRandom(), pool.size())];
+            RecordMelodyNote(context, moment, offset);
+            context.lastMelodyKey = FoldKey(moment.root + offset, params);
+        }
+        AppendNote(context, moment, context.lastMelodyKey, DrawOffset(context, moment));
+        return true;
+    }
+    for (const int offset : DistinctOffsets(pool)) {
+        AppendNote(context, moment, FoldKey(moment.root + offset, params),
+                   DrawOffset(context, moment));
+    }
+    return true;
+}
+
+// After the second walk has produced the events of one note-position line, a random
+// melody adds the line's block to the melody file; the record starts afresh per line.
+void FinishMelodyLine(StrikeContext& context, std::size_t line) {
+    if (context.params.AutoMelody) {
+        const MusicData& music = context.file.music;
+        context.melodyFileText +=
+            MelodyFileBlock(context.params.outputRuler, BarsOfLine(music, line),
+                            music.noteLines[line], context.melodyRecord);
+    }
+    context.melodyRecord = {};
+}
+
 }  // namespace
 
 int FoldKey(int key, const Parameters& params) {
@@ -181,17 +232,20 @@ RenderedEvents BuildEvents(const CommandFile& file) {
     const int startBar = StartBar(file.params);
     std::vector<std::string> chords = file.music.chords;
     const int lastStrikeIndex = WalkNoteLines(file.music, startBar, chords, nullptr);
-    StrikeContext context{file, file.params, Humaniser(file.params, lastStrikeIndex), {}, {}, 0};
+    StrikeContext context{file,         file.params,    Humaniser(file.params, lastStrikeIndex),
+                          EventList{},  MelodyRecord{}, 0,
+                          std::string{}};
     WalkNoteLines(file.music, startBar, chords, &context);
-    return RenderedEvents{std::move(context.events), lastStrikeIndex};
+    return RenderedEvents{std::move(context.events), lastStrikeIndex,
+                          std::move(context.melodyFileText)};
 }
 
 void ApplyPostPasses(EventList& events, const Parameters& params) {
     if (params.startOffsetActive || params.endOffsetActive) RepairPairing(events);
     if (params.NoteStagger != 0) ApplyStagger(events, StaggerSettingsFrom(params));
     if (params.Arpeggiator != 0) {
-        Arpeggiate(events, ArpSettings{params.Arpeggiator, params.arpStepTicks,
-                                       params.ArpGatePercent, params.ArpOctaveSteps});
+        Arpeggiate(events, {params.Arpeggiator, params.arpStepTicks, params.ArpGatePercent,
+                            params.ArpOctaveSteps});
     }
     EnforceWrittenFileRules(events);
 }
@@ -209,9 +263,17 @@ Bytes RenderMidiBytes(const CommandFile& file) {
 Status CommandFile::CreateMidiFile(const std::string& outputName, bool overwrite) {
     const Status opened = OpenMidiFile(*this, outputName, overwrite);
     if (opened != kStatusOk) return opened;
+    // The melody file is named when the render starts, like the moment its melody is drawn.
+    const std::string melodyFileName =
+        params.AutoMelody ? MelodyFileName(fileName, MakeTimestamp()) : std::string();
     RenderedEvents rendered = RenderEvents(*this);
     eventList = std::move(rendered.events);
     lastStrikeIndex = rendered.lastStrikeIndex;
+    const std::string melodyText =
+        params.AutoMelody ? MelodyFileHeader(melodyFileName) + rendered.melodyFileText : "";
+    if (params.AutoMelody && !WriteFileAtomically(melodyFileName, melodyText)) {
+        return Fail(kStatusWriteFailed, WriteFailedText(melodyFileName));
+    }
     if (!WriteFileAtomically(outputName, EncodeSmf(eventList, params.TrackName))) {
         return Fail(kStatusWriteFailed, WriteFailedText(outputName));
     }

@@ -14,6 +14,9 @@
 struct RenderedEvents {
     EventList events;
     int lastStrikeIndex = -1;  // number of notes of the piece minus 1
+    // With +AutoMelody: one block per note-position line, everything of the melody file
+    // after its header.
+    std::string melodyFileText;
 };
 
 // Both walks over the note-position lines: the first counts the notes and completes the
@@ -47,7 +50,8 @@ struct StrikeContext {
     Humaniser humaniser;
     EventList events;
     MelodyRecord melodyRecord;
-    int lastMelodyKey = 0;  // the release of a melody note sounds this key
+    int lastMelodyKey = 0;       // the release of a melody note sounds this key
+    std::string melodyFileText;  // the blocks of the lines walked so far
 };
 
 // One moment of a note: its strike (sounding goes from false to true) or its release

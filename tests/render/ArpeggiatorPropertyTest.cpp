@@ -5,7 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "cmdfile/CommandFile.h"
 #include "render/Arpeggiator.h"
+#include "render/RenderDriver.h"
+#include "render/RenderTestSupport.h"
+#include "util/Random.h"
 
 namespace {
 
@@ -75,6 +79,115 @@ TEST(ArpeggiateProperty, LeavesAListFitToWriteUnderEverySetting) {
                             << octaveSteps << ", step " << stepTicks << ", " << noteCount
                             << " notes";
                     }
+                }
+            }
+        }
+    }
+}
+
+const std::string kRulerLine(kRuler);
+// Short notes, notes that run into each other, rests and "#" after rests; 11 strikes.
+const std::vector<std::string> kNoteLines = {"+###+#+ +###############  ##+#######",
+                                             "+#++ ++#+   +###############++"};
+
+// A command file whose strikes sound `noteCount` distinct keys each (one with the root
+// alone, six with the bass note under a ninth chord), in a low or high register so that
+// octave passes leave the MIDI range.
+std::vector<std::string> ChordFile(int noteCount, const std::string& reg,
+                                   const std::vector<std::string>& settings) {
+    static const char* const kSuffixes[] = {"", "5", "", "7", "9", "9"};
+    const std::string suffix = kSuffixes[noteCount - 1];
+    std::vector<std::string> lines = settings;
+    lines.push_back("+OctaveRegister = " + reg);
+    if (noteCount == 1) lines.push_back("+RootNoteOnly = 1");
+    if (noteCount == 6) lines.push_back("+BassNote = 1");
+    const char* const roots[] = {"C", "Bb", "E", "G", "F#", "Ab"};
+    int root = 0;
+    for (const std::string& noteLine : kNoteLines) {
+        std::string chords;
+        for (char c : noteLine) {
+            if (c != '+') continue;
+            if (!chords.empty()) chords += ", ";
+            chords += roots[root++ % 6] + suffix;
+        }
+        lines.insert(lines.end(), {kRulerLine + kRulerLine, noteLine, chords});
+    }
+    return lines;
+}
+
+// Checks the arpeggiator's own result on the rendered strikes, before the last pass that
+// enforces the rules on any list, and that the file then holds exactly those notes.
+std::string CheckRender(const std::vector<std::string>& lines) {
+    CommandFile file("");
+    if (file.Parse(lines) != 0) return "refused: " + file.statusText;
+    GlobalRandom().seed(11);
+    EventList events = BuildEvents(file).events;
+    const Parameters& p = file.params;
+    Arpeggiate(events, {p.Arpeggiator, p.arpStepTicks, p.ArpGatePercent, p.ArpOctaveSteps});
+    const std::string arpeggiated = BrokenWrittenFileRule(events);
+    if (!arpeggiated.empty()) return "arpeggiator: " + arpeggiated;
+    GlobalRandom().seed(11);
+    std::vector<rendertest::Row> notes;
+    const std::string written = rendertest::CheckWrittenFile(RenderMidiBytes(file), &notes);
+    if (!written.empty()) return "written file: " + written;
+    // A list that already obeys the rules is written as it is.
+    return notes == rendertest::Rows(events) ? "" : "written notes differ from the arpeggio";
+}
+
+std::vector<std::string> ArpSettingsLines(int mode, int gatePercent, int octaveSteps) {
+    return {"+Arpeggiator = " + std::to_string(mode),
+            "+ArpGatePercent = " + std::to_string(gatePercent),
+            "+ArpOctaveSteps = " + std::to_string(octaveSteps), "+ArpTime = 16",
+            "+RandVelVariation = 127"};
+}
+
+TEST(ArpeggiatedRenderProperty, WritesAFileThatObeysEveryRule) {
+    for (int mode = 1; mode <= 13; ++mode) {
+        for (const int gate : {1, 200}) {
+            for (int octaveSteps = -6; octaveSteps <= 6; ++octaveSteps) {
+                for (int noteCount = 1; noteCount <= 6; ++noteCount) {
+                    for (const char* reg : {"0", "7"}) {
+                        ASSERT_EQ(CheckRender(ChordFile(noteCount, reg,
+                                                        ArpSettingsLines(mode, gate, octaveSteps))),
+                                  "")
+                            << "mode " << mode << ", gate " << gate << ", octave steps "
+                            << octaveSteps << ", " << noteCount << " notes, register " << reg;
+                    }
+                }
+            }
+        }
+    }
+}
+
+std::string Chords(const std::vector<std::string>& roots, const std::string& suffix) {
+    std::string list;
+    for (const std::string& root : roots) list += (list.empty() ? "" : ", ") + root + suffix;
+    return list;
+}
+
+TEST(ArpeggiatedRenderProperty, HoldsForMelodyNotesToo) {
+    const struct {
+        const char* what;
+        std::vector<std::string> settings;
+        const char* suffix;
+    } melodies[] = {
+        {"random melody", {"+AutoMelody = 1"}, "m9"},
+        {"all melody notes", {"+AllMelodyNotes = 1"}, "m9"},
+        {"written values out of range", {}, "7"},
+    };
+    for (const auto& melody : melodies) {
+        for (int mode = 1; mode <= 13; ++mode) {
+            for (const int gate : {1, 200}) {
+                for (int octaveSteps = -6; octaveSteps <= 6; ++octaveSteps) {
+                    std::vector<std::string> lines = ArpSettingsLines(mode, gate, octaveSteps);
+                    lines.insert(lines.end(), melody.settings.begin(), melody.settings.end());
+                    lines.insert(lines.end(),
+                                 {"+OctaveRegister = 6", kRulerLine, "+###+#+ ++  ##+##",
+                                  Chords({"C", "Bb", "E", "G", "F#", "Ab"}, melody.suffix),
+                                  "M: 200, 0, -1, 67, 5, 14"});
+                    ASSERT_EQ(CheckRender(lines), "")
+                        << melody.what << ", mode " << mode << ", gate " << gate
+                        << ", octave steps " << octaveSteps;
                 }
             }
         }
