@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,10 +34,57 @@ struct ChordPool {
     PoolPick lastPick;
 };
 
+inline constexpr std::size_t kPoolSize = 100;
+
 struct KeyPools {
     bool built = false;
     std::string keyText;
     bool minor = false;
-    std::array<ChordPool, 2> pools;       // 0 home, 1 parallel
-    std::array<std::uint8_t, 100> selection{};  // pool index per entry
+    std::array<ChordPool, 2> pools;                   // 0 home, 1 parallel
+    std::array<std::uint8_t, kPoolSize> selection{};  // pool index per entry
 };
+
+inline constexpr std::size_t kHomePool = 0;
+inline constexpr std::size_t kParallelPool = 1;
+
+// The 17 chord-type variation weights in their musical order: maj, 7, maj7, 9, maj9,
+// add9, sus2, 7sus2, sus4, 7sus4, min, m7, m9, madd9, dim, dim7, m7b5.
+using ChordTypeWeights = std::array<std::int32_t, 17>;
+
+// Entries of the first three filling steps: tonic, subdominant/dominant alternating,
+// and the three remaining chords of the key cycling. The rest up to 100 is diminished.
+struct BiasTriple {
+    int tonic = 22;
+    int fourthAndFifth = 42;
+    int others = 32;
+};
+
+// A key as written in +RandomChordReplacementKey, or the first chord that -ac uses as
+// its key.
+struct KeyName {
+    std::string rootName;  // flat spelling, upper case: a NoteNameList text
+    bool minor = false;
+};
+
+// The root is read like a chord root: a letter of either case with an optional "#" or
+// "b"; a sharp root is named by its flat spelling, so the pools of F# are those of Gb.
+// The key is minor when the text after the root contains "m" and does not begin with
+// "maj" (Am, Am7, Bdim, Bm7b5 minor; C, Cmaj7, Gmaj, Cadd9 major). Nothing when the
+// root cannot be read (H, Cb, an empty text).
+std::optional<KeyName> ReadKey(std::string_view keyText);
+
+// An empty pool on the root with its three weighted suffix lists and variety counts.
+// Reseeds KeyRandom, so every new pool draws a fresh sequence.
+ChordPool CreateChordPool(std::string_view rootName, const ChordTypeWeights& weights);
+
+// Fill a pool created by CreateChordPool with the 100 weighted roots of a major or a
+// minor key, and count the chord names it can yield. The triple sums to at most 100.
+void FillMajorKeyPool(ChordPool& pool, const BiasTriple& bias);
+void FillMinorKeyPool(ChordPool& pool, const BiasTriple& bias);
+
+// The first `parallelPercent` (0..100) entries select the parallel pool.
+std::array<std::uint8_t, kPoolSize> MakeSelectionList(int parallelPercent);
+
+// One weighted draw from KeyRandom: an entry, then a suffix of its quality. Remembered
+// as the pool's last pick; the chord name is rootName + suffix.
+PoolPick PickChord(ChordPool& pool);

@@ -1,0 +1,79 @@
+#include "cmdfile/ReplacementHistory.h"
+
+#include "cmdfile/CommandFile.h"
+#include "harmony/ChordVocabulary.h"
+#include "util/Random.h"
+#include "util/TextUtil.h"
+
+namespace {
+
+bool IsRuler(std::string_view line) {
+    return (line.size() >= kOldRuler.size() && line.substr(0, kOldRuler.size()) == kOldRuler) ||
+           (line.size() >= kRuler.size() - 1 &&
+            line.substr(0, kRuler.size() - 1) == kRuler.substr(0, kRuler.size() - 1));
+}
+
+}  // namespace
+
+bool IsHistoryLine(std::string_view line, std::string_view octaveRegister) {
+    if (line.empty() || line.front() != '#') return false;
+    // The first piece loses its "#", the others the blank the replacement writes after
+    // each comma; a list written without those blanks is not a history line.
+    for (const std::string& piece : SplitAny(line, ",")) {
+        std::string_view chord(piece);
+        if (!chord.empty()) chord.remove_prefix(1);
+        if (!chord.empty() && chord.front() == '?') chord.remove_prefix(1);
+        if (!ParseChordName(chord, octaveRegister)) return false;
+    }
+    return true;
+}
+
+std::vector<std::string> FindHistoryLines(const std::vector<std::string>& lines, std::size_t first,
+                                          int maxCount, std::string_view octaveRegister) {
+    std::vector<std::string> history;
+    for (std::size_t i = first; i < lines.size(); ++i) {
+        if (static_cast<int>(history.size()) >= maxCount) break;
+        if (IsRuler(lines[i])) break;
+        if (IsHistoryLine(lines[i], octaveRegister)) history.push_back(lines[i]);
+    }
+    return history;
+}
+
+std::string HistorySlotChord(std::string_view historyLine, std::size_t slot) {
+    if (historyLine.empty() || slot == 0) return "";
+    const std::vector<std::string> pieces = SplitAny(historyLine.substr(1), ",");
+    if (slot > pieces.size()) return "";
+    std::string chord = NormaliseSpaces(pieces[slot - 1], kRemoveAll);
+    // The mark "?" stands first; an item the replacement did not choose leaves an empty
+    // text or a fragment that no drawn chord can equal.
+    if (!chord.empty()) chord.erase(0, 1);
+    return chord;
+}
+
+int HistoryLimit(const KeyPools& pools, int modalInterchangePercent) {
+    int chords = 0;
+    if (modalInterchangePercent < 100) chords += pools.pools[kHomePool].distinctChordCount;
+    if (modalInterchangePercent > 0) chords += pools.pools[kParallelPool].distinctChordCount;
+    return chords - 1;
+}
+
+std::optional<std::string> DrawReplacementChord(KeyPools& pools, std::string_view written,
+                                                std::size_t slot,
+                                                const std::vector<std::string>& history) {
+    std::vector<std::string> excluded;
+    excluded.emplace_back(written);
+    for (const std::string& line : history) {
+        std::string chord = HistorySlotChord(line, slot);
+        if (!chord.empty()) excluded.push_back(std::move(chord));
+    }
+    for (int draw = 0; draw < kMaxRejectedDraws; ++draw) {
+        const int entry = DrawInt(GlobalRandom(), 0, static_cast<int>(kPoolSize) - 1);
+        ChordPool& pool = pools.pools[pools.selection[static_cast<std::size_t>(entry)]];
+        const PoolPick pick = PickChord(pool);
+        std::string candidate = pick.rootName + pick.suffix;
+        bool rejected = false;
+        for (const std::string& chord : excluded) rejected = rejected || chord == candidate;
+        if (!rejected) return candidate;
+    }
+    return std::nullopt;
+}

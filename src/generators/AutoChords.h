@@ -1,0 +1,58 @@
+#pragma once
+
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+struct MusicData;
+
+// A random chord progression with its own rhythm in the key of a command file's first
+// chord, written in place of the file's first music block.
+
+inline constexpr std::size_t kNoteLengthPoolSize = 100;
+
+// Note lengths in columns: the short share of the entries drawn from 4..16 (an eighth
+// to a half note), the rest from 17..32 (up to a whole bar).
+struct NoteLengthPool {
+    std::array<int, kNoteLengthPoolSize> lengths{};
+};
+
+// Reseeds RhythmRandom, then draws the first `shortSharePercent` (capped at 100)
+// entries from 4..16 and the others from 17..32.
+NoteLengthPool BuildNoteLengthPool(int shortSharePercent);
+
+struct ChordRhythmLine {
+    std::string noteLine;  // exactly `columns` characters, trailing blanks kept
+    int noteCount = 0;
+};
+
+// Notes of pool lengths (cut at the line end) from column 0, each followed by a rest
+// up to the next multiple of 4, 8 or 16 columns, so every note starts on an eighth
+// note. Draws from RhythmRandom.
+ChordRhythmLine MakeChordRhythmLine(const NoteLengthPool& pool, int columns);
+
+// How +AutoChordsNumBars is laid out: 2 bars on one line; 4, 8 or 16 bars as one, two
+// or four lines of 4 bars.
+struct AutoChordsGeometry {
+    int barsPerLine = 4;
+    int lineGroups = 1;
+};
+AutoChordsGeometry GeometryForBars(int numBars);
+
+struct AutoChordsSettings {
+    AutoChordsGeometry geometry;
+    int shortSharePercent = 35;
+    std::string ruler;  // one bar of the ruler that generated files carry
+};
+
+// The lines of the file with its first block replaced, by line numbers: the first
+// ruler line, the note-position line under it and the chord list read for it each
+// give way to the first group's lines, and the further groups (each after an empty
+// line) follow that chord list. Comments among them and every other line stay as they
+// were. `drawChord` names one random chord of the key per call. `music` must be the
+// parse of `lines` and hold at least one note-position line.
+std::vector<std::string> RewriteWithAutoChords(const std::vector<std::string>& lines,
+                                               const MusicData& music,
+                                               const AutoChordsSettings& settings,
+                                               const std::function<std::string()>& drawChord);

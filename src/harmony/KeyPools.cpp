@@ -1,0 +1,202 @@
+#include "harmony/KeyPools.h"
+
+#include <cassert>
+#include <cctype>
+#include <set>
+#include <utility>
+
+#include "cmdfile/CommandFile.h"
+#include "harmony/ChordVocabulary.h"
+#include "util/Random.h"
+
+namespace {
+
+struct WeightedSuffix {
+    ChordQuality quality;
+    std::string_view suffix;
+};
+
+// Row i is weight i of ChordTypeWeights. Within a quality the suffix lists keep this
+// order, each suffix repeated as often as its weight.
+inline constexpr std::array<WeightedSuffix, 17> kWeightedSuffixes = {{
+    {ChordQuality::Major, ""},
+    {ChordQuality::Major, "7"},
+    {ChordQuality::Major, "maj7"},
+    {ChordQuality::Major, "9"},
+    {ChordQuality::Major, "maj9"},
+    {ChordQuality::Major, "add9"},
+    {ChordQuality::Major, "sus2"},
+    {ChordQuality::Major, "7sus2"},
+    {ChordQuality::Major, "sus4"},
+    {ChordQuality::Major, "7sus4"},
+    {ChordQuality::Minor, "m"},
+    {ChordQuality::Minor, "m7"},
+    {ChordQuality::Minor, "m9"},
+    {ChordQuality::Minor, "madd9"},
+    {ChordQuality::Diminished, "dim"},
+    {ChordQuality::Diminished, "dim7"},
+    {ChordQuality::Diminished, "m7b5"},
+}};
+
+// What a quality falls back to when all its weights are 0.
+inline constexpr std::array<std::string_view, 3> kDefaultSuffixes = {"", "m", "dim"};
+
+// The chords of a key as degrees above its root (semitones) with their qualities.
+struct KeyShape {
+    ChordQuality tonicQuality;
+    std::array<int, 2> fourthAndFifth;  // alternating, same quality as the tonic
+    std::array<int, 3> others;          // cycling
+    ChordQuality othersQuality;
+    int diminishedDegree;  // fills the pool up to 100
+};
+
+inline constexpr KeyShape kMajorKey = {
+    ChordQuality::Major, {5, 7}, {2, 4, 9}, ChordQuality::Minor, 11};
+inline constexpr KeyShape kMinorKey = {
+    ChordQuality::Minor, {5, 7}, {3, 8, 10}, ChordQuality::Major, 2};
+
+std::size_t QualityIndex(ChordQuality quality) {
+    return static_cast<std::size_t>(quality);
+}
+
+void AppendEntry(ChordPool& pool, int degree, ChordQuality quality) {
+    const auto index = static_cast<std::size_t>(pool.rootIndex + degree);
+    pool.entries.push_back({std::string(NoteNameList[index]), quality});
+}
+
+// Counted from the entries themselves, so a step too short to reach all its degrees
+// (a bias of 1 for the fourth and fifth) does not count chords the pool cannot give.
+int CountDistinctChords(const ChordPool& pool) {
+    std::set<std::pair<std::string, ChordQuality>> roots;
+    for (const PoolEntry& entry : pool.entries) roots.insert({entry.rootName, entry.quality});
+    int count = 0;
+    for (const auto& [rootName, quality] : roots)
+        count += pool.varietyCounts[QualityIndex(quality)];
+    return count;
+}
+
+void FillKeyPool(ChordPool& pool, const KeyShape& shape, const BiasTriple& bias) {
+    assert(bias.tonic >= 0 && bias.fourthAndFifth >= 0 && bias.others >= 0);
+    assert(bias.tonic + bias.fourthAndFifth + bias.others <= static_cast<int>(kPoolSize));
+    pool.entries.clear();
+    pool.entries.reserve(kPoolSize);
+    for (int i = 0; i < bias.tonic; ++i) AppendEntry(pool, 0, shape.tonicQuality);
+    for (int i = 0; i < bias.fourthAndFifth; ++i) {
+        AppendEntry(pool, shape.fourthAndFifth[static_cast<std::size_t>(i % 2)],
+                    shape.tonicQuality);
+    }
+    for (int i = 0; i < bias.others; ++i) {
+        AppendEntry(pool, shape.others[static_cast<std::size_t>(i % 3)], shape.othersQuality);
+    }
+    while (pool.entries.size() < kPoolSize) {
+        AppendEntry(pool, shape.diminishedDegree, ChordQuality::Diminished);
+    }
+    pool.distinctChordCount = CountDistinctChords(pool);
+}
+
+}  // namespace
+
+std::optional<KeyName> ReadKey(std::string_view keyText) {
+    if (keyText.empty()) return std::nullopt;
+    std::string rootText(1,
+                         static_cast<char>(std::toupper(static_cast<unsigned char>(keyText[0]))));
+    if (keyText.size() >= 2 && (keyText[1] == 'b' || keyText[1] == '#')) rootText += keyText[1];
+    const std::optional<int> pitchClass = PitchClassByName(rootText);
+    if (!pitchClass) return std::nullopt;
+    const std::string_view rest = keyText.substr(rootText.size());
+    KeyName key;
+    key.rootName = std::string(FlatNameOfPitchClass(*pitchClass));
+    key.minor = rest.find('m') != std::string_view::npos && !rest.starts_with("maj");
+    return key;
+}
+
+ChordPool CreateChordPool(std::string_view rootName, const ChordTypeWeights& weights) {
+    ReseedFromDevice(KeyRandom());
+    ChordPool pool;
+    for (std::size_t i = 0; i < 12; ++i) {
+        if (NoteNameList[i] == rootName) {
+            pool.rootIndex = static_cast<int>(i);
+            break;
+        }
+    }
+    for (std::size_t i = 0; i < kWeightedSuffixes.size(); ++i) {
+        const WeightedSuffix& row = kWeightedSuffixes[i];
+        const std::size_t quality = QualityIndex(row.quality);
+        if (weights[i] <= 0) continue;
+        pool.suffixLists[quality].insert(pool.suffixLists[quality].end(),
+                                         static_cast<std::size_t>(weights[i]),
+                                         std::string(row.suffix));
+        ++pool.varietyCounts[quality];
+    }
+    for (std::size_t quality = 0; quality < 3; ++quality) {
+        if (!pool.suffixLists[quality].empty()) continue;
+        pool.suffixLists[quality].push_back(std::string(kDefaultSuffixes[quality]));
+        pool.varietyCounts[quality] = 1;
+    }
+    return pool;
+}
+
+void FillMajorKeyPool(ChordPool& pool, const BiasTriple& bias) {
+    FillKeyPool(pool, kMajorKey, bias);
+}
+
+void FillMinorKeyPool(ChordPool& pool, const BiasTriple& bias) {
+    FillKeyPool(pool, kMinorKey, bias);
+}
+
+std::array<std::uint8_t, kPoolSize> MakeSelectionList(int parallelPercent) {
+    std::array<std::uint8_t, kPoolSize> selection{};
+    for (std::size_t i = 0; i < kPoolSize; ++i) {
+        selection[i] = static_cast<std::uint8_t>(
+            static_cast<int>(i) < parallelPercent ? kParallelPool : kHomePool);
+    }
+    return selection;
+}
+
+PoolPick PickChord(ChordPool& pool) {
+    assert(!pool.entries.empty());
+    const std::size_t entryIndex = DrawIndex(KeyRandom(), pool.entries.size());
+    const PoolEntry& entry = pool.entries[entryIndex];
+    const std::vector<std::string>& suffixes = pool.suffixLists[QualityIndex(entry.quality)];
+    PoolPick pick;
+    pick.entryIndex = static_cast<std::uint8_t>(entryIndex);
+    pick.rootName = entry.rootName;
+    pick.quality = entry.quality;
+    pick.suffix = suffixes[DrawIndex(KeyRandom(), suffixes.size())];
+    pool.lastPick = pick;
+    return pick;
+}
+
+namespace {
+
+// The parser fills the values; before a parse the defaults stand.
+BiasTriple BiasOf(const std::vector<std::uint8_t>& values) {
+    if (values.size() != 3) return BiasTriple{};
+    return BiasTriple{values[0], values[1], values[2]};
+}
+
+}  // namespace
+
+bool CommandFile::BuildKeyPools(const std::string& keyText) {
+    if (keyPools.built) return true;
+    const std::optional<KeyName> key = ReadKey(keyText);
+    if (!key) return false;
+    const BiasTriple majorBias = BiasOf(params.majorChordBiasValues);
+    const BiasTriple minorBias = BiasOf(params.minorChordBiasValues);
+    keyPools.keyText = keyText;
+    keyPools.minor = key->minor;
+    ChordPool& home = keyPools.pools[kHomePool];
+    ChordPool& parallel = keyPools.pools[kParallelPool];
+    home = CreateChordPool(key->rootName, params.chordTypeWeights);
+    parallel = CreateChordPool(key->rootName, params.chordTypeWeights);
+    if (key->minor) {
+        FillMinorKeyPool(home, minorBias);
+        FillMajorKeyPool(parallel, majorBias);
+    } else {
+        FillMajorKeyPool(home, majorBias);
+        FillMinorKeyPool(parallel, minorBias);
+    }
+    keyPools.selection = MakeSelectionList(params.ModalInterchangeChancePercentage);
+    keyPools.built = true;
+    return true;
+}

@@ -1,0 +1,156 @@
+#include "render/Melody.h"
+
+#include <algorithm>
+#include <array>
+#include <climits>
+
+#include "util/TextUtil.h"
+
+namespace {
+
+struct PoolRow {
+    std::string_view suffix;
+    std::vector<int> base;
+    std::vector<int> widening;
+};
+
+// Built once: the pools are fixed data, only the choice of widened or not varies per
+// render.
+struct MelodyPools {
+    std::vector<std::string_view> suffixes;
+    std::vector<std::vector<int>> base;
+    std::vector<std::vector<int>> widened;
+
+    MelodyPools() {
+        const std::vector<int> majorPentatonic = {2, 9, 2, 9};
+        const std::vector<int> minorPentatonic = {5, 10, 5, 10};
+        const std::vector<int> none;
+        const std::vector<int> majorTriad = {0, 0, 0, 0, 0, 4, 4, 4, 7, 7, 7, 7, 7};
+        const std::vector<int> minorTriad = {0, 0, 0, 0, 0, 3, 3, 3, 7, 7, 7, 7, 7};
+        const PoolRow rows[] = {
+            {"maj", majorTriad, majorPentatonic},
+            {"9", majorTriad, majorPentatonic},
+            {"maj9", majorTriad, majorPentatonic},
+            {"add9", majorTriad, majorPentatonic},
+            {"7", {0, 0, 0, 0, 0, 4, 4, 4, 7, 7, 7, 7, 7, 10, 10}, majorPentatonic},
+            {"maj7", {0, 0, 0, 0, 0, 4, 4, 4, 7, 7, 7, 7, 7, 11, 11}, majorPentatonic},
+            {"m", minorTriad, minorPentatonic},
+            {"m7", minorTriad, minorPentatonic},
+            {"m9", {0, 0, 0, 0, 0, 3, 3, 3, 7, 7, 7, 7, 7, 14, 14}, minorPentatonic},
+            {"madd9", {0, 0, 0, 0, 0, 3, 3, 3, 7, 7, 7, 7, 7, 14, 14}, minorPentatonic},
+            {"sus2", {0, 0, 0, 0, 2, 2, 7, 7, 7}, none},
+            {"7sus2", {0, 0, 0, 0, 2, 2, 7, 7, 7, 10}, none},
+            {"sus4", {0, 0, 0, 0, 5, 5, 7, 7, 7}, none},
+            {"7sus4", {0, 0, 0, 0, 5, 5, 7, 7, 7, 10}, none},
+            {"5", {0, 0, 0, 0, 0, 2, 4, 4, 7, 7, 7, 9}, none},
+            {"dim", {0, 0, 0, 0, 0, 3, 3, 6, 6}, none},
+            {"dim7", {0, 0, 0, 0, 0, 3, 3, 6, 6, 9}, none},
+            {"m7b5", {0, 0, 0, 0, 0, 3, 3, 6, 6, 10}, none},
+        };
+        for (const PoolRow& row : rows) {
+            suffixes.push_back(row.suffix);
+            base.push_back(row.base);
+            std::vector<int> wide = row.base;
+            wide.insert(wide.end(), row.widening.begin(), row.widening.end());
+            widened.push_back(std::move(wide));
+        }
+    }
+};
+
+const MelodyPools& Pools() {
+    static const MelodyPools pools;
+    return pools;
+}
+
+std::string JoinWithCommas(const std::vector<std::string>& items) {
+    std::string text;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i > 0) text += ", ";
+        text += items[i];
+    }
+    return text;
+}
+
+}  // namespace
+
+const std::vector<int>& MelodyTonePools(std::string_view suffix, bool widened) {
+    static const std::vector<int> empty;
+    const MelodyPools& pools = Pools();
+    for (std::size_t i = 0; i < pools.suffixes.size(); ++i) {
+        if (pools.suffixes[i] == suffix) return widened ? pools.widened[i] : pools.base[i];
+    }
+    return empty;
+}
+
+std::vector<int> DistinctOffsets(const std::vector<int>& pool) {
+    std::vector<int> distinct;
+    for (int offset : pool) {
+        if (std::find(distinct.begin(), distinct.end(), offset) == distinct.end()) {
+            distinct.push_back(offset);
+        }
+    }
+    return distinct;
+}
+
+bool HasMinorThird(const ParsedChord& chord) {
+    return !chord.intervals.empty() && chord.intervals.front() == "3";
+}
+
+int AdaptToThird(int value, bool minorThird) {
+    constexpr std::array<std::pair<int, int>, 3> kMajorToMinor = {{{2, 3}, {4, 5}, {9, 10}}};
+    for (const auto& [major, minor] : kMajorToMinor) {
+        if (minorThird && value == major) return minor;
+        if (!minorThird && value == minor) return major;
+    }
+    return value;
+}
+
+bool ReadMelodyValues(std::string_view melodyLine, std::vector<int>& values) {
+    values.clear();
+    if (melodyLine.substr(0, 2) != "M:") return false;
+    for (const std::string& item : SplitAny(melodyLine.substr(2), ",")) {
+        int value = 0;
+        if (!ParseInt(item, INT_MIN, INT_MAX, value)) return false;
+        values.push_back(value);
+    }
+    return true;
+}
+
+int MelodyValueAt(const std::vector<int>& values, std::size_t k) {
+    return k < values.size() ? values[k] : -1;
+}
+
+std::string MelodyFileName(std::string_view commandFileName, std::string_view timestamp) {
+    std::string name(commandFileName);
+    const std::string insert = "_" + std::string(timestamp);
+    // Only the file's own name is searched: a "." in a folder name ("../song") would
+    // otherwise put the melody file into a folder that does not exist.
+    const std::size_t slash = name.find_last_of("/\\");
+    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot < nameStart) return name + insert + ".txt";
+    name.insert(dot, insert);
+    return name;
+}
+
+std::string MelodyFileHeader(std::string_view melodyFileName) {
+    const std::size_t slash = melodyFileName.find_last_of("/\\");
+    const std::string_view bare =
+        slash == std::string_view::npos ? melodyFileName : melodyFileName.substr(slash + 1);
+    return "+TrackName = " + std::string(bare) + "\n\n";
+}
+
+std::string MelodyFileBlock(std::string_view rulerText, int bars, std::string_view noteLine,
+                            const MelodyRecord& record) {
+    std::string block;
+    for (int bar = 0; bar < bars; ++bar) block += rulerText;
+    block += "\n";
+    block += noteLine;
+    block += "\n";
+    block += JoinWithCommas(record.chordNames);
+    block += "\n";
+    std::vector<std::string> values;
+    for (int value : record.values) values.push_back(std::to_string(value));
+    block += "M: " + JoinWithCommas(values) + "\n\n";
+    return block;
+}

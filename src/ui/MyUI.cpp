@@ -1,0 +1,247 @@
+#include "ui/MyUI.h"
+
+#include <algorithm>
+#include <cctype>
+#include <iostream>
+#include <string_view>
+
+#include "cmdfile/CommandFile.h"
+#include "ui/Console.h"
+#include "util/TextUtil.h"
+
+namespace {
+
+// Question numbers; each question's id is its position.
+enum CommandFileQuestion : std::int32_t {
+    kOutputName = 1,
+    kOverwriteCommandFile = 2,
+    kChordProgression = 3,
+    kExtraBassNote = 4,
+    kRandomVelocity = 5,
+    kOffsetPositions = 6,
+};
+
+enum MidiFileQuestion : std::int32_t {
+    kInputCommandFile = 1,
+    kMidiOutputName = 2,
+    kOverwriteMidiFile = 3,
+};
+
+constexpr std::string_view kPressAnyKey = "\n      Press any key to return to the menu";
+constexpr std::string_view kFileExists = "\n      Error: File already exists.\n";
+
+// Everything after the offset lines is the same in every file the wizard writes: the
+// values a musician is most likely to change next, spelled out so they can be edited.
+constexpr std::string_view kFixedTail[] = {
+    "+RandNoteOffsetTrim=1",
+    "",
+    "+AutoMelody=0",
+    "+AutoRhythmNoteLenBias=0, 0, 4, 8, 4, 2",
+    "+AutoRhythmGapLenBias=0, 0, 0, 4, 8, 1",
+    "+AutoRhythmConsecutiveNoteChancePercentage=25",
+    "",
+    "# Parameters relating to Auto-Chords (-ac) feature.",
+    "#",
+    "+AutoChordsNumBars=4",
+    "+AutoChordsMinorChordBias=22, 42, 32",
+    "+AutoChordsMajorChordBias=22, 42, 32",
+    "+AutoChordsShortNoteBiasPercent=35",
+    "#",
+    "# Chance of Chord Type Variations (CTV) for Major chords.",
+    "# Note that you can specify a chance of suspended chords",
+    "# replacing a major chord.",
+    "#",
+    "+AutoChords_CTV_maj     = 1000",
+    "+AutoChords_CTV_7       = 100",
+    "+AutoChords_CTV_maj7    = 10",
+    "+AutoChords_CTV_9       = 10",
+    "+AutoChords_CTV_maj9    = 10",
+    "+AutoChords_CTV_add9    = 80",
+    "+AutoChords_CTV_sus2    = 15",
+    "+AutoChords_CTV_7sus2   = 15",
+    "+AutoChords_CTV_sus4    = 10",
+    "+AutoChords_CTV_7sus4   = 10",
+    "#",
+    "# Chance of Chord Type Variations (CTV) for Minor chords",
+    "+AutoChords_CTV_min     = 1000",
+    "+AutoChords_CTV_m7      = 100",
+    "+AutoChords_CTV_m9      = 10",
+    "+AutoChords_CTV_madd9   = 10",
+    "#",
+    "+AutoChords_CTV_dim     = 0",
+    "+AutoChords_CTV_dim7    = 1",
+    "+AutoChords_CTV_m7b5    = 1",
+    "",
+    "+RandomChordReplacementKey = Gm",
+    "+ModalInterchangeChancePercentage = 0",
+};
+
+// One bar per chord: a whole-bar strike under each ruler copy.
+constexpr std::string_view kWholeBarStrike = "+############################## ";
+constexpr std::size_t kChordsPerLine = 4;
+
+std::vector<std::string> ComposeCommandFile(const std::string& name, bool bassNote,
+                                            bool randomVelocity, bool offsetPositions,
+                                            const std::vector<std::string>& chords) {
+    const std::string offset = offsetPositions ? "2" : "0";
+    std::vector<std::string> lines = {
+        "# VORLAX Command File: " + name,
+        "",
+        "+TrackName=VORLAX",
+        "",
+        std::string("+BassNote=") + (bassNote ? "1" : "0"),
+        "+RootNoteOnly=0",
+        "",
+        "+Velocity=80",
+        std::string("+RandVelVariation=") + (randomVelocity ? "25" : "0"),
+        "",
+        "+OctaveRegister=3",
+        "+TransposeThreshold=11",
+        "",
+        "+RandNoteStartOffset=" + offset,
+        "+RandNoteEndOffset=" + offset,
+    };
+    lines.insert(lines.end(), std::begin(kFixedTail), std::end(kFixedTail));
+
+    for (std::size_t first = 0; first < chords.size(); first += kChordsPerLine) {
+        const std::size_t count = std::min(kChordsPerLine, chords.size() - first);
+        std::string ruler;
+        std::string strikes;
+        std::string names;
+        for (std::size_t k = 0; k < count; ++k) {
+            ruler += kRuler;
+            strikes += kWholeBarStrike;
+            if (k > 0) names += ", ";
+            names += chords[first + k];
+        }
+        lines.push_back("");
+        lines.push_back(std::move(ruler));
+        lines.push_back(std::move(strikes));
+        lines.push_back(std::move(names));
+    }
+    return lines;
+}
+
+bool ValidateInputFile(const Prompt& prompt, const std::string& answer) {
+    if (prompt.id != kInputCommandFile || FileExists(answer)) return true;
+    std::cout << "      File does not exist.\n";
+    return false;
+}
+
+void ReturnToMenuOnKey() {
+    std::cout << kPressAnyKey;
+    WaitForKey();
+}
+
+}  // namespace
+
+void CMyUI::BuildMenus() {
+    Menu& mainMenu = menus[0];
+    mainMenu.clear();
+    mainMenu.emplace_back("Main Menu", [this] { quit = true; });
+    mainMenu.emplace_back("Create VORLAX Command File", [this] { commandFileForm.Run(); });
+    mainMenu.emplace_back("Create MIDI File", [this] { midiFileForm.Run(); });
+
+    commandFileForm = Form{};
+    commandFileForm.AddText(0, "Create VORLAX Command File", 0, 256, "");
+    commandFileForm.AddText(kOutputName, "Name of output file", 5, 256, "vxc.txt");
+    commandFileForm.AddYesNo(kOverwriteCommandFile, "Overwrite file if it already exists", "N");
+    commandFileForm.AddText(kChordProgression, "Chord progression", 1, 100, "C, Am, F, G");
+    commandFileForm.AddYesNo(kExtraBassNote, "Extra bass note", "N");
+    commandFileForm.AddYesNo(kRandomVelocity, "Randomized velocity", "Y");
+    commandFileForm.AddYesNo(kOffsetPositions, "Offset note positions", "Y");
+    commandFileForm.AddConfirm(7, "Are you ready to create the file");
+    commandFileForm.onComplete = [this] { WriteCommandFile(); };
+    commandFileForm.validator = [this](Prompt& prompt, std::string& answer) {
+        return ValidateChords(prompt, answer);
+    };
+
+    midiFileForm = Form{};
+    midiFileForm.AddText(0, "Create MIDI File", 0, 256, "");
+    midiFileForm.AddText(kInputCommandFile, "VORLAX Command File", 5, 256, "");
+    midiFileForm.AddText(kMidiOutputName, "MIDI Output File", 5, 256, "myMidi.mid");
+    midiFileForm.AddYesNo(kOverwriteMidiFile, "Overwrite file if it already exists", "N");
+    midiFileForm.AddConfirm(4, "Are you ready to create the file");
+    midiFileForm.onComplete = [this] { WriteMidiFile(); };
+    midiFileForm.validator = ValidateInputFile;
+}
+
+bool CMyUI::ValidateChords(Prompt& prompt, std::string& answer) {
+    if (prompt.id != kChordProgression) return true;
+    std::vector<std::string> pieces = SplitAny(NormaliseSpaces(answer, kRemoveAll), ",");
+    const CommandFile scratch("");
+    for (std::string& piece : pieces) {
+        if (!piece.empty()) {
+            piece[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(piece[0])));
+        }
+        if (!scratch.ParseChord(piece)) {
+            std::cout << "      Invalid chord: " << piece << "\n";
+            return false;
+        }
+    }
+    chords = std::move(pieces);
+    return true;
+}
+
+void CMyUI::WriteCommandFile() {
+    const std::vector<Prompt>& answers = commandFileForm.prompts;
+    const std::string& name = answers[kOutputName].answer;
+    const bool overwrite = answers[kOverwriteCommandFile].answer == "Y";
+    if (!overwrite && FileExists(name)) {
+        std::cout << kFileExists;
+        ReturnToMenuOnKey();
+        return;
+    }
+
+    std::cout << "\n      Creating VORLAX file...";
+    const bool written =
+        WriteTextLines(ComposeCommandFile(name, answers[kExtraBassNote].answer == "Y",
+                                          answers[kRandomVelocity].answer == "Y",
+                                          answers[kOffsetPositions].answer == "Y", chords),
+                       name);
+    PauseBriefly();
+    if (!written) {
+        std::cout << "failed.\n      Error! " << WriteFailedText(name) << "\n\n";
+        ReturnToMenuOnKey();
+        return;
+    }
+    std::cout << "completed.\n";
+
+    // Parsing the new file at once shows any problem while the answers are still fresh.
+    CommandFile readBack(name);
+    if (readBack.LoadAndParse() != kStatusOk) {
+        std::cout << "      Error! " << readBack.statusText << "\n\n";
+    }
+    ReturnToMenuOnKey();
+}
+
+void CMyUI::WriteMidiFile() {
+    const std::vector<Prompt>& answers = midiFileForm.prompts;
+    CommandFile commandFile(answers[kInputCommandFile].answer);
+    if (commandFile.LoadAndParse() != kStatusOk) {
+        std::cout << "\n      Error! " << commandFile.statusText << "\n";
+        ReturnToMenuOnKey();
+        return;
+    }
+
+    const std::string& outputName = answers[kMidiOutputName].answer;
+    // As on the command line: rendering over the command file would destroy it.
+    if (outputName == commandFile.fileName) {
+        std::cout << "\n      Error! Input and output filenames must not be the same.\n";
+        ReturnToMenuOnKey();
+        return;
+    }
+    const bool overwrite = answers[kOverwriteMidiFile].answer == "Y";
+    if (!overwrite && FileExists(outputName)) {
+        std::cout << kFileExists;
+        ReturnToMenuOnKey();
+        return;
+    }
+
+    std::cout << "\n      Creating MIDI file...";
+    const Status status = commandFile.CreateMidiFile(outputName, overwrite);
+    PauseBriefly();
+    std::cout << "completed.\n";
+    if (status != kStatusOk) std::cout << "\n      Error! " << commandFile.statusText << "\n";
+    ReturnToMenuOnKey();
+}
