@@ -1,33 +1,74 @@
 #include "cmdfile/ChordReplacement.h"
 
+#include <algorithm>
 #include <iterator>
+#include <optional>
 
 #include "cmdfile/CommandFile.h"
+#include "cmdfile/ReplacementHistory.h"
+#include "util/TextUtil.h"
+
+namespace {
+
+std::string InvalidKeyText(std::string_view keyText) {
+    std::string text = "Invalid +RandomChordReplacementKey value: ";
+    text += keyText;
+    return text;
+}
+
+}  // namespace
+
+Status AcceptReplacementKey(CommandFile& file, const std::string& key) {
+    if (!ReadKey(key)) return file.Fail(kStatusInvalidReplacementKey, InvalidKeyText(key));
+    file.replacementKey = key;
+    file.replacementActive = true;
+    return kStatusOk;
+}
 
 Status BeginChordListReplacement(CommandFile& file, ReplacementState& state,
                                  const ChordListPlace& place) {
-    (void)place;
     if (!state.started) {
         state.startingHistoryCount = file.params.SYS_RCRHistoryCount;
         state.started = true;
     }
     state.history.clear();
     state.replacedInList = 0;
-    // The history lines are gathered only while replacement is active; the drawing of
-    // chords is not built yet, so no history is consulted.
-    file.params.SYS_RCRHistoryCount = static_cast<int>(state.history.size());
+    file.params.SYS_RCRHistoryCount = state.savedHistoryCount;
+    if (!file.replacementActive) return kStatusOk;
+    // The key was read at its parameter line; this only fails for a key set by hand.
+    if (!file.BuildKeyPools(file.replacementKey)) {
+        return file.Fail(kStatusInvalidReplacementKey, InvalidKeyText(file.replacementKey));
+    }
+    int consulted = state.startingHistoryCount;
+    // Once the history could exclude every chord the key offers, it starts again.
+    if (consulted >= HistoryLimit(file.keyPools, file.params.ModalInterchangeChancePercentage)) {
+        consulted = 0;
+    }
+    if (consulted > 0) {
+        state.history = FindHistoryLines(place.lines, place.LineIndex() + 1, consulted,
+                                         file.params.OctaveRegister);
+    }
     return kStatusOk;
 }
 
 Status ReplaceChordItem(CommandFile& file, ReplacementState& state, const ChordListPlace& place,
                         int position, std::string_view writtenChord, std::string& chord) {
-    (void)file;
-    (void)state;
-    (void)place;
-    (void)position;
-    // Until chords are drawn from the key, the written chord stands and nothing counts
-    // as replaced.
-    chord = std::string(writtenChord);
+    const std::optional<std::string> drawn = DrawReplacementChord(
+        file.keyPools, writtenChord, static_cast<std::size_t>(position), state.history);
+    if (!drawn) {
+        std::string text = "No replacement chord available for ?";
+        text += writtenChord;
+        text += " in key ";
+        text += file.replacementKey;
+        text += ".";
+        return file.FailAtLine(kStatusNoReplacementChord, place.lineNumber, text);
+    }
+    chord = *drawn;
+    // The list as written becomes the newest history line under the list drawn now.
+    const std::size_t at = place.RewriteIndex();
+    if (state.replacedInList++ == 0 && at < file.rewriteLines.size()) {
+        file.rewriteLines[at].insert(0, "#");
+    }
     return kStatusOk;
 }
 
@@ -39,5 +80,22 @@ void FinishChordListReplacement(CommandFile& file, ReplacementState& state,
     file.rewriteLines.insert(std::next(file.rewriteLines.begin(), static_cast<std::ptrdiff_t>(at)),
                              rebuiltLine);
     ++place.insertedCount;
-    ++file.params.SYS_RCRHistoryCount;
+    const int lines = static_cast<int>(state.history.size()) + 1;
+    state.savedHistoryCount = std::max(state.savedHistoryCount, lines);
+    file.params.SYS_RCRHistoryCount = state.savedHistoryCount;
+}
+
+Status SaveReplacementHistory(CommandFile& file) {
+    if (!file.replacementActive) return kStatusOk;
+    std::vector<std::string> edited = file.rewriteLines;
+    std::string parameter = "+";
+    parameter += ParameterName(param::kSYS_RCRHistoryCount);
+    parameter += "=";
+    parameter += std::to_string(file.params.SYS_RCRHistoryCount);
+    const Status status = file.SetParameter(edited, parameter);
+    if (status != kStatusOk) return status;
+    if (!WriteTextLines(edited, file.fileName)) {
+        return file.Fail(kStatusWriteFailed, WriteFailedText(file.fileName));
+    }
+    return kStatusOk;
 }

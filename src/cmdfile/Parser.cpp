@@ -3,6 +3,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cmdfile/ChordReplacement.h"
 #include "cmdfile/CommandFile.h"
 #include "cmdfile/MusicLines.h"
 #include "util/TextUtil.h"
@@ -289,10 +290,7 @@ Status Parser::StoreValue(int number, const std::string& value) {
             // -ac invents its own chords, so a replacement key must neither apply nor
             // be refused there.
             if (file_.autoChordsMode) break;
-            // The key's root is checked here (status 39) once the key pools exist.
-            file_.replacementKey = value;
-            file_.replacementActive = true;
-            break;
+            return AcceptReplacementKey(file_, value);
         case param::kRandVelVariation:
             p.RandVelVariation = static_cast<std::uint8_t>(integer);
             break;
@@ -413,5 +411,11 @@ Status CommandFile::LoadAndParse() {
 }
 
 Status CommandFile::Parse(const std::vector<std::string>& linesToParse) {
+    // The parse appends to rewriteLines while it walks the lines, so it must not walk
+    // that very list.
+    if (&linesToParse == &rewriteLines) {
+        const std::vector<std::string> copy = linesToParse;
+        return Parser(*this, copy).Run();
+    }
     return Parser(*this, linesToParse).Run();
 }

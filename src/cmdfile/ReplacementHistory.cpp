@@ -1,19 +1,10 @@
 #include "cmdfile/ReplacementHistory.h"
 
 #include "cmdfile/CommandFile.h"
+#include "cmdfile/MusicLines.h"
 #include "harmony/ChordVocabulary.h"
 #include "util/Random.h"
 #include "util/TextUtil.h"
-
-namespace {
-
-bool IsRuler(std::string_view line) {
-    return (line.size() >= kOldRuler.size() && line.substr(0, kOldRuler.size()) == kOldRuler) ||
-           (line.size() >= kRuler.size() - 1 &&
-            line.substr(0, kRuler.size() - 1) == kRuler.substr(0, kRuler.size() - 1));
-}
-
-}  // namespace
 
 bool IsHistoryLine(std::string_view line, std::string_view octaveRegister) {
     if (line.empty() || line.front() != '#') return false;
@@ -33,7 +24,7 @@ std::vector<std::string> FindHistoryLines(const std::vector<std::string>& lines,
     std::vector<std::string> history;
     for (std::size_t i = first; i < lines.size(); ++i) {
         if (static_cast<int>(history.size()) >= maxCount) break;
-        if (IsRuler(lines[i])) break;
+        if (IsRulerLine(lines[i])) break;
         if (IsHistoryLine(lines[i], octaveRegister)) history.push_back(lines[i]);
     }
     return history;

@@ -122,3 +122,33 @@ std::vector<std::string> RewriteWithAutoChords(const std::vector<std::string>& l
     }
     return out;
 }
+
+Status CommandFile::GenerateAutoChords(const std::string& outputName, bool overwrite) {
+    if (!overwrite && FileExists(outputName)) {
+        return Fail(kStatusOutputExists,
+                    OutputExistsText("VORLAX.exe -ac mymidi.txt mymidi_ac.txt -o"));
+    }
+    replacementActive = false;
+    if (music.chords.empty() || music.noteLineNumbers.empty() || music.rulerLineNumbers.empty()) {
+        return Fail(kStatusNoValidChords, "No valid chords specified.");
+    }
+    // A chord the parser accepted always has a root that reads as a key root.
+    if (!BuildKeyPools(music.chords.front())) {
+        const int chordLine = music.chordLineNumbers.empty() ? 0 : music.chordLineNumbers.front();
+        return FailAtLine(kStatusInvalidChordName, chordLine,
+                          "Invalid/blank chord name: " + music.chords.front());
+    }
+    AutoChordsSettings settings;
+    settings.geometry = GeometryForBars(params.AutoChordsNumBars);
+    settings.shortSharePercent = params.AutoChordsShortNoteBiasPercent;
+    settings.ruler = params.outputRuler;
+    const auto drawChord = [this] {
+        ChordPool& pool = keyPools.pools[keyPools.selection[DrawIndex(GlobalRandom(), kPoolSize)]];
+        const PoolPick pick = PickChord(pool);
+        return pick.rootName + pick.suffix;
+    };
+    if (!WriteTextLines(RewriteWithAutoChords(lines, music, settings, drawChord), outputName)) {
+        return Fail(kStatusWriteFailed, WriteFailedText(outputName));
+    }
+    return kStatusOk;
+}

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 
+#include "cmdfile/ChordReplacement.h"
 #include "render/SmfWriter.h"
 #include "render/Stagger.h"
 #include "render/WrittenFileRules.h"
@@ -223,5 +224,5 @@ Status CommandFile::CreateMidiFile(const std::string& outputName, bool overwrite
     }
     // With random chord replacement the command file takes its history count here,
     // after the MIDI file is safely written.
-    return kStatusOk;
+    return SaveReplacementHistory(*this);
 }

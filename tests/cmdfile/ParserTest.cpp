@@ -490,3 +490,13 @@ TEST(LoadAndParse, ReadsMinimalExample) {
     ASSERT_EQ(file.LoadAndParse(), 0) << file.statusText;
     EXPECT_EQ(file.music.chords, (Lines{"C", "Am", "F", "G"}));
 }
+
+TEST(Parse, ClosesCommentBlockOnlyAtALineEndingInCloseMark) {
+    CommandFile file("");
+    ASSERT_EQ(file.Parse(WithMusic(
+                  {"(# opened #)", "+Velocity=1x", "still a comment #)", "+Velocity=90"})),
+              0)
+        << file.statusText;
+    EXPECT_EQ(file.params.Velocity, 90);
+    EXPECT_EQ(file.parameterLines[param::kVelocity], 4);
+}

@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -64,8 +62,11 @@ TEST(SetParameterCommand, EditsOnlyTheParameterLine) {
     inserted.insert(inserted.find(kRulerLine), "+AutoMelody = 1\n\n");
     std::string replaced = kWithAutoMelody;
     replaced.replace(replaced.find("+AutoMelody=0"), 13, "+AutoMelody = 1");
+    const std::string groove = kRulerLine + "\nRandomGroove\nAm\n";
     const SetCase cases[] = {
         {"replaces the line in place", kWithAutoMelody, "+AutoMelody = 1", replaced},
+        {"keeps RandomGroove unexpanded", "+AutoMelody=0\n" + groove, "AutoMelody=1",
+         "+AutoMelody = 1\n" + groove},
         {"the + is optional", kWithAutoMelody, "AutoMelody=1", replaced},
         {"inserts before the first ruler", kWithoutAutoMelody, "+AutoMelody = 1", inserted},
         {"adds a final line end", kWithoutAutoMelody.substr(0, kWithoutAutoMelody.size() - 1),
@@ -114,14 +115,13 @@ TEST(SetParameterCommand, RefusesAndLeavesFileUnchanged) {
 }
 
 TEST(SetParameterCommand, ReportsWriteFailureAndKeepsFile) {
-    if (geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
+    // A name at the file-system limit leaves no room for the temporary file that is
+    // written beside it, so the write fails whoever runs the test.
     TempDir dir;
-    const std::string name = dir.File("song.txt");
+    const std::string name = dir.File(std::string(251, 's') + ".txt");
     WriteFile(name, kWithAutoMelody);
-    namespace fs = std::filesystem;
-    fs::permissions(dir.path(), fs::perms::owner_write, fs::perm_options::remove);
+    ASSERT_EQ(ReadFile(name), kWithAutoMelody);
     const auto result = RunVorlax({"-p", "+AutoMelody=1", name});
-    fs::permissions(dir.path(), fs::perms::owner_write, fs::perm_options::add);
     EXPECT_EQ(result.out, "\nERROR! Unable to write output file: " + name + "\n\n");
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(ReadFile(name), kWithAutoMelody);

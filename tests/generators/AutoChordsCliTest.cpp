@@ -163,7 +163,7 @@ TEST(AutoChordsCommand, ChordsComeFromThePoolOfTheFirstChordsKey) {
     }
 }
 
-TEST(AutoChordsCommand, OutputIsReadBackEveryTime) {
+TEST(AutoChordsCommand, OutputRendersEveryTime) {
     for (const int bars : {2, 4, 8, 16}) {
         TempDir dir;
         testsupport::WriteFile(
@@ -172,7 +172,7 @@ TEST(AutoChordsCommand, OutputIsReadBackEveryTime) {
         for (int run = 0; run < 10; ++run) {
             const auto result = RunVorlax({"-ac", "in.txt", "out.txt", "-o"}, dir.path().string());
             ASSERT_EQ(result.out, "") << bars;
-            generatortest::ExpectReadsBack(dir.File("out.txt"));
+            generatortest::ExpectRendersAgain(dir, "out.txt");
         }
     }
 }

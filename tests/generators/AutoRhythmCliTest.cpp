@@ -99,7 +99,7 @@ TEST(AutoRhythmCommand, ReplacesNoteAndChordLinesAndCopiesEveryOtherLine) {
     }
 }
 
-TEST(AutoRhythmCommand, OutputIsReadBackEveryTime) {
+TEST(AutoRhythmCommand, OutputRendersEveryTime) {
     TempDir dir;
     std::vector<std::string> input = kInput;
     input.erase(input.begin() + 8);  // no melody line: its values would no longer match
@@ -108,6 +108,39 @@ TEST(AutoRhythmCommand, OutputIsReadBackEveryTime) {
     for (int run = 0; run < 30; ++run) {
         const auto result = RunVorlax({"-ar", "in.txt", "out.txt", "-o"}, dir.path().string());
         ASSERT_EQ(result.out, "");
-        generatortest::ExpectReadsBack(dir.File("out.txt"));
+        generatortest::ExpectRendersAgain(dir, "out.txt");
+    }
+}
+
+TEST(AutoRhythmCommand, OneColumnStrikeInAnOddColumnKeepsItsNote) {
+    TempDir dir;
+    testsupport::WriteFile(dir.File("in.txt"), testsupport::JoinLines({kBar, "   ++###", "C, G"}));
+    for (int run = 0; run < 10; ++run) {
+        const auto result = RunVorlax({"-ar", "in.txt", "out.txt", "-o"}, dir.path().string());
+        ASSERT_EQ(result.out, "");
+        const std::vector<std::string> out = ReadLines(dir.File("out.txt"));
+        ASSERT_EQ(out.size(), 3u);
+        EXPECT_EQ(out[1].substr(0, 5), "   ++") << out[1];
+        EXPECT_EQ(out[2].substr(0, 6), "C(1), ") << out[2];
+        generatortest::ExpectRendersAgain(dir, "out.txt");
+    }
+}
+
+TEST(AutoRhythmCommand, ReplacedChordsAreWrittenAsDrawnWithoutTheirMark) {
+    TempDir dir;
+    testsupport::WriteFile(dir.File("in.txt"),
+                           testsupport::JoinLines({"+RandomChordReplacementKey=C", kBar,
+                                                   "+###+###+###+###", "?G, ?Am(2), F"}));
+    for (int run = 0; run < 10; ++run) {
+        const auto result = RunVorlax({"-ar", "in.txt", "out.txt", "-o"}, dir.path().string());
+        ASSERT_EQ(result.out, "");
+        const std::vector<std::string> out = ReadLines(dir.File("out.txt"));
+        ASSERT_EQ(out.size(), 4u);
+        EXPECT_EQ(out[3].find('?'), std::string::npos) << out[3];
+        const std::vector<ChordEntry> entries = ReadChordLine(out[3]);
+        ASSERT_EQ(entries.size(), 4u) << out[3];
+        EXPECT_EQ(entries[3].chord, "F");
+        EXPECT_EQ(entries[1].chord, entries[2].chord) << out[3];
+        generatortest::ExpectRendersAgain(dir, "out.txt");
     }
 }

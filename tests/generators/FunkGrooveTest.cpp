@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "GeneratorTestSupport.h"
 #include "TestSupport.h"
 #include "cmdfile/CommandFile.h"
 #include "generators/FunkGroove.h"
@@ -54,7 +55,7 @@ Block ReadChordEntry(const std::string& entry) {
 
 }  // namespace
 
-TEST(FunkGroove, OneRunGivesTheWholeFileWithItsChordRules) {
+TEST(FunkGroove, EveryRunWritesTheWholeFileWithItsChordRulesAndRenders) {
     TempDir dir;
     for (int run = 0; run < 40; ++run) {
         const std::string name = "groove" + std::to_string(run) + ".txt";
@@ -94,6 +95,7 @@ TEST(FunkGroove, OneRunGivesTheWholeFileWithItsChordRules) {
             previous = block.chord;
             EXPECT_EQ(lines[at + 3], "");
         }
+        generatortest::ExpectRendersAgain(dir, name);
     }
 }
 

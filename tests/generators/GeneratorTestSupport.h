@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "cmdfile/CommandFile.h"
 #include "util/TextUtil.h"
 
 namespace generatortest {
@@ -17,11 +16,13 @@ inline std::vector<std::string> ReadLines(const std::string& fileName) {
     return lines;
 }
 
-// A generated command file must be read back by the program as a user would use it.
-inline void ExpectReadsBack(const std::string& fileName) {
-    CommandFile file(fileName);
-    const Status status = file.LoadAndParse();
-    EXPECT_EQ(status, kStatusOk) << file.statusText << "\n" << testsupport::ReadFile(fileName);
+// A generated command file must render as a user would render it: the program prints
+// nothing and writes a MIDI file.
+inline void ExpectRendersAgain(const testsupport::TempDir& dir, const std::string& name) {
+    const std::string midiName = name + ".mid";
+    const auto result = testsupport::RunVorlax({name, midiName, "-o"}, dir.path().string());
+    EXPECT_EQ(result.out, "") << testsupport::ReadFile(dir.File(name));
+    EXPECT_EQ(testsupport::ReadFile(dir.File(midiName)).substr(0, 4), "MThd");
 }
 
 }  // namespace generatortest

@@ -277,20 +277,25 @@ TEST(Wizard, MidiFormRefusesAMissingCommandFile) {
                               "      Are you sure you want to quit (Y/N)? " + kMainMenu);
 }
 
-TEST(Wizard, MidiFormRendersAWizardFile) {
+TEST(Wizard, MidiFormRendersLikeTheCommandLine) {
     TempDir dir;
     const std::string midiQuestions = Ask(1, "VORLAX Command File", "") +
                                       Ask(2, "MIDI Output File", "myMidi.mid") +
                                       Ask(3, "Overwrite file if it already exists", "N") +
                                       Ask(4, "Are you ready to create the file", "");
+    // Without random velocity and offsets the render is the same on every run.
     const auto result = RunVorlax({"-w"}, dir.path().string(),
-                                  kAcceptDefaults + "\n2\nvxc.txt\n\n\ny\n\n2\nvxc.txt\n\n\ny\n");
+                                  "1\n\n\n\n\nn\nn\ny\n\n"
+                                  "2\nvxc.txt\n\n\ny\n\n2\nvxc.txt\n\n\ny\n");
     EXPECT_EQ(result.out, kMainMenu + kCommandFormTitle + kAllQuestions + kCreated + kPressAnyKey +
                               kMainMenu + kMidiFormTitle + midiQuestions +
                               "\n      Creating MIDI file...completed.\n" + kPressAnyKey +
                               kMainMenu + kMidiFormTitle + midiQuestions +
                               "\n      Error: File already exists.\n" + kPressAnyKey + kMainMenu);
-    EXPECT_EQ(ReadFile(dir.File("myMidi.mid")).substr(0, 4), "MThd");
+    ASSERT_EQ(RunVorlax({"vxc.txt", "cli.mid"}, dir.path().string()).out, "");
+    const std::string midi = ReadFile(dir.File("myMidi.mid"));
+    EXPECT_EQ(midi.substr(0, 4), "MThd");
+    EXPECT_EQ(midi, ReadFile(dir.File("cli.mid")));
 }
 
 TEST(Wizard, MidiFormRefusesToRenderOverItsCommandFile) {
@@ -305,6 +310,30 @@ TEST(Wizard, MidiFormRefusesToRenderOverItsCommandFile) {
                               "\n      Error! Input and output filenames must not be the same.\n" +
                               kPressAnyKey + kMainMenu);
     EXPECT_EQ(ReadFile(dir.File("vxc.txt")).substr(0, 22), "# VORLAX Command File:");
+}
+
+TEST(Wizard, MidiFormReportsFailuresAsErrors) {
+    TempDir dir;
+    WriteFile(dir.File("bad.txt"), "+Velocity=999\n");
+    const std::string cliError = RunVorlax({"bad.txt", "bad.mid"}, dir.path().string()).out;
+    ASSERT_EQ(cliError.rfind("\nERROR! ", 0), 0u) << cliError;
+    const std::string parseText = cliError.substr(8, cliError.size() - 10);
+
+    const std::string questions = Ask(1, "VORLAX Command File", "") +
+                                  Ask(2, "MIDI Output File", "myMidi.mid") +
+                                  Ask(3, "Overwrite file if it already exists", "N") +
+                                  Ask(4, "Are you ready to create the file", "");
+    auto result = RunVorlax({"-w"}, dir.path().string(), "2\nbad.txt\n\n\ny\n");
+    EXPECT_EQ(result.out, kMainMenu + kMidiFormTitle + questions + "\n      Error! " + parseText +
+                              "\n" + kPressAnyKey + kMainMenu);
+
+    result = RunVorlax({"-w"}, dir.path().string(),
+                       kAcceptDefaults + "\n2\nvxc.txt\nno_such_dir/x.mid\n\ny\n");
+    EXPECT_EQ(result.out, kMainMenu + kCommandFormTitle + kAllQuestions + kCreated + kPressAnyKey +
+                              kMainMenu + kMidiFormTitle + questions +
+                              "\n      Creating MIDI file...completed.\n"
+                              "\n      Error! Unable to write output file: no_such_dir/x.mid\n" +
+                              kPressAnyKey + kMainMenu);
 }
 
 }  // namespace

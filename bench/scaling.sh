@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# Runs each operation through build/vorlax on generated inputs of growing size and
+# prints wall time, peak memory and the growth of time from one size to the next.
+#
+#   bench/scaling.sh [sizes...]      (default: 1000 10000 100000)
+#
+# Command files have four strikes a bar (C, Am, F, G) on four-bar lines; MIDI files
+# are rendered from command files with one chord a bar, so N bars give N chords.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+exe=build/vorlax
+[ -x "$exe" ] || { echo "build/vorlax is missing: build first" >&2; exit 1; }
+sizes=("$@")
+[ ${#sizes[@]} -gt 0 ] || sizes=(1000 10000 100000)
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+ruler='$ . . . | . . . | . . . | . . . '
+# make_file BARS FILE PARAMETER-LINES STRIKES-PER-BAR CHORDS-PER-LINE
+make_file() {
+    local bars=$1 file=$2 params=$3 strikes=$4 chords=$5
+    awk -v bars="$bars" -v params="$params" -v ruler="$ruler" -v strikes="$strikes" \
+        -v chords="$chords" 'BEGIN {
+        print "# generated"; n = split(params, p, ";");
+        for (i = 1; i <= n; i++) if (p[i] != "") print p[i];
+        print "";
+        if (strikes == 4) bar = "+#######+#######+#######+#######";
+        else bar = "+###############################";
+        for (b = 0; b < bars; b += 4) {
+            count = (bars - b < 4) ? bars - b : 4;
+            r = ""; notes = "";
+            for (k = 0; k < count; k++) { r = r ruler; notes = notes bar; }
+            print r; print notes;
+            line = "";
+            for (k = 0; k < count; k++) line = line (k ? ", " : "") chords;
+            print line;
+        }
+    }' >"$file"
+}
+
+# measure LABEL SIZE COMMAND... : prints one row; remembers the time per label
+declare -A last_time
+measure() {
+    local label=$1 size=$2
+    shift 2
+    /usr/bin/time -f "%e %M" -o "$work/time" "$@" >/dev/null 2>&1 || {
+        echo "$label failed at size $size" >&2
+        return 1
+    }
+    read -r seconds kilobytes <"$work/time"
+    local ratio="-"
+    if [ -n "${last_time[$label]:-}" ]; then
+        ratio=$(awk -v a="$seconds" -v b="${last_time[$label]}" \
+            'BEGIN { if (b > 0) printf "%.1f", a / b; else print "-" }')
+    fi
+    last_time[$label]=$seconds
+    printf "%-22s %8s %9.2f s %9.1f MB %8s\n" "$label" "$size" "$seconds" \
+        "$(awk -v k="$kilobytes" 'BEGIN { print k / 1024 }')" "$ratio"
+}
+
+printf "%-22s %8s %11s %12s %8s\n" "operation" "size" "time" "peak memory" "x prev"
+for size in "${sizes[@]}"; do
+    four='C, Am, F, G'
+    make_file "$size" "$work/plain.txt" "" 4 "$four"
+    make_file "$size" "$work/human.txt" \
+        "+RandVelVariation=20;+RandNoteStartOffset=8;+RandNoteEndOffset=8" 4 "$four"
+    make_file "$size" "$work/arp.txt" "+Arpeggiator=5;+ArpGatePercent=200;+ArpTime=32" 4 "$four"
+    make_file "$size" "$work/stagger.txt" "+NoteStagger=-6" 4 "$four"
+    make_file "$size" "$work/funk.txt" "+FunkStrum=3" 4 "$four"
+    make_file "$size" "$work/random.txt" "+RandomChordReplacementKey=C" 4 '?C, ?Am, ?F, ?G'
+    make_file "$size" "$work/chords.txt" "" 1 'C'
+    measure "parse+render" "$size" "$exe" "$work/plain.txt" "$work/out.mid" -o
+    measure "render humanised" "$size" "$exe" "$work/human.txt" "$work/out.mid" -o
+    measure "arpeggiator 200%" "$size" "$exe" "$work/arp.txt" "$work/out.mid" -o
+    measure "stagger" "$size" "$exe" "$work/stagger.txt" "$work/out.mid" -o
+    measure "funk strum" "$size" "$exe" "$work/funk.txt" "$work/out.mid" -o
+    measure "? replacement" "$size" "$exe" "$work/random.txt" "$work/out.mid" -o
+    measure "-ar" "$size" "$exe" -ar "$work/plain.txt" "$work/out.txt" -o
+    measure "-ac" "$size" "$exe" -ac "$work/plain.txt" "$work/out.txt" -o
+    "$exe" "$work/chords.txt" "$work/chords.mid" -o
+    rm -f "$work/imported.txt"
+    measure "-m (chords)" "$size" "$exe" -m "$work/chords.mid" "$work/imported.txt"
+done

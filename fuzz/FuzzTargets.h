@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// The bodies of the fuzz targets. libFuzzer calls them through the *_fuzzer.cpp entry
+// points; the ordinary test run replays fuzz/corpus/ through them as well. Each must
+// return without crashing, hanging or touching the disk, whatever the bytes.
+
+// The bytes as the lines of a command file; when they parse, the render into memory.
+int FuzzCommandFile(const std::uint8_t* data, std::size_t size);
+
+// The bytes as a MIDI file: read, pair, group, name and lay out as music data.
+int FuzzMidiImport(const std::uint8_t* data, std::size_t size);
+
+// The bytes as the parameter text of -p over a valid command file, then the check parse.
+int FuzzSetParameter(const std::uint8_t* data, std::size_t size);

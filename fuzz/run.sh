@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang and runs each for a while on a corpus seeded
+# from examples/, from MIDI files rendered from them and from fuzz/corpus/. An input
+# that makes a target fail is copied into fuzz/corpus/<target>/, where the ordinary
+# test run replays it from then on.
+#
+#   fuzz/run.sh [seconds per target] [extra libFuzzer flags...]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-60}
+shift || true
+
+CXX=clang++ cmake -S . -B build-fuzz -DVORLAX_FUZZ=ON -DVORLAX_TESTS=OFF \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build-fuzz -j"$(nproc)"
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+for target in command_file midi_import set_parameter; do
+    mkdir -p "$work/$target"
+    cp fuzz/corpus/$target/* "$work/$target/" 2>/dev/null || true
+done
+cp examples/*.txt "$work/command_file/"
+for example in examples/*.txt; do
+    name=$(basename "$example" .txt)
+    build-fuzz/vorlax "$example" "$work/midi_import/$name.mid" -o >/dev/null 2>&1 || true
+done
+printf '+Velocity = 100' >"$work/set_parameter/velocity"
+printf 'TrackName = a = b' >"$work/set_parameter/trackname"
+printf '+Arpeggiator=13' >"$work/set_parameter/arpeggiator"
+
+status=0
+for target in command_file midi_import set_parameter; do
+    echo "== fuzzing $target for ${seconds}s"
+    mkdir -p "$work/$target-findings"
+    if ! build-fuzz/${target}_fuzzer "$work/$target" -max_total_time="$seconds" \
+        -max_len=65536 -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
+        -artifact_prefix="$work/$target-findings/" "$@" 2>"$work/$target.log"; then
+        status=1
+        tail -n 40 "$work/$target.log"
+        cp "$work/$target-findings/"* "fuzz/corpus/$target/" 2>/dev/null || true
+        echo "A failing input was kept in fuzz/corpus/$target/"
+    else
+        grep -E "stat::number_of_executed_units|Done" "$work/$target.log" | tail -n 2
+    fi
+done
+exit $status

@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cmdfile/ChordReplacement.h"
+#include "cmdfile/CommandFile.h"
+
+namespace {
+
+const std::string kRulerLine(kRuler);
+
+// Keys whose pools can give only a few chords, so that draws are certain.
+// Only C: every entry is the tonic and every major chord is plain.
+const std::vector<std::string> kOnlyC = {
+    "+RandomChordReplacementKey=C", "+AutoChordsMajorChordBias=100,0,0",
+    "+AutoChords_CTV_7=0",          "+AutoChords_CTV_maj7=0",
+    "+AutoChords_CTV_9=0",          "+AutoChords_CTV_maj9=0",
+    "+AutoChords_CTV_add9=0",       "+AutoChords_CTV_sus2=0",
+    "+AutoChords_CTV_7sus2=0",      "+AutoChords_CTV_sus4=0",
+    "+AutoChords_CTV_7sus4=0",
+};
+
+// F, G and Bdim: one F, one G and 98 diminished entries.
+std::vector<std::string> FGBdimKey() {
+    std::vector<std::string> lines = kOnlyC;
+    lines[1] = "+AutoChordsMajorChordBias=0,2,0";
+    lines.push_back("+AutoChords_CTV_dim7=0");
+    lines.push_back("+AutoChords_CTV_m7b5=0");
+    return lines;
+}
+
+std::vector<std::string> Concat(std::vector<std::string> head,
+                                const std::vector<std::string>& tail) {
+    head.insert(head.end(), tail.begin(), tail.end());
+    return head;
+}
+
+}  // namespace
+
+TEST(ChordReplacementParse, RefusesAKeyWhoseRootCannotBeReadAtItsLine) {
+    const struct {
+        const char* line;
+        const char* message;
+    } cases[] = {
+        {"+RandomChordReplacementKey=H", "Invalid +RandomChordReplacementKey value: H"},
+        {"+RandomChordReplacementKey=Cbm", "Invalid +RandomChordReplacementKey value: Cbm"},
+        {"+RandomChordReplacementKey==", "Invalid +RandomChordReplacementKey value: "},
+    };
+    for (const auto& c : cases) {
+        // The refused velocity after the key shows that the key line failed first.
+        const std::vector<std::string> lines = {c.line, "+Velocity=999", kRulerLine, "+###", "C"};
+        CommandFile file("");
+        EXPECT_EQ(file.Parse(lines), kStatusInvalidReplacementKey) << c.line;
+        EXPECT_EQ(file.statusText, c.message);
+
+        CommandFile autoChords("");
+        autoChords.autoChordsMode = true;
+        const std::vector<std::string> valid = {c.line, kRulerLine, "+###", "?C"};
+        EXPECT_EQ(autoChords.Parse(valid), kStatusOk) << c.line << ": " << autoChords.statusText;
+        EXPECT_FALSE(autoChords.replacementActive);
+    }
+}
+
+TEST(ChordReplacementParse, ReadsSharpAndLowerCaseKeys) {
+    for (const char* key : {"F#", "c#m", "gm", "Bbmaj7"}) {
+        CommandFile file("");
+        const std::vector<std::string> lines = {std::string("+RandomChordReplacementKey=") + key,
+                                                kRulerLine, "+###", "?"};
+        EXPECT_EQ(file.Parse(lines), kStatusOk) << key << ": " << file.statusText;
+    }
+}
+
+TEST(ChordReplacementParse, WritesTheDrawnListAboveTheListAsWritten) {
+    const std::vector<std::string> music = {kRulerLine, "+#+#+#+#", "?Am, F, ?Dm(2)", "",
+                                            kRulerLine, "+#+#",     "? , G"};
+    CommandFile file("");
+    ASSERT_EQ(file.Parse(Concat(kOnlyC, music)), kStatusOk) << file.statusText;
+    const std::vector<std::string> expected =
+        Concat(kOnlyC, {kRulerLine, "+#+#+#+#", "?C, F, ?C(2)", "#?Am, F, ?Dm(2)", "", kRulerLine,
+                        "+#+#", "?C, G", "#? , G"});
+    EXPECT_EQ(file.rewriteLines, expected);
+    EXPECT_EQ(file.music.chords, (std::vector<std::string>{"C", "F", "C", "C", "C", "G"}));
+    EXPECT_EQ(file.params.SYS_RCRHistoryCount, 1);
+}
+
+TEST(ChordReplacementParse, AvoidsTheChordOfItsSlotInTheHistory) {
+    // F and G are excluded (written, history), so only Bdim remains.
+    const std::vector<std::string> music = {"+SYS_RCRHistoryCount=1", kRulerLine, "+###+###",
+                                            "?F, ?G", "#?G, ?Bdim"};
+    for (int render = 0; render < 20; ++render) {
+        CommandFile file("");
+        ASSERT_EQ(file.Parse(Concat(FGBdimKey(), music)), kStatusOk) << file.statusText;
+        EXPECT_EQ(file.music.chords, (std::vector<std::string>{"Bdim", "F"}));
+    }
+}
+
+TEST(ChordReplacementParse, GivesUpWhenNoChordCanReplaceAnItem) {
+    const struct {
+        const char* list;
+        const char* message;
+    } cases[] = {
+        {"?C", "Line 14: No replacement chord available for ?C in key C."},
+        {"F, ?C(2)", "Line 14: No replacement chord available for ?C in key C."},
+    };
+    for (const auto& c : cases) {
+        CommandFile file("");
+        const std::vector<std::string> lines =
+            Concat(kOnlyC, {kRulerLine, "+#+#+#", c.list});  // chord list at line 14
+        EXPECT_EQ(file.Parse(lines), kStatusNoReplacementChord) << c.list;
+        EXPECT_EQ(file.statusText, c.message);
+    }
+}
+
+TEST(ChordReplacementParse, HistoryLimitCountsOnlyPoolsThatCanBeDrawnFrom) {
+    // Key C with default weights: 44 chords in each pool. Two history lines follow the
+    // list; the count saved is the lines consulted plus the new one.
+    const struct {
+        int percent;
+        int countInFile;
+        int saved;
+    } cases[] = {
+        {0, 1, 2},    {0, 42, 3},   {0, 43, 1},  // limit 43
+        {100, 42, 3}, {100, 43, 1},              // limit 43: the home pool is never drawn
+        {50, 86, 3},  {50, 87, 1},               // limit 87
+    };
+    for (const auto& c : cases) {
+        const std::vector<std::string> lines = {
+            "+RandomChordReplacementKey=C",
+            "+ModalInterchangeChancePercentage=" + std::to_string(c.percent),
+            "+SYS_RCRHistoryCount=" + std::to_string(c.countInFile),
+            kRulerLine,
+            "+###+###",
+            "?Am, F",
+            "#?Dm, F",
+            "#?Em, F"};
+        CommandFile file("");
+        ASSERT_EQ(file.Parse(lines), kStatusOk) << file.statusText;
+        EXPECT_EQ(file.params.SYS_RCRHistoryCount, c.saved)
+            << c.percent << " % with " << c.countInFile;
+    }
+}
+
+TEST(ChordReplacementParse, EveryListConsultsTheCountTheFileHeld) {
+    const std::vector<std::string> withHistory = {kRulerLine, "+###+###", "?Am, F", "#?Dm, F",
+                                                  "#?Em, F"};
+    const std::vector<std::string> plain = {kRulerLine, "+###+###", "C, F"};
+    const std::vector<std::string> fresh = {kRulerLine, "+###+###", "?G, F"};
+    const struct {
+        std::vector<std::vector<std::string>> blocks;
+        int saved;
+    } cases[] = {
+        {{withHistory, plain}, 3}, {{plain, withHistory}, 3}, {{withHistory, fresh}, 3},
+        {{fresh, withHistory}, 3}, {{fresh, plain}, 1},       {{plain, plain}, 0},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> lines = {"+RandomChordReplacementKey=C", "+SYS_RCRHistoryCount=5"};
+        for (const auto& block : c.blocks) lines = Concat(lines, block);
+        CommandFile file("");
+        ASSERT_EQ(file.Parse(lines), kStatusOk) << file.statusText;
+        EXPECT_EQ(file.params.SYS_RCRHistoryCount, c.saved);
+    }
+}
