@@ -252,7 +252,9 @@ TEST(ReadMidiNotes, AnyChangedByteReadsSafelyInMemoryBoundByTheFile) {
             std::ostringstream console;
             const std::optional<std::vector<MidiNoteEvent>> notes = ReadMidiNotes(file, console);
             // Every note message takes at least a delta time and two data bytes.
-            if (notes) EXPECT_LE(notes->size() * 3, file.size()) << at << " " << int{value};
+            if (notes) {
+                EXPECT_LE(notes->size() * 3, file.size()) << at << " " << int{value};
+            }
         }
     }
 }
