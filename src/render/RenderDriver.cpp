@@ -32,15 +32,22 @@ int StartBar(const Parameters& params) {
 
 void FinishMelodyLine(StrikeContext& context, std::size_t line);
 
-// Both walks share this bookkeeping. The counting walk (context null) inserts the
-// repeated chord of a "#" after a rest into `chords`; the rendering walk strikes and
-// releases. Returns the index of the last strike.
+// Both walks share this bookkeeping. The counting walk (context null) completes
+// `chords`: a "#" after a rest strikes the chord before it again, so a copy of that
+// chord takes the next place in the list. The list is rebuilt in one pass rather than
+// inserted into, which would cost a move of every later chord per "#". The rendering
+// walk strikes and releases. Returns the index of the last strike.
 int WalkNoteLines(const MusicData& music, int startBar, std::vector<std::string>& chords,
                   StrikeContext* context) {
     static const std::string kNoChord;
-    auto chordAt = [&chords](int index) -> const std::string& {
-        return index >= 0 && static_cast<std::size_t>(index) < chords.size()
-                   ? chords[static_cast<std::size_t>(index)]
+    const bool counting = context == nullptr;
+    std::vector<std::string> completed;
+    std::size_t nextWritten = 0;
+    if (counting) completed.reserve(chords.size());
+    auto chordAt = [&](int index) -> const std::string& {
+        const std::vector<std::string>& list = counting ? completed : chords;
+        return index >= 0 && static_cast<std::size_t>(index) < list.size()
+                   ? list[static_cast<std::size_t>(index)]
                    : kNoChord;
     };
     int strike = -1;
@@ -83,17 +90,16 @@ int WalkNoteLines(const MusicData& music, int startBar, std::vector<std::string>
             const char c = text[column];
             if (c == '+') {
                 ++chord;
+                if (counting) {
+                    completed.push_back(nextWritten < chords.size() ? chords[nextWritten++]
+                                                                    : kNoChord);
+                }
                 if (sounding) release(tick);
                 start(tick);
             } else if (c == '#') {
                 // A "#" before any chord has nothing to repeat: it stays a rest.
                 if (sounding || chord < 0) continue;
-                if (context == nullptr) {
-                    chords.insert(
-                        chords.begin() + std::min<std::ptrdiff_t>(
-                                             chord + 1, static_cast<std::ptrdiff_t>(chords.size())),
-                        std::string(chordAt(chord)));
-                }
+                if (counting) completed.push_back(chordAt(chord));
                 ++chord;
                 start(tick);
             } else if (sounding) {
@@ -107,6 +113,11 @@ int WalkNoteLines(const MusicData& music, int startBar, std::vector<std::string>
             FinishMelodyLine(*context, line);
             bar += BarsOfLine(music, line);
         }
+    }
+    if (counting) {
+        completed.insert(completed.end(), chords.begin() + static_cast<std::ptrdiff_t>(nextWritten),
+                         chords.end());
+        chords = std::move(completed);
     }
     return strike;
 }
@@ -136,7 +147,7 @@ void RenderChord(StrikeContext& context, const StrikeMoment& moment) {
     }
     AppendNote(context, moment, moment.root, DrawOffset(context, moment));
     if (params.RootNoteOnly) return;
-    for (const int interval : IntervalValues(*moment.chord)) {
+    for (const int interval : *moment.intervals) {
         const int key = FoldKey(moment.root + interval, params);
         AppendNote(context, moment, key, DrawOffset(context, moment));
     }
@@ -219,11 +230,18 @@ void RenderStrike(StrikeContext& context, int melodyValue, int strikeIndex,
     moment.strikeIndex = strikeIndex;
     moment.tick = tick;
     if (!moment.isStrike && context.params.funkStrumOn) moment.tick -= kFunkReleaseLeadTicks;
-    const std::optional<ParsedChord> chord = context.file.ParseChord(chordName);
-    if (!chord) return;
+    auto [cached, added] = context.chordCache.try_emplace(chordName);
+    if (added) {
+        if (std::optional<ParsedChord> chord = context.file.ParseChord(chordName)) {
+            std::vector<int> intervals = IntervalValues(*chord);
+            cached->second = ReadChord{std::move(*chord), std::move(intervals)};
+        }
+    }
+    if (!cached->second) return;
     moment.chordName = &chordName;
-    moment.chord = &*chord;
-    moment.root = FoldKey(chord->rootNote, context.params);
+    moment.chord = &cached->second->chord;
+    moment.intervals = &cached->second->intervals;
+    moment.root = FoldKey(moment.chord->rootNote, context.params);
     if (RenderMelodyStrike(context, moment)) return;
     RenderChord(context, moment);
 }
@@ -232,9 +250,12 @@ RenderedEvents BuildEvents(const CommandFile& file) {
     const int startBar = StartBar(file.params);
     std::vector<std::string> chords = file.music.chords;
     const int lastStrikeIndex = WalkNoteLines(file.music, startBar, chords, nullptr);
-    StrikeContext context{file,         file.params,    Humaniser(file.params, lastStrikeIndex),
-                          EventList{},  MelodyRecord{}, 0,
-                          std::string{}};
+    StrikeContext context{file,        file.params,    Humaniser(file.params, lastStrikeIndex),
+                          EventList{}, MelodyRecord{}, 0,
+                          std::string{}, {}};
+    // A strike and its release of a triad with a bass note: enough for most pieces, so
+    // the list rarely has to grow (and copy itself) while it fills.
+    context.events.reserve(static_cast<std::size_t>(lastStrikeIndex + 1) * 8);
     WalkNoteLines(file.music, startBar, chords, &context);
     return RenderedEvents{std::move(context.events), lastStrikeIndex,
                           std::move(context.melodyFileText)};

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <optional>
+#include <unordered_map>
+
 #include <string>
 #include <vector>
 
@@ -44,6 +47,12 @@ Bytes RenderMidiBytes(const CommandFile& file);
 int FoldKey(int key, const Parameters& params);
 
 // What every strike branch reads and appends to during the second walk.
+// A chord name read once per render: the same few names come back at every strike.
+struct ReadChord {
+    ParsedChord chord;
+    std::vector<int> intervals;
+};
+
 struct StrikeContext {
     const CommandFile& file;
     const Parameters& params;
@@ -52,6 +61,7 @@ struct StrikeContext {
     MelodyRecord melodyRecord;
     int lastMelodyKey = 0;       // the release of a melody note sounds this key
     std::string melodyFileText;  // the blocks of the lines walked so far
+    std::unordered_map<std::string, std::optional<ReadChord>> chordCache;
 };
 
 // One moment of a note: its strike (sounding goes from false to true) or its release
@@ -63,6 +73,7 @@ struct StrikeMoment {
     int tick = 0;
     const std::string* chordName = nullptr;
     const ParsedChord* chord = nullptr;
+    const std::vector<int>* intervals = nullptr;
     int root = 0;  // already folded
 };
 

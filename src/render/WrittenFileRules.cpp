@@ -42,8 +42,11 @@ void EnforceWrittenFileRules(EventList& events) {
             event.velocity = std::min<std::uint8_t>(event.velocity, 127);
         }
     }
-    std::stable_sort(events.begin(), events.end(),
-                     [](const NoteEvent& a, const NoteEvent& b) { return a.tick < b.tick; });
+    const auto byTick = [](const NoteEvent& a, const NoteEvent& b) { return a.tick < b.tick; };
+    // The passes before this one usually leave the list in order already.
+    if (!std::is_sorted(events.begin(), events.end(), byTick)) {
+        std::stable_sort(events.begin(), events.end(), byTick);
+    }
 
     std::array<KeyState, 128> keys{};
     std::array<NoteEvent, 128> lastOn{};
