@@ -57,6 +57,7 @@ int FuzzMidiImport(const std::uint8_t* data, std::size_t size) {
         ReadMidiNotes(std::span<const std::uint8_t>(data, size), console);
     if (!events) return 0;
     const std::vector<ChordGroup> groups = GroupChords(PairNotes(*events));
+    if (!FitsImportLength(groups)) return 0;
     std::vector<std::string> names;
     for (const ChordGroup& group : groups) {
         std::optional<std::string> name = NameChord(group.notes);

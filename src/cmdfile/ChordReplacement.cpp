@@ -67,7 +67,7 @@ Status ReplaceChordItem(CommandFile& file, ReplacementState& state, const ChordL
     // The list as written becomes the newest history line under the list drawn now.
     const std::size_t at = place.RewriteIndex();
     if (state.replacedInList++ == 0 && at < file.rewriteLines.size()) {
-        file.rewriteLines[at].insert(0, "#");
+        file.rewriteLines[at].insert(file.rewriteLines[at].begin(), '#');
     }
     return kStatusOk;
 }

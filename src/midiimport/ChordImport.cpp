@@ -230,6 +230,14 @@ void AppendMusicData(const std::vector<ChordGroup>& groups, const std::vector<st
     }
 }
 
+bool FitsImportLength(const std::vector<ChordGroup>& groups) {
+    constexpr std::int64_t kMaxColumns = static_cast<std::int64_t>(kMaxImportBars) * kColumnsPerBar;
+    for (const ChordGroup& group : groups) {
+        if (group.endColumn > kMaxColumns) return false;
+    }
+    return true;
+}
+
 Status CommandFile::ImportMidiChords(const std::string& midiName, const std::string& outputName,
                                      bool append) {
     Bytes midiBytes;
@@ -240,6 +248,7 @@ Status CommandFile::ImportMidiChords(const std::string& midiName, const std::str
     if (!events) return Fail(kStatusInvalidMidiFile, std::string(kInvalidMidiFileText));
     const std::vector<ChordGroup> groups = GroupChords(PairNotes(*events));
     if (groups.empty()) return Fail(kStatusNoMidiChords, "No chords found in MIDI file.");
+    if (!FitsImportLength(groups)) return Fail(kStatusMidiTooLong, std::string(kMidiTooLongText));
 
     const bool outputExists = FileExists(outputName);
     if (outputExists && !append) {

@@ -52,6 +52,15 @@ std::optional<std::string> NameChord(std::vector<int> notes);
 // of this length in one line.
 int RulerWidth(std::int64_t textLength);
 
+// Command-file music grows with the time it spans, so a few bytes of MIDI could ask for
+// gigabytes of text: the import stops at this many bars.
+inline constexpr int kMaxImportBars = 131072;
+inline constexpr std::string_view kMidiTooLongText =
+    "MIDI file too long for this operation. Its music must end within 131072 bars.";
+
+// False when a chord of the groups ends after kMaxImportBars.
+bool FitsImportLength(const std::vector<ChordGroup>& groups);
+
 // Appends the groups as music data: for each piece of the ruler's width that holds a
 // chord, a ruler line, a note-position line and a chord line with one name per "+".
 // A chord still sounding at the start of a piece is struck again there, so every

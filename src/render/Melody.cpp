@@ -122,7 +122,8 @@ int MelodyValueAt(const std::vector<int>& values, std::size_t k) {
 
 std::string MelodyFileName(std::string_view commandFileName, std::string_view timestamp) {
     std::string name(commandFileName);
-    const std::string insert = "_" + std::string(timestamp);
+    std::string insert(1, '_');
+    insert += timestamp;
     // Only the file's own name is searched: a "." in a folder name ("../song") would
     // otherwise put the melody file into a folder that does not exist.
     const std::size_t slash = name.find_last_of("/\\");

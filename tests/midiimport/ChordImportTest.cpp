@@ -12,7 +12,9 @@ namespace {
 const std::string kRuler1 = "$ . . . | . . . | . . . | . . . ";
 
 std::string Strike(int columns) {
-    return "+" + std::string(static_cast<std::size_t>(columns - 1), '#');
+    std::string strike(static_cast<std::size_t>(columns), '#');
+    strike[0] = '+';
+    return strike;
 }
 
 std::string Pad(std::string text, std::size_t width) {

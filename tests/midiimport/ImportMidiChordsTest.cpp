@@ -55,8 +55,8 @@ TEST(ImportMidiChords, WritesAProgressionLineByLine) {
     const auto result = Import(dir, midi, "song.txt");
     EXPECT_EQ(result.exitCode, 0);
     const std::string ruler4 = kRuler1 + kRuler1 + kRuler1 + kRuler1;
-    const std::string bar = "+" + std::string(31, '#');
-    const std::string halfBar = "+" + std::string(15, '#');
+    const std::string bar = std::string(1, '+') + std::string(31, '#');
+    const std::string halfBar = std::string(1, '+') + std::string(15, '#');
     EXPECT_EQ(ReadFile(dir.File("song.txt")), ruler4 + "\n" + bar + bar + halfBar + halfBar + bar +
                                                   "\nC, Am7, Cadd9, C5, Dm\n" + ruler4 + "\n" +
                                                   bar + std::string(96, ' ') + "\nDb\n");
@@ -130,6 +130,9 @@ TEST(ImportMidiChords, FailsWithoutTouchingTheOutput) {
         {"no note stopped", midibytes::TrackFile({0x00, 0x90, 60, 80, 0x00, 0x90, 64, 80}),
          "No chords found in MIDI file."},
         {"no notes", midibytes::TrackFile({}), "No chords found in MIDI file."},
+        // A chord held for 2^28 ticks would take tens of megabytes of text.
+        {"chord held too long", NotesFile(Chord(0, 1u << 28, {60, 64, 67})),
+         "MIDI file too long for this operation. Its music must end within 131072 bars."},
     };
     for (const bool append : {false, true}) {
         for (const auto& c : cases) {
