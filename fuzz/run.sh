@@ -21,7 +21,10 @@ for target in command_file midi_import set_parameter; do
     cp fuzz/corpus/$target/* "$work/$target/" 2>/dev/null || true
 done
 cp examples/*.txt "$work/command_file/"
-for example in examples/*.txt; do
+# Rendered from copies: some examples rewrite their command file or write beside it.
+mkdir -p "$work/render"
+cp examples/*.txt "$work/render/"
+for example in "$work"/render/*.txt; do
     name=$(basename "$example" .txt)
     build-fuzz/vorlax "$example" "$work/midi_import/$name.mid" -o >/dev/null 2>&1 || true
 done

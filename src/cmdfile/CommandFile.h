@@ -32,6 +32,10 @@ struct MusicData {
     // Line number of the chord list read for each note-position line (0 when the file
     // ended before it), so generators replace exactly the lines the parser read.
     std::vector<int> chordLineNumbers;
+    // How many chord entries each block's chord list gave (0 when the file ended before
+    // it). Chords are matched to strikes across the whole file, so a list may hold more
+    // or fewer chords than the strikes of its own block.
+    std::vector<int> chordsPerList;
     std::vector<int> rulerLineNumbers;
     std::vector<int> barsPerRulerLine;  // 1..4 per ruler line
     // One chord name per strike, in order.

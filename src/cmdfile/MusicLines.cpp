@@ -99,6 +99,7 @@ Status ReadNotePositionLine(CommandFile& file, ParseState& state, const std::str
     file.music.noteLines.push_back(std::move(notes));
     file.music.noteLineNumbers.push_back(n);
     file.music.chordLineNumbers.push_back(0);
+    file.music.chordsPerList.push_back(0);
     file.music.melodyLines.emplace_back();
     return kStatusOk;
 }
@@ -106,6 +107,7 @@ Status ReadNotePositionLine(CommandFile& file, ParseState& state, const std::str
 Status ReadChordList(CommandFile& file, ParseState& state, const std::string& line) {
     const int n = state.lineNumber;
     if (!file.music.chordLineNumbers.empty()) file.music.chordLineNumbers.back() = n;
+    const std::size_t chordsBefore = file.music.chords.size();
     std::vector<std::string> items = SplitAny(NormaliseSpaces(line, kRemoveAll), ",");
     if (state.randomGrooveLine && !items.empty()) {
         const std::string& generated = file.music.noteLines.back();
@@ -143,6 +145,9 @@ Status ReadChordList(CommandFile& file, ParseState& state, const std::string& li
         if (count > 1) AppendCount(rebuilt, static_cast<std::size_t>(count));
     }
     FinishChordListReplacement(file, state.replacement, place, rebuilt);
+    if (!file.music.chordsPerList.empty()) {
+        file.music.chordsPerList.back() = static_cast<int>(file.music.chords.size() - chordsBefore);
+    }
     return kStatusOk;
 }
 

@@ -22,8 +22,44 @@ constexpr std::array<int, 11> kGapGrids = {4, 4, 4, 4, 8, 8, 8, 8, 8, 8, 16};
 struct LineGroup {
     std::string ruler;
     std::string noteLine;
-    std::string chordLine;
+    std::vector<std::string> chords;
 };
+
+std::string JoinChords(const std::vector<std::string>& chords) {
+    std::string line;
+    for (const std::string& chord : chords) {
+        if (!line.empty()) line += ", ";
+        line += chord;
+    }
+    return line;
+}
+
+// Chords are matched to strikes across the whole file, so the first block's list may
+// have lent chords to the next block or borrowed some from it. The generated lists
+// keep that balance: lent chords follow the new ones, and as many new chords are left
+// out as the old block borrowed (every list keeps at least one chord, since an empty
+// chord list cannot be written). False when the new block has too few strikes for that.
+bool KeepChordBalance(std::vector<LineGroup>& groups, const MusicData& music) {
+    const std::string& firstNotes = music.noteLines.front();
+    const long strikes = static_cast<long>(std::count(firstNotes.begin(), firstNotes.end(), '+'));
+    const long written = music.chordsPerList.empty() ? strikes : music.chordsPerList.front();
+    if (written > strikes) {
+        const auto from =
+            music.chords.begin() + std::min<long>(strikes, static_cast<long>(music.chords.size()));
+        const auto to =
+            music.chords.begin() + std::min<long>(written, static_cast<long>(music.chords.size()));
+        groups.back().chords.insert(groups.back().chords.end(), from, to);
+        return true;
+    }
+    long borrowed = strikes - written;
+    for (auto group = groups.rbegin(); group != groups.rend() && borrowed > 0; ++group) {
+        const long spare = static_cast<long>(group->chords.size()) - 1;
+        const long dropped = std::clamp<long>(borrowed, 0, spare);
+        group->chords.resize(group->chords.size() - static_cast<std::size_t>(dropped));
+        borrowed -= dropped;
+    }
+    return borrowed == 0;
+}
 
 LineGroup MakeLineGroup(const AutoChordsSettings& settings,
                         const std::function<std::string()>& drawChord) {
@@ -34,10 +70,8 @@ LineGroup MakeLineGroup(const AutoChordsSettings& settings,
     const NoteLengthPool pool = BuildNoteLengthPool(settings.shortSharePercent);
     ChordRhythmLine rhythm = MakeChordRhythmLine(pool, bars * kColumnsPerBar);
     group.noteLine = std::move(rhythm.noteLine);
-    for (int note = 0; note < rhythm.noteCount; ++note) {
-        if (note > 0) group.chordLine += ", ";
-        group.chordLine += drawChord();
-    }
+    group.chords.reserve(static_cast<std::size_t>(rhythm.noteCount));
+    for (int note = 0; note < rhythm.noteCount; ++note) group.chords.push_back(drawChord());
     return group;
 }
 
@@ -86,10 +120,16 @@ std::vector<std::string> RewriteWithAutoChords(const std::vector<std::string>& l
                                                const AutoChordsSettings& settings,
                                                const std::function<std::string()>& drawChord) {
     assert(!music.noteLineNumbers.empty() && !music.rulerLineNumbers.empty());
+    // A rhythm with too few strikes to give back the borrowed chords is drawn again.
+    constexpr int kRhythmAttempts = 100;
     std::vector<LineGroup> groups;
-    groups.reserve(static_cast<std::size_t>(settings.geometry.lineGroups));
-    for (int g = 0; g < settings.geometry.lineGroups; ++g) {
-        groups.push_back(MakeLineGroup(settings, drawChord));
+    for (int attempt = 0;; ++attempt) {
+        if (attempt == kRhythmAttempts) return {};
+        groups.clear();
+        for (int g = 0; g < settings.geometry.lineGroups; ++g) {
+            groups.push_back(MakeLineGroup(settings, drawChord));
+        }
+        if (KeepChordBalance(groups, music)) break;
     }
 
     const int rulerLine = music.rulerLineNumbers.front();
@@ -107,17 +147,17 @@ std::vector<std::string> RewriteWithAutoChords(const std::vector<std::string>& l
         } else if (number == noteLine) {
             out.push_back(std::move(groups.front().noteLine));
         } else if (number == chordLine) {
-            out.push_back(std::move(groups.front().chordLine));
+            out.push_back(JoinChords(groups.front().chords));
         } else {
             out.push_back(lines[static_cast<std::size_t>(number - 1)]);
         }
         if (number != lastReplaced) continue;
-        if (lastReplaced == noteLine) out.push_back(std::move(groups.front().chordLine));
+        if (lastReplaced == noteLine) out.push_back(JoinChords(groups.front().chords));
         for (std::size_t g = 1; g < groups.size(); ++g) {
             out.emplace_back();
             out.push_back(std::move(groups[g].ruler));
             out.push_back(std::move(groups[g].noteLine));
-            out.push_back(std::move(groups[g].chordLine));
+            out.push_back(JoinChords(groups[g].chords));
         }
     }
     return out;
@@ -147,7 +187,13 @@ Status CommandFile::GenerateAutoChords(const std::string& outputName, bool overw
         const PoolPick pick = PickChord(pool);
         return pick.rootName + pick.suffix;
     };
-    if (!WriteTextLines(RewriteWithAutoChords(lines, music, settings, drawChord), outputName)) {
+    const std::vector<std::string> rewritten =
+        RewriteWithAutoChords(lines, music, settings, drawChord);
+    if (rewritten.empty()) {
+        return Fail(kStatusChordCountMismatch,
+                    "Number of chords does not match number of notes. (Check your + signs.)");
+    }
+    if (!WriteTextLines(rewritten, outputName)) {
         return Fail(kStatusWriteFailed, WriteFailedText(outputName));
     }
     return kStatusOk;

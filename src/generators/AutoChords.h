@@ -51,7 +51,10 @@ struct AutoChordsSettings {
 // give way to the first group's lines, and the further groups (each after an empty
 // line) follow that chord list. Comments among them and every other line stay as they
 // were. `drawChord` names one random chord of the key per call. `music` must be the
-// parse of `lines` and hold at least one note-position line.
+// parse of `lines` and hold at least one note-position line. Chords the first list
+// lent to the next block follow the new ones; chords it borrowed from the next block
+// are left out of the new lists (the rhythm is drawn again while it has too few
+// strikes for that; nothing is returned when it never has enough).
 std::vector<std::string> RewriteWithAutoChords(const std::vector<std::string>& lines,
                                                const MusicData& music,
                                                const AutoChordsSettings& settings,

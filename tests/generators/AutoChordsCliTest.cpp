@@ -189,3 +189,33 @@ TEST(AutoChordsCommand, WritesTheOldRulerWhenAskedAndIgnoresTheReplacementKey) {
     ASSERT_GT(out.size(), 5u);
     EXPECT_EQ(out[5], kOldBar + kOldBar + kOldBar + kOldBar);
 }
+
+// Chords are matched to strikes across the whole file: the first block's list may lend
+// chords to the next block or borrow from it, and the new file must keep that balance.
+TEST(AutoChordsCommand, KeepsChordsLentToOrBorrowedFromTheNextBlock) {
+    const struct {
+        const char* what;
+        std::string firstList;
+        std::string secondList;
+    } cases[] = {
+        {"lent", "C, Am, F, G, E", "G"},
+        {"borrowed", "C, G", "Am, F, Dm, E"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        testsupport::WriteFile(dir.File("in.txt"),
+                               testsupport::JoinLines({"+AutoChordsNumBars=2", "", kBar,
+                                                       "+###+###+#######+###############",
+                                                       c.firstList, kBar, "+###############+###",
+                                                       c.secondList}));
+        for (int run = 0; run < 10; ++run) {
+            const auto made = RunVorlax({"-ac", "in.txt", "out.txt", "-o"}, dir.path().string());
+            ASSERT_EQ(made.out, "") << c.what;
+            const auto rendered = RunVorlax({"out.txt", "out.mid", "-o"}, dir.path().string());
+            ASSERT_EQ(rendered.out, "") << c.what;
+            // The second block keeps its own chords.
+            const std::vector<std::string> lines = ReadLines(dir.File("out.txt"));
+            EXPECT_EQ(lines.back(), c.secondList) << c.what;
+        }
+    }
+}
