@@ -143,7 +143,9 @@ void ReadTrack(ByteCursor track, const TickScale& scale, std::vector<MidiNoteEve
         }
         for (; dataIndex < DataByteCount(status); ++dataIndex) {
             const std::optional<std::uint8_t> byte = track.U8();
-            if (!byte) return;
+            // A byte with its top bit set is a status byte: the message before it is
+            // cut off, and reading it as a note number would invent notes above 127.
+            if (!byte || *byte >= 0x80) return;
             data[dataIndex] = *byte;
         }
         runningStatus = status < 0xF0 ? status : 0;
