@@ -39,24 +39,32 @@ make_file() {
     }' >"$file"
 }
 
-# measure LABEL SIZE COMMAND... : prints one row; remembers the time per label
+# measure LABEL SIZE COMMAND... : prints one row, the best of three runs (the machine's
+# other work only ever adds time); remembers the time per label.
 declare -A last_time
 measure() {
     local label=$1 size=$2
     shift 2
-    /usr/bin/time -f "%e %M" -o "$work/time" "$@" >/dev/null 2>&1 || {
-        echo "$label failed at size $size" >&2
-        return 1
-    }
-    read -r seconds kilobytes <"$work/time"
+    local best="" peak=0 run seconds kilobytes
+    for run in 1 2 3; do
+        /usr/bin/time -f "%e %M" -o "$work/time" "$@" >/dev/null 2>&1 || {
+            echo "$label failed at size $size" >&2
+            return 1
+        }
+        read -r seconds kilobytes <"$work/time"
+        if [ -z "$best" ] || awk -v a="$seconds" -v b="$best" 'BEGIN { exit !(a < b) }'; then
+            best=$seconds
+        fi
+        [ "$kilobytes" -gt "$peak" ] && peak=$kilobytes
+    done
     local ratio="-"
     if [ -n "${last_time[$label]:-}" ]; then
-        ratio=$(awk -v a="$seconds" -v b="${last_time[$label]}" \
+        ratio=$(awk -v a="$best" -v b="${last_time[$label]}" \
             'BEGIN { if (b > 0) printf "%.1f", a / b; else print "-" }')
     fi
-    last_time[$label]=$seconds
-    printf "%-22s %8s %9.2f s %9.1f MB %8s\n" "$label" "$size" "$seconds" \
-        "$(awk -v k="$kilobytes" 'BEGIN { print k / 1024 }')" "$ratio"
+    last_time[$label]=$best
+    printf "%-22s %8s %9.2f s %9.1f MB %8s\n" "$label" "$size" "$best" \
+        "$(awk -v k="$peak" 'BEGIN { print k / 1024 }')" "$ratio"
 }
 
 printf "%-22s %8s %11s %12s %8s\n" "operation" "size" "time" "peak memory" "x prev"
@@ -79,6 +87,5 @@ for size in "${sizes[@]}"; do
     measure "-ar" "$size" "$exe" -ar "$work/plain.txt" "$work/out.txt" -o
     measure "-ac" "$size" "$exe" -ac "$work/plain.txt" "$work/out.txt" -o
     "$exe" "$work/chords.txt" "$work/chords.mid" -o
-    rm -f "$work/imported.txt"
-    measure "-m (chords)" "$size" "$exe" -m "$work/chords.mid" "$work/imported.txt"
+    measure "-m (chords)" "$size" "$exe" -m "$work/chords.mid" "$work/imported.txt" -o
 done

@@ -32,18 +32,19 @@ int StartBar(const Parameters& params) {
 
 void FinishMelodyLine(StrikeContext& context, std::size_t line);
 
-// Both walks share this bookkeeping. The counting walk (context null) completes
-// `chords`: a "#" after a rest strikes the chord before it again, so a copy of that
-// chord takes the next place in the list. The list is rebuilt in one pass rather than
-// inserted into, which would cost a move of every later chord per "#". The rendering
-// walk strikes and releases. Returns the index of the last strike.
+// Both walks share this bookkeeping. The counting walk (context null) fills `chords`
+// with the file's chord list completed: a "#" after a rest strikes the chord before it
+// again, so a copy of that chord takes the next place. The list is built in one pass
+// rather than inserted into, which would move every later chord for each such "#". The
+// rendering walk strikes and releases. Returns the index of the last strike.
 int WalkNoteLines(const MusicData& music, int startBar, std::vector<std::string>& chords,
                   StrikeContext* context) {
     static const std::string kNoChord;
     const bool counting = context == nullptr;
     std::vector<std::string> completed;
     std::size_t nextWritten = 0;
-    if (counting) completed.reserve(chords.size());
+    const std::vector<std::string>& written = music.chords;
+    if (counting) completed.reserve(written.size());
     auto chordAt = [&](int index) -> const std::string& {
         const std::vector<std::string>& list = counting ? completed : chords;
         return index >= 0 && static_cast<std::size_t>(index) < list.size()
@@ -91,7 +92,7 @@ int WalkNoteLines(const MusicData& music, int startBar, std::vector<std::string>
             if (c == '+') {
                 ++chord;
                 if (counting) {
-                    completed.push_back(nextWritten < chords.size() ? chords[nextWritten++]
+                    completed.push_back(nextWritten < written.size() ? written[nextWritten++]
                                                                     : kNoChord);
                 }
                 if (sounding) release(tick);
@@ -115,8 +116,8 @@ int WalkNoteLines(const MusicData& music, int startBar, std::vector<std::string>
         }
     }
     if (counting) {
-        completed.insert(completed.end(), chords.begin() + static_cast<std::ptrdiff_t>(nextWritten),
-                         chords.end());
+        completed.insert(completed.end(),
+                         written.begin() + static_cast<std::ptrdiff_t>(nextWritten), written.end());
         chords = std::move(completed);
     }
     return strike;
@@ -248,7 +249,9 @@ void RenderStrike(StrikeContext& context, int melodyValue, int strikeIndex,
 
 RenderedEvents BuildEvents(const CommandFile& file) {
     const int startBar = StartBar(file.params);
-    std::vector<std::string> chords = file.music.chords;
+    // The counting walk completes a copy of the chord list; the file's own list stays as
+    // parsed, so rendering twice gives the same piece.
+    std::vector<std::string> chords;
     const int lastStrikeIndex = WalkNoteLines(file.music, startBar, chords, nullptr);
     StrikeContext context{file,        file.params,    Humaniser(file.params, lastStrikeIndex),
                           EventList{}, MelodyRecord{}, 0,
