@@ -83,6 +83,16 @@ std::string JoinLines(const std::vector<std::string>& lines) {
     return text;
 }
 
+std::string ErrorText(const std::string& message) { return "\nERROR! " + message + "\n\n"; }
+
+std::set<std::string> FileNames(const TempDir& dir) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        names.insert(entry.path().filename().string());
+    }
+    return names;
+}
+
 std::string ExamplePath(const std::string& name) {
     return std::string(VORLAX_SOURCE_DIR) + "/examples/" + name;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,12 @@ void WriteFile(const std::string& fileName, const std::string& content);
 std::string ReadFile(const std::string& fileName);
 // The lines joined with "\n" after each.
 std::string JoinLines(const std::vector<std::string>& lines);
+
+// What ShowError prints for `message`.
+std::string ErrorText(const std::string& message);
+
+// The names of the files in a directory, to see that nothing was left behind.
+std::set<std::string> FileNames(const TempDir& dir);
 
 // A bundled example's path.
 std::string ExamplePath(const std::string& name);

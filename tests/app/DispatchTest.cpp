@@ -2,13 +2,12 @@
 
 #include "TestSupport.h"
 
+using testsupport::ErrorText;
 using testsupport::RunVorlax;
 using testsupport::TempDir;
 using testsupport::WriteFile;
 
 namespace {
-
-std::string ErrorText(const std::string& message) { return "\nERROR! " + message + "\n\n"; }
 
 const std::string kUsageStart = "\nQuorvane (VORLAX v0.45)\n" + std::string(47, '-') + "\n\n" +
                                 "Usage 1 - Create MIDI file from text command file:\n";

@@ -14,6 +14,7 @@
 namespace {
 
 using namespace std::string_literals;
+using testsupport::ErrorText;
 using testsupport::ReadFile;
 using testsupport::RunVorlax;
 using testsupport::TempDir;
@@ -22,18 +23,6 @@ using testsupport::WriteFile;
 const std::string kMusic =
     "$ . . . | . . . | . . . | . . . \n+###+###+#######+###############\nC, Am, F, G\n";
 const std::string kOldOutput = "an earlier output\n";
-
-std::string ErrorText(const std::string& message) {
-    return "\nERROR! " + message + "\n\n";
-}
-
-std::set<std::string> Entries(const TempDir& dir) {
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-        names.insert(entry.path().filename().string());
-    }
-    return names;
-}
 
 // Runs `args` in a directory holding song.txt with `content` and, when `existing` is
 // set, out.txt with earlier content. `out` is the expected output ("" for success);
@@ -51,7 +40,7 @@ void ExpectCleanRun(const std::string& what, const std::string& content,
     const bool written = out.empty() || existing;
     std::set<std::string> expected = {"song.txt"};
     if (written) expected.insert(produces);
-    EXPECT_EQ(Entries(dir), expected) << shown;
+    EXPECT_EQ(testsupport::FileNames(dir), expected) << shown;
     if (!out.empty()) {
         if (existing) {
             EXPECT_EQ(ReadFile(dir.File(produces)), kOldOutput) << shown;

@@ -24,6 +24,7 @@ using midibytes::Bytes;
 using midibytes::Chord;
 using midibytes::Join;
 using midibytes::NoteEvents;
+using testsupport::ErrorText;
 using testsupport::ReadFile;
 using testsupport::RunVorlax;
 using testsupport::TempDir;
@@ -37,18 +38,6 @@ const std::string kExisting = kHead + kRulerLine + "\n+" + std::string(31, '#') 
 
 const Bytes kC = NoteEvents(Chord(0, 384, {60, 64, 67}));
 const Bytes kF = NoteEvents(Chord(0, 384, {65, 69, 72}));
-
-std::string ErrorText(const std::string& message) {
-    return "\nERROR! " + message + "\n\n";
-}
-
-std::set<std::string> Entries(const TempDir& dir) {
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-        names.insert(entry.path().filename().string());
-    }
-    return names;
-}
 
 bool ParsesAsCommandFile(const std::string& content) {
     CommandFile file("");
@@ -76,7 +65,7 @@ Outcome Import(const Bytes& midi, bool append, const std::string& what) {
     const std::set<std::string> expected = result.exitCode == 0 || append
                                                ? std::set<std::string>{"song.mid", "song.txt"}
                                                : std::set<std::string>{"song.mid"};
-    EXPECT_EQ(Entries(dir), expected) << what;
+    EXPECT_EQ(testsupport::FileNames(dir), expected) << what;
     const std::string written = ReadFile(dir.File("song.txt"));
     if (result.exitCode == 0) {
         EXPECT_TRUE(ParsesAsCommandFile(written)) << what << "\n" << written;

@@ -10,6 +10,7 @@ using midibytes::Chord;
 using midibytes::Concat;
 using midibytes::Join;
 using midibytes::NotesFile;
+using testsupport::ErrorText;
 using testsupport::ReadFile;
 using testsupport::RunVorlax;
 using testsupport::TempDir;
@@ -19,10 +20,6 @@ namespace {
 
 const std::string kRuler1 = "$ . . . | . . . | . . . | . . . ";
 const std::string kOneBarOfC = kRuler1 + "\n+" + std::string(31, '#') + "\nC\n";
-
-std::string ErrorText(const std::string& message) {
-    return "\nERROR! " + message + "\n\n";
-}
 
 // Writes the MIDI file as song.mid in `dir` and runs -m into `output` there.
 testsupport::RunResult Import(const TempDir& dir, const Bytes& midi, const std::string& output,
