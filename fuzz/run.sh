@@ -10,9 +10,9 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 shift || true
 
-CXX=clang++ cmake -S . -B build-fuzz -DVORLAX_FUZZ=ON -DVORLAX_TESTS=OFF \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build-fuzz -j"$(nproc)"
+CXX=clang++ cmake -S . -B build-fuzz -DVORLAX_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build build-fuzz -j"$(nproc)" --target vorlax command_file_fuzzer midi_import_fuzzer \
+    set_parameter_fuzzer
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
