@@ -1,10 +1,10 @@
 #include "cmdfile/MusicLines.h"
 
 #include <algorithm>
-#include <climits>
 
 #include "cmdfile/CommandFile.h"
 #include "generators/RandomGroove.h"
+#include "render/Melody.h"
 #include "util/TextUtil.h"
 
 namespace {
@@ -155,12 +155,11 @@ Status ReadMelodyLine(CommandFile& file, ParseState& state, const std::string& l
     std::string melody = NormaliseSpaces(line, kRemoveAll);
     // The renderer takes the k-th value for the k-th note unchecked, so every value must
     // be a plain whole number; a missing value is read as -1 there.
-    for (const std::string& value : SplitAny(std::string_view(melody).substr(2), ",")) {
-        int number = 0;
-        if (!ParseInt(value, INT_MIN, INT_MAX, number)) {
-            return file.FailAtLine(kStatusInvalidMelodyValue, state.lineNumber,
-                                   "Invalid melody value: " + value);
-        }
+    std::vector<int> values;
+    std::string refused;
+    if (!ReadMelodyValues(melody, values, &refused)) {
+        return file.FailAtLine(kStatusInvalidMelodyValue, state.lineNumber,
+                               "Invalid melody value: " + refused);
     }
     if (!file.music.melodyLines.empty()) file.music.melodyLines.back() = std::move(melody);
     return kStatusOk;

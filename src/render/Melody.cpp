@@ -105,12 +105,16 @@ int AdaptToThird(int value, bool minorThird) {
     return value;
 }
 
-bool ReadMelodyValues(std::string_view melodyLine, std::vector<int>& values) {
+bool ReadMelodyValues(std::string_view melodyLine, std::vector<int>& values,
+                      std::string* refused) {
     values.clear();
     if (melodyLine.substr(0, 2) != "M:") return false;
     for (const std::string& item : SplitAny(melodyLine.substr(2), ",")) {
         int value = 0;
-        if (!ParseInt(item, INT_MIN, INT_MAX, value)) return false;
+        if (!ParseInt(item, INT_MIN, INT_MAX, value)) {
+            if (refused != nullptr) *refused = item;
+            return false;
+        }
         values.push_back(value);
     }
     return true;
