@@ -18,13 +18,6 @@ std::string InvalidKeyText(std::string_view keyText) {
 
 }  // namespace
 
-Status AcceptReplacementKey(CommandFile& file, const std::string& key) {
-    if (!ReadKey(key)) return file.Fail(kStatusInvalidReplacementKey, InvalidKeyText(key));
-    file.replacementKey = key;
-    file.replacementActive = true;
-    return kStatusOk;
-}
-
 Status BeginChordListReplacement(CommandFile& file, ReplacementState& state,
                                  const ChordListPlace& place) {
     if (!state.started) {
@@ -34,10 +27,11 @@ Status BeginChordListReplacement(CommandFile& file, ReplacementState& state,
     state.history.clear();
     state.replacedInList = 0;
     file.params.SYS_RCRHistoryCount = state.savedHistoryCount;
-    if (!file.replacementActive) return kStatusOk;
+    if (file.params.RandomChordReplacementKey.empty()) return kStatusOk;
     // The key was read at its parameter line; this only fails for a key set by hand.
-    if (!file.BuildKeyPools(file.replacementKey)) {
-        return file.Fail(kStatusInvalidReplacementKey, InvalidKeyText(file.replacementKey));
+    if (!file.BuildKeyPools(file.params.RandomChordReplacementKey)) {
+        return file.Fail(kStatusInvalidReplacementKey,
+                         InvalidKeyText(file.params.RandomChordReplacementKey));
     }
     int consulted = state.startingHistoryCount;
     // Once the history could exclude every chord the key offers, it starts again.
@@ -59,7 +53,7 @@ Status ReplaceChordItem(CommandFile& file, ReplacementState& state, const ChordL
         std::string text = "No replacement chord available for ?";
         text += writtenChord;
         text += " in key ";
-        text += file.replacementKey;
+        text += file.params.RandomChordReplacementKey;
         text += ".";
         return file.FailAtLine(kStatusNoReplacementChord, place.lineNumber, text);
     }
@@ -86,12 +80,10 @@ void FinishChordListReplacement(CommandFile& file, ReplacementState& state,
 }
 
 Status SaveReplacementHistory(CommandFile& file) {
-    if (!file.replacementActive) return kStatusOk;
+    if (file.params.RandomChordReplacementKey.empty()) return kStatusOk;
     std::vector<std::string> edited = file.rewriteLines;
-    std::string parameter = "+";
-    parameter += ParameterName(param::kSYS_RCRHistoryCount);
-    parameter += "=";
-    parameter += std::to_string(file.params.SYS_RCRHistoryCount);
+    const std::string parameter =
+        "+SYS_RCRHistoryCount=" + std::to_string(file.params.SYS_RCRHistoryCount);
     const Status status = file.SetParameter(edited, parameter);
     if (status != kStatusOk) return status;
     if (!WriteTextLines(edited, file.fileName)) {

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "cmdfile/Status.h"
+#include "util/Status.h"
 
 class CommandFile;
 
@@ -13,11 +13,6 @@ class CommandFile;
 // given, and from the chord-list reader once before the first item of every chord
 // list, once for every "?" item while replacement is active, and once after the list
 // has been read.
-
-// Takes the +RandomChordReplacementKey value (outside auto-chords mode): every "?"
-// item of the file is then replaced by a chord of this key. A key whose root cannot be
-// read (H, Cb, an empty text) refuses the parameter line with status 39.
-Status AcceptReplacementKey(CommandFile& file, const std::string& key);
 
 // Where the chord list being read stands. The chord list's own line sits in
 // rewriteLines at RewriteIndex(): earlier replacements have inserted lines above it.

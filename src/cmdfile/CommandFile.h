@@ -7,21 +7,13 @@
 #include <string_view>
 #include <vector>
 
+#include "cmdfile/Grid.h"
 #include "cmdfile/ParameterTable.h"
-#include "cmdfile/Status.h"
+#include "cmdfile/Parameters.h"
+#include "util/Status.h"
 #include "harmony/ChordVocabulary.h"
 #include "harmony/KeyPools.h"
 #include "render/RenderTypes.h"
-
-// Timing is fixed: no parameter changes the division, the metre or the tempo.
-inline constexpr int kTicksPerQuarter = 96;
-inline constexpr int kTicksPerSixteenth = kTicksPerQuarter / 4;  // 24, the funk-strum grid
-inline constexpr int kTicksPerColumn = kTicksPerQuarter / 8;     // 12, one 32nd note
-inline constexpr int kTicksPerBar = kTicksPerQuarter * 4;        // 384, one 4/4 bar
-inline constexpr int kColumnsPerBar = 32;
-
-inline constexpr std::string_view kRuler = "$ . . . | . . . | . . . | . . . ";
-inline constexpr std::string_view kOldRuler = "[......|.......|.......|.......]";
 
 // The music of a command file as the parser stores it.
 struct MusicData {
@@ -45,58 +37,6 @@ struct MusicData {
     int firstMusicLine = 0;  // line of the first ruler; 0 while none seen
 };
 
-// The 49 parameters in their storage forms, and the values derived from them.
-struct Parameters {
-    bool AllMelodyNotes = false;
-    std::int32_t Arpeggiator = 0;
-    float ArpGatePercent = 0.5f;  // stored as a fraction
-    std::int8_t ArpOctaveSteps = 0;
-    std::int32_t ArpTime = 8;
-    // maj, 7, maj7, 9, maj9, add9, sus2, 7sus2, sus4, 7sus4, min, m7, m9, madd9, dim,
-    // dim7, m7b5: the musical order, not the parameter numbering.
-    std::array<std::int32_t, 17> chordTypeWeights = {1000, 100, 10, 10, 10, 80, 15, 15, 10,
-                                                     10,   1000, 100, 10, 10, 0, 1, 1};
-    std::string AutoChordsMajorChordBias = "22, 42, 32";
-    std::string AutoChordsMinorChordBias = "22, 42, 32";
-    std::vector<std::uint8_t> majorChordBiasValues;
-    std::vector<std::uint8_t> minorChordBiasValues;
-    std::uint8_t AutoChordsNumBars = 4;
-    std::uint8_t AutoChordsShortNoteBiasPercent = 35;
-    bool AutoMelody = false;
-    bool AutoMelodyDontUsePentatonic = false;
-    std::int32_t AutoRhythmConsecutiveNoteChancePercentage = 25;
-    std::string AutoRhythmGapLenBias = "0, 0, 0, 4, 8, 1";
-    std::string AutoRhythmNoteLenBias = "0, 0, 4, 8, 4, 2";
-    bool BassNote = false;
-    double FunkStrumUpStrokeAttenuation = 1.0;
-    std::uint8_t FunkStrumVelDeclineIncrement = 5;
-    std::uint8_t ModalInterchangeChancePercentage = 0;
-    // Shared by +NoteStagger and a +FunkStrum above 0: the later line wins.
-    std::int8_t NoteStagger = 0;
-    // Kept as written, not as a number: it is appended to a note letter, so a register
-    // of "03" makes every chord unreadable.
-    std::string OctaveRegister = "3";
-    std::uint8_t RandNoteEndOffset = 0;
-    bool RandNoteOffsetTrim = false;
-    std::uint8_t RandNoteStartOffset = 0;
-    std::uint8_t RandVelVariation = 0;
-    bool RootNoteOnly = false;
-    std::string TrackName = "Made by VORLAX";
-    std::uint8_t TransposeThreshold = 48;
-    std::uint8_t Velocity = 80;  // lowered by half the variation at the end of a parse
-    bool WriteOldRuler = false;
-    std::int32_t SYS_RCRHistoryCount = 0;
-
-    bool startOffsetActive = false;
-    bool endOffsetActive = false;
-    bool funkStrumOn = false;
-    std::int32_t arpStepTicks = kTicksPerBar / 8;
-    std::uint8_t octaveBaseNote = 0;
-    std::string ruler = std::string(kRuler);
-    std::string oldRuler = std::string(kOldRuler);
-    std::string outputRuler = std::string(kRuler);  // the ruler generators write
-};
-
 class CommandFile {
 public:
     explicit CommandFile(std::string fileName);
@@ -112,8 +52,6 @@ public:
     std::vector<int> parameterLines = std::vector<int>(kParameterCount, 0);
 
     // --- random chord replacement
-    bool replacementActive = false;
-    std::string replacementKey;
     KeyPools keyPools;
 
     // Set by the front end for -ac before loading: the parser then ignores

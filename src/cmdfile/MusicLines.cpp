@@ -127,7 +127,7 @@ Status ReadChordList(CommandFile& file, ParseState& state, const std::string& li
         std::string_view marker;
         if (!item.empty() && item.front() == '?') {
             item.erase(0, 1);
-            if (file.replacementActive) {
+            if (!file.params.RandomChordReplacementKey.empty()) {
                 std::string chord;
                 status = ReplaceChordItem(file, state.replacement, place, position, item, chord);
                 if (status != kStatusOk) return status;

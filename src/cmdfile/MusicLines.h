@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "cmdfile/ChordReplacement.h"
-#include "cmdfile/Status.h"
+#include "util/Status.h"
 
 class CommandFile;
 

@@ -2,9 +2,28 @@
 
 #include <cassert>
 
+namespace parametertable {
+
+std::string JoinNumbers(const std::vector<int>& numbers) {
+    std::string text;
+    for (std::size_t i = 0; i < numbers.size(); ++i) {
+        if (i > 0) text += ", ";
+        text += std::to_string(numbers[i]);
+    }
+    return text;
+}
+
+std::vector<std::uint8_t> SmallNumbers(const std::vector<int>& numbers) {
+    std::vector<std::uint8_t> values;
+    for (int number : numbers) values.push_back(static_cast<std::uint8_t>(number));
+    return values;
+}
+
+}  // namespace parametertable
+
 std::string_view ParameterName(int number) {
     assert(number >= 0 && number < static_cast<int>(kParameterCount));
-    return kParameters[number].name;
+    return kParameters[static_cast<std::size_t>(number)].name;
 }
 
 std::optional<int> FindParameter(std::string_view name) {
@@ -12,4 +31,10 @@ std::optional<int> FindParameter(std::string_view name) {
         if (kParameters[i].name == name) return static_cast<int>(i);
     }
     return std::nullopt;
+}
+
+std::string RefusalText(const ParameterRow& row) {
+    if (!row.message.empty()) return std::string(row.message);
+    return "Invalid +" + std::string(row.name) + " value (range " + std::to_string(row.min) + "-" +
+           std::to_string(row.max) + ").";
 }

@@ -6,6 +6,7 @@
 #include "cmdfile/ChordReplacement.h"
 #include "cmdfile/CommandFile.h"
 #include "cmdfile/MusicLines.h"
+#include "harmony/KeyPools.h"
 #include "util/TextUtil.h"
 
 namespace {
@@ -13,12 +14,6 @@ namespace {
 // What the line loop expects next: blank and comment lines never change it, so they
 // may stand between the lines of a block.
 enum class Expectation { Free, AfterRuler, AfterNotes, AfterChords };
-
-// Storage index in chordTypeWeights (musical order) of the chord-type weight
-// parameters 5..21 (alphabetical order).
-constexpr int kChordTypeWeightIndex[] = {1, 7, 9, 3, 5, 14, 15, 11, 16, 12, 13, 0, 2, 4, 10, 6, 8};
-static_assert(std::size(kChordTypeWeightIndex) ==
-              param::kAutoChords_CTV_sus4 - param::kAutoChords_CTV_7 + 1);
 
 std::string Numbered(std::string_view before, int lineNumber, std::string_view after) {
     std::string text(before);
@@ -29,15 +24,6 @@ std::string Numbered(std::string_view before, int lineNumber, std::string_view a
 
 bool IsPowerOfTwo(int value) {
     return value > 0 && (value & (value - 1)) == 0;
-}
-
-std::string JoinNumbers(const std::vector<int>& numbers) {
-    std::string text;
-    for (std::size_t i = 0; i < numbers.size(); ++i) {
-        if (i > 0) text += ", ";
-        text += std::to_string(numbers[i]);
-    }
-    return text;
 }
 
 // The stored bias texts (defaults, or what a previous parse left) give the value lists
@@ -62,11 +48,9 @@ private:
     Status ReadLine(const std::string& line);
     Status ReadFreeLine(const std::string& line, const std::string& compact);
     Status ReadParameterLine(const std::string& line, const std::string& compact);
-    Status StoreValue(int number, const std::string& value);
-    Status StoreList(int number, const std::string& value);
-    Status Refuse(int number) {
-        return file_.Fail(kParameters[number].code, std::string(kParameters[number].message));
-    }
+    Status StoreValue(const ParameterRow& row, const std::string& value);
+    Status ReadList(const ParameterRow& row, const std::string& value, ParameterValue& read);
+    Status Refuse(const ParameterRow& row) { return file_.Fail(row.code, RefusalText(row)); }
     Status Finish();
     void DeriveSettings();
 
@@ -161,17 +145,12 @@ Status Parser::ReadParameterLine(const std::string& line, const std::string& com
     const std::string& name = pieces[0];
     std::string value = pieces[1];
 
-    int number = -1;
-    for (int candidate : kParserNameOrder) {
-        if (kParameters[candidate].name == name) {
-            number = candidate;
-            break;
-        }
-    }
-    if (number < 0) {
+    const std::optional<int> number = FindParameter(name);
+    if (!number) {
         return file_.Fail(kStatusUnknownParameter, "Invalid command file parameter: +" + name);
     }
-    if (number == param::kTrackName) {
+    const ParameterRow& row = kParameters[static_cast<std::size_t>(*number)];
+    if (row.form == ParameterForm::TextAsWritten) {
         // The one value whose blanks matter: taken from the line as written.
         const std::vector<std::string> written = SplitAny(std::string_view(line).substr(1), "=");
         value = written.size() >= 2
@@ -179,187 +158,76 @@ Status Parser::ReadParameterLine(const std::string& line, const std::string& com
                     : std::string();
     }
 
-    int& givenAt = file_.parameterLines[static_cast<std::size_t>(number)];
+    int& givenAt = file_.parameterLines[static_cast<std::size_t>(*number)];
     if (givenAt != 0 && givenAt != n) {
         return file_.FailAtLine(
             kStatusDuplicateParameter, n,
             "Parameter '+" + name + "' already specified at line " + std::to_string(givenAt) + ".");
     }
     givenAt = n;
-    return StoreValue(number, value);
+    return StoreValue(row, value);
 }
 
-Status Parser::StoreValue(int number, const std::string& value) {
-    const ParameterRow& row = kParameters[number];
-    Parameters& p = file_.params;
-    int integer = 0;
+Status Parser::StoreValue(const ParameterRow& row, const std::string& value) {
+    ParameterValue read;
+    read.text = value;
     switch (row.form) {
         case ParameterForm::Switch:
         case ParameterForm::Integer:
-            if (!ParseInt(value, row.min, row.max, integer)) return Refuse(number);
+            if (!ParseInt(value, row.min, row.max, read.integer)) return Refuse(row);
             break;
         case ParameterForm::PowerOfTwo:
-            if (!ParseInt(value, row.min, row.max, integer) || !IsPowerOfTwo(integer)) {
-                return Refuse(number);
+            if (!ParseInt(value, row.min, row.max, read.integer) || !IsPowerOfTwo(read.integer)) {
+                return Refuse(row);
             }
             break;
         case ParameterForm::NumBars:
-            if (!ReadLeadingInt(value, integer) ||
-                (integer != 2 && integer != 4 && integer != 8 && integer != 16)) {
-                return Refuse(number);
+            if (!ReadLeadingInt(value, read.integer) || (read.integer != 2 && read.integer != 4 &&
+                                                         read.integer != 8 && read.integer != 16)) {
+                return Refuse(row);
             }
             break;
-        case ParameterForm::Real: {
-            double real = 0.0;
-            if (!ParseDouble(value, kAttenuationMin, kAttenuationMax, real)) return Refuse(number);
-            p.FunkStrumUpStrokeAttenuation = real;
-            return kStatusOk;
-        }
-        case ParameterForm::List3:
-        case ParameterForm::List6:
-            return StoreList(number, value);
+        case ParameterForm::Real:
+            if (!ParseDouble(value, kAttenuationMin, kAttenuationMax, read.real)) {
+                return Refuse(row);
+            }
+            break;
+        case ParameterForm::BiasTriple:
+        case ParameterForm::LengthBias:
+            if (const Status status = ReadList(row, value, read); status != kStatusOk) {
+                return status;
+            }
+            break;
+        case ParameterForm::Key:
+            // -ac invents its own chords, so a replacement key must neither apply nor be
+            // refused there.
+            if (file_.autoChordsMode) return kStatusOk;
+            if (!ReadKey(value)) return file_.Fail(row.code, RefusalText(row) + value);
+            break;
         case ParameterForm::Text:
+        case ParameterForm::TextAsWritten:
             break;
     }
-
-    const bool on = integer == 1;
-    switch (number) {
-        case param::kAllMelodyNotes:
-            p.AllMelodyNotes = on;
-            break;
-        case param::kArpeggiator:
-            p.Arpeggiator = integer;
-            break;
-        case param::kArpGatePercent:
-            p.ArpGatePercent = static_cast<float>(integer) / 100.0f;
-            break;
-        case param::kArpOctaveSteps:
-            p.ArpOctaveSteps = static_cast<std::int8_t>(integer);
-            break;
-        case param::kArpTime:
-            p.ArpTime = integer;
-            p.arpStepTicks = kTicksPerBar / integer;
-            break;
-        case param::kAutoChordsNumBars:
-            p.AutoChordsNumBars = static_cast<std::uint8_t>(integer);
-            break;
-        case param::kAutoChordsShortNoteBiasPercent:
-            p.AutoChordsShortNoteBiasPercent = static_cast<std::uint8_t>(integer);
-            break;
-        case param::kAutoMelody:
-            p.AutoMelody = on;
-            break;
-        case param::kAutoMelodyDontUsePentatonic:
-            p.AutoMelodyDontUsePentatonic = on;
-            break;
-        case param::kAutoRhythmConsecutiveNoteChancePercentage:
-            p.AutoRhythmConsecutiveNoteChancePercentage = integer;
-            break;
-        case param::kBassNote:
-            p.BassNote = on;
-            break;
-        case param::kFunkStrum:
-            p.funkStrumOn = integer > 0;
-            // Funk strum has no storage of its own: it drives the stagger.
-            if (integer > 0) p.NoteStagger = static_cast<std::int8_t>(integer);
-            break;
-        case param::kFunkStrumVelDeclineIncrement:
-            p.FunkStrumVelDeclineIncrement = static_cast<std::uint8_t>(integer);
-            break;
-        case param::kModalInterchangeChancePercentage:
-            p.ModalInterchangeChancePercentage = static_cast<std::uint8_t>(integer);
-            break;
-        case param::kNoteStagger:
-            p.NoteStagger = static_cast<std::int8_t>(integer);
-            break;
-        case param::kOctaveRegister:
-            p.OctaveRegister = value;
-            break;
-        case param::kRandNoteEndOffset:
-            p.RandNoteEndOffset = static_cast<std::uint8_t>(integer);
-            if (integer != 0) p.endOffsetActive = true;
-            break;
-        case param::kRandNoteOffsetTrim:
-            p.RandNoteOffsetTrim = on;
-            break;
-        case param::kRandNoteStartOffset:
-            p.RandNoteStartOffset = static_cast<std::uint8_t>(integer);
-            if (integer != 0) p.startOffsetActive = true;
-            break;
-        case param::kRandomChordReplacementKey:
-            // -ac invents its own chords, so a replacement key must neither apply nor
-            // be refused there.
-            if (file_.autoChordsMode) break;
-            return AcceptReplacementKey(file_, value);
-        case param::kRandVelVariation:
-            p.RandVelVariation = static_cast<std::uint8_t>(integer);
-            break;
-        case param::kRootNoteOnly:
-            p.RootNoteOnly = on;
-            break;
-        case param::kTrackName:
-            p.TrackName = value;
-            break;
-        case param::kTransposeThreshold:
-            p.TransposeThreshold = static_cast<std::uint8_t>(integer);
-            break;
-        case param::kVelocity:
-            p.Velocity = static_cast<std::uint8_t>(integer);
-            break;
-        case param::kWriteOldRuler:
-            p.WriteOldRuler = on;
-            if (on) p.outputRuler = p.oldRuler;
-            break;
-        case param::kSYS_RCRHistoryCount:
-            p.SYS_RCRHistoryCount = integer;
-            break;
-        default:
-            if (number >= param::kAutoChords_CTV_7 && number <= param::kAutoChords_CTV_sus4) {
-                p.chordTypeWeights[static_cast<std::size_t>(
-                    kChordTypeWeightIndex[number - param::kAutoChords_CTV_7])] = integer;
-            }
-            break;
-    }
+    row.store(file_.params, row, read);
     return kStatusOk;
 }
 
-Status Parser::StoreList(int number, const std::string& value) {
-    const ParameterRow& row = kParameters[number];
-    const std::size_t wanted = row.form == ParameterForm::List3 ? 3 : 6;
-    std::vector<int> numbers;
+Status Parser::ReadList(const ParameterRow& row, const std::string& value, ParameterValue& read) {
+    const std::size_t wanted = row.form == ParameterForm::BiasTriple ? 3 : 6;
     for (const std::string& piece : SplitAny(value, ",")) {
         int entry = 0;
-        if (!ParseInt(piece, row.min, row.max, entry)) return Refuse(number);
-        numbers.push_back(entry);
+        if (!ParseInt(piece, row.min, row.max, entry)) return Refuse(row);
+        read.numbers.push_back(entry);
     }
-    if (numbers.size() != wanted) return Refuse(number);
-    Parameters& p = file_.params;
-    switch (number) {
-        case param::kAutoRhythmGapLenBias:
-        case param::kAutoRhythmNoteLenBias: {
-            // The sixth weight is for the one-column length; keeping it above 0 lets
-            // the automatic rhythm always fill the last column of any gap.
-            if (numbers[5] == 0) numbers[5] = 1;
-            std::string& text = number == param::kAutoRhythmGapLenBias ? p.AutoRhythmGapLenBias
-                                                                       : p.AutoRhythmNoteLenBias;
-            text = JoinNumbers(numbers);
-            return kStatusOk;
-        }
-        default: {
-            const bool major = number == param::kAutoChordsMajorChordBias;
-            (major ? p.AutoChordsMajorChordBias : p.AutoChordsMinorChordBias) =
-                JoinNumbers(numbers);
-            if (numbers[0] + numbers[1] + numbers[2] > 100) {
-                return file_.Fail(row.code,
-                                  std::string(row.message) + std::string(kBiasSumSentence));
-            }
-            std::vector<std::uint8_t>& values =
-                major ? p.majorChordBiasValues : p.minorChordBiasValues;
-            values.clear();
-            for (int entry : numbers) values.push_back(static_cast<std::uint8_t>(entry));
-            return kStatusOk;
-        }
+    if (read.numbers.size() != wanted) return Refuse(row);
+    if (row.form == ParameterForm::LengthBias) {
+        // The sixth weight is for the one-column length; keeping it above 0 lets the
+        // automatic rhythm always fill the last column of any gap.
+        if (read.numbers[5] == 0) read.numbers[5] = 1;
+    } else if (read.numbers[0] + read.numbers[1] + read.numbers[2] > 100) {
+        return file_.Fail(row.code, RefusalText(row) + std::string(kBiasSumSentence));
     }
+    return kStatusOk;
 }
 
 void Parser::DeriveSettings() {

@@ -168,7 +168,6 @@ Status CommandFile::GenerateAutoChords(const std::string& outputName, bool overw
         return Fail(kStatusOutputExists,
                     OutputExistsText("VORLAX.exe -ac mymidi.txt mymidi_ac.txt -o"));
     }
-    replacementActive = false;
     if (music.chords.empty() || music.noteLineNumbers.empty() || music.rulerLineNumbers.empty()) {
         return Fail(kStatusNoValidChords, "No valid chords specified.");
     }

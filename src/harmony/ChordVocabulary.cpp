@@ -2,8 +2,6 @@
 
 #include <cctype>
 
-#include "util/TextUtil.h"
-
 std::optional<int> PitchClassByName(std::string_view name) {
     for (const NamedPitchClass& entry : kPitchClassNames) {
         if (entry.name == name) return entry.pitchClass;
@@ -22,11 +20,21 @@ std::string_view FlatNameOfPitchClass(int pitchClass) {
     return kFlatPitchClassNames[static_cast<std::size_t>(((pitchClass % 12) + 12) % 12)].name;
 }
 
-const ChordType* ChordTypes(std::string_view suffix) {
-    for (const ChordType& type : kChordTypes) {
-        if (type.suffix == suffix) return &type;
+const ChordTypeRow* FindChordType(std::string_view written) {
+    for (const ChordSuffixAlias& alias : kChordSuffixAliases) {
+        if (alias.written == written) {
+            written = alias.suffix;
+            break;
+        }
+    }
+    for (const ChordTypeRow& type : kChordTypes) {
+        if (type.suffix == written) return &type;
     }
     return nullptr;
+}
+
+std::size_t ChordTypeIndex(const ChordTypeRow& type) {
+    return static_cast<std::size_t>(&type - kChordTypes);
 }
 
 std::optional<ParsedNote> ParseNote(std::string_view text) {
@@ -53,24 +61,7 @@ std::optional<ParsedChord> ParseChordName(std::string_view name, std::string_vie
     if (name.size() >= 2 && (name[1] == 'b' || name[1] == '#')) rootText += name[1];
     const std::optional<ParsedNote> root = ParseNote(rootText + std::string(octaveRegister));
     if (!root) return std::nullopt;
-    std::string_view suffix = name.substr(root->accidental != 0 ? 2 : 1);
-    if (suffix.empty()) suffix = "maj";
-    const ChordType* type = ChordTypes(suffix);
+    const ChordTypeRow* type = FindChordType(name.substr(root->accidental != 0 ? 2 : 1));
     if (type == nullptr) return std::nullopt;
-    ParsedChord chord;
-    chord.rootNote = root->note;
-    chord.intervals = SplitAny(type->intervals, ",");
-    chord.suffix = std::string(type->suffix);
-    return chord;
-}
-
-std::vector<int> IntervalValues(const ParsedChord& chord) {
-    std::vector<int> values;
-    values.reserve(chord.intervals.size());
-    for (const std::string& interval : chord.intervals) {
-        int value = 0;
-        ParseInt(interval, 0, 127, value);
-        values.push_back(value);
-    }
-    return values;
+    return ParsedChord{root->note, type};
 }

@@ -3,11 +3,13 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
-// Note names, the 18 chord types and the chord-name reader. All tables are constant
+#include "harmony/ChordTypes.h"
+
+// Note names and the chord-name reader. All tables are constant
 // data; note 60 is C3 (note = 12 x (octave + 2) + pitch class).
 
 // Flat-spelled pitch-class names twice over, so a root index 0..11 plus an offset up
@@ -22,35 +24,42 @@ struct NamedPitchClass {
 };
 
 // 17 spellings; no Cb, Fb, E#, B#, no double accidentals; case-sensitive.
-inline constexpr std::array<NamedPitchClass, 17> kPitchClassNames = {{
-    {"C", 0}, {"C#", 1}, {"Db", 1}, {"D", 2}, {"D#", 3}, {"Eb", 3}, {"E", 4}, {"F", 5},
-    {"F#", 6}, {"Gb", 6}, {"G", 7}, {"G#", 8}, {"Ab", 8}, {"A", 9}, {"A#", 10}, {"Bb", 10},
-    {"B", 11}}};
+inline constexpr std::array<NamedPitchClass, 17> kPitchClassNames = {{{"C", 0},
+                                                                      {"C#", 1},
+                                                                      {"Db", 1},
+                                                                      {"D", 2},
+                                                                      {"D#", 3},
+                                                                      {"Eb", 3},
+                                                                      {"E", 4},
+                                                                      {"F", 5},
+                                                                      {"F#", 6},
+                                                                      {"Gb", 6},
+                                                                      {"G", 7},
+                                                                      {"G#", 8},
+                                                                      {"Ab", 8},
+                                                                      {"A", 9},
+                                                                      {"A#", 10},
+                                                                      {"Bb", 10},
+                                                                      {"B", 11}}};
 
 // The twelve flat spellings, in pitch-class order.
-inline constexpr std::array<NamedPitchClass, 12> kFlatPitchClassNames = {{
-    {"C", 0}, {"Db", 1}, {"D", 2}, {"Eb", 3}, {"E", 4}, {"F", 5}, {"Gb", 6}, {"G", 7},
-    {"Ab", 8}, {"A", 9}, {"Bb", 10}, {"B", 11}}};
+inline constexpr std::array<NamedPitchClass, 12> kFlatPitchClassNames = {{{"C", 0},
+                                                                          {"Db", 1},
+                                                                          {"D", 2},
+                                                                          {"Eb", 3},
+                                                                          {"E", 4},
+                                                                          {"F", 5},
+                                                                          {"Gb", 6},
+                                                                          {"G", 7},
+                                                                          {"Ab", 8},
+                                                                          {"A", 9},
+                                                                          {"Bb", 10},
+                                                                          {"B", 11}}};
 
 std::optional<int> PitchClassByName(std::string_view name);
 std::optional<int> FlatPitchClassByName(std::string_view name);
 // Flat name of a pitch class 0..11.
 std::string_view FlatNameOfPitchClass(int pitchClass);
-
-struct ChordType {
-    std::string_view suffix;
-    std::string_view intervals;  // semitones above the root, "," separated, root not listed
-};
-
-inline constexpr std::array<ChordType, 18> kChordTypes = {{
-    {"maj", "4,7"},     {"7", "4,7,10"},      {"maj7", "4,7,11"}, {"9", "4,7,10,14"},
-    {"maj9", "4,7,11,14"}, {"add9", "4,7,14"}, {"m", "3,7"},      {"m7", "3,7,10"},
-    {"m9", "3,7,10,14"}, {"madd9", "3,7,14"}, {"sus2", "2,7"},    {"7sus2", "2,7,10"},
-    {"sus4", "5,7"},    {"7sus4", "5,7,10"},  {"5", "7"},         {"dim", "3,6"},
-    {"dim7", "3,6,9"},  {"m7b5", "3,6,10"}}};
-
-// Exact, case-sensitive suffix lookup.
-const ChordType* ChordTypes(std::string_view suffix);
 
 struct ParsedNote {
     int note = 0;        // MIDI note number
@@ -61,14 +70,13 @@ struct ParsedNote {
 std::optional<ParsedNote> ParseNote(std::string_view text);
 
 struct ParsedChord {
-    int rootNote = 0;                    // in the octave register given
-    std::vector<std::string> intervals;  // interval texts in table order
-    std::string suffix;                  // "maj" when the name had none
+    int rootNote = 0;  // in the octave register given
+    const ChordTypeRow* type = nullptr;
+
+    std::string_view Suffix() const { return type->suffix; }  // "maj" when the name had none
+    std::span<const int> Intervals() const { return type->intervals.View(); }
 };
 
 // Reads a chord name such as "Bbm7" with the octave register text appended to its
 // root. Answers only; callers word their own errors.
 std::optional<ParsedChord> ParseChordName(std::string_view name, std::string_view octaveRegister);
-
-// The interval texts of a ParsedChord as numbers.
-std::vector<int> IntervalValues(const ParsedChord& chord);

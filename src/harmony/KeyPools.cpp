@@ -11,36 +11,6 @@
 
 namespace {
 
-struct WeightedSuffix {
-    ChordQuality quality;
-    std::string_view suffix;
-};
-
-// Row i is weight i of ChordTypeWeights. Within a quality the suffix lists keep this
-// order, each suffix repeated as often as its weight.
-inline constexpr std::array<WeightedSuffix, 17> kWeightedSuffixes = {{
-    {ChordQuality::Major, ""},
-    {ChordQuality::Major, "7"},
-    {ChordQuality::Major, "maj7"},
-    {ChordQuality::Major, "9"},
-    {ChordQuality::Major, "maj9"},
-    {ChordQuality::Major, "add9"},
-    {ChordQuality::Major, "sus2"},
-    {ChordQuality::Major, "7sus2"},
-    {ChordQuality::Major, "sus4"},
-    {ChordQuality::Major, "7sus4"},
-    {ChordQuality::Minor, "m"},
-    {ChordQuality::Minor, "m7"},
-    {ChordQuality::Minor, "m9"},
-    {ChordQuality::Minor, "madd9"},
-    {ChordQuality::Diminished, "dim"},
-    {ChordQuality::Diminished, "dim7"},
-    {ChordQuality::Diminished, "m7b5"},
-}};
-
-// What a quality falls back to when all its weights are 0.
-inline constexpr std::array<std::string_view, 3> kDefaultSuffixes = {"", "m", "dim"};
-
 // The chords of a key as degrees above its root (semitones) with their qualities.
 struct KeyShape {
     ChordQuality tonicQuality;
@@ -119,18 +89,22 @@ ChordPool CreateChordPool(std::string_view rootName, const ChordTypeWeights& wei
             break;
         }
     }
-    for (std::size_t i = 0; i < kWeightedSuffixes.size(); ++i) {
-        const WeightedSuffix& row = kWeightedSuffixes[i];
+    // The first row of each quality, which it falls back to when all its weights are 0.
+    std::array<const ChordTypeRow*, kDrawnQualityCount> fallback{};
+    for (std::size_t i = 0; i < kChordTypeCount; ++i) {
+        const ChordTypeRow& row = kChordTypes[i];
         const std::size_t quality = QualityIndex(row.quality);
+        if (quality >= kDrawnQualityCount) continue;
+        if (fallback[quality] == nullptr) fallback[quality] = &row;
         if (weights[i] <= 0) continue;
         pool.suffixLists[quality].insert(pool.suffixLists[quality].end(),
                                          static_cast<std::size_t>(weights[i]),
-                                         std::string(row.suffix));
+                                         std::string(row.spelling));
         ++pool.varietyCounts[quality];
     }
-    for (std::size_t quality = 0; quality < 3; ++quality) {
+    for (std::size_t quality = 0; quality < kDrawnQualityCount; ++quality) {
         if (!pool.suffixLists[quality].empty()) continue;
-        pool.suffixLists[quality].push_back(std::string(kDefaultSuffixes[quality]));
+        pool.suffixLists[quality].push_back(std::string(fallback[quality]->spelling));
         pool.varietyCounts[quality] = 1;
     }
     return pool;

@@ -7,11 +7,11 @@
 #include <string_view>
 #include <vector>
 
+#include "harmony/ChordTypes.h"
+
 // Weighted random chords of a key: a home pool and a parallel (modal interchange)
 // pool of 100 chord roots with their qualities, per-quality suffix lists weighted by
-// the 17 chord-type variation parameters, and a 100-entry pool selection list.
-
-enum class ChordQuality : std::uint8_t { Major = 0, Minor = 1, Diminished = 2 };
+// the chord-type weights, and a 100-entry pool selection list.
 
 struct PoolEntry {
     std::string rootName;  // a NoteNameList text
@@ -28,8 +28,8 @@ struct PoolPick {
 struct ChordPool {
     int rootIndex = 0;  // position of the root name in NoteNameList, 0..11
     std::vector<PoolEntry> entries;
-    std::array<std::vector<std::string>, 3> suffixLists;  // by quality
-    std::array<int, 3> varietyCounts{};                   // by quality
+    std::array<std::vector<std::string>, kDrawnQualityCount> suffixLists;  // by quality
+    std::array<int, kDrawnQualityCount> varietyCounts{};                   // by quality
     int distinctChordCount = 0;
     PoolPick lastPick;
 };
@@ -46,10 +46,6 @@ struct KeyPools {
 
 inline constexpr std::size_t kHomePool = 0;
 inline constexpr std::size_t kParallelPool = 1;
-
-// The 17 chord-type variation weights in their musical order: maj, 7, maj7, 9, maj9,
-// add9, sus2, 7sus2, sus4, 7sus4, min, m7, m9, madd9, dim, dim7, m7b5.
-using ChordTypeWeights = std::array<std::int32_t, 17>;
 
 // Entries of the first three filling steps: tonic, subdominant/dominant alternating,
 // and the three remaining chords of the key cycling. The rest up to 100 is diminished.

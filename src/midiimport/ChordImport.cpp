@@ -11,32 +11,20 @@
 
 namespace {
 
-struct RecognisedChord {
-    std::string_view intervals;  // semitones above the lowest note, ascending
-    std::string_view writtenSuffix;
-};
-
-// The chord types with every interval inside one octave: a ninth is found as a second
-// above the root, because pitch-class repeats are dropped before naming.
-constexpr RecognisedChord kRecognisedChords[] = {
-    {"4,7", ""},          {"4,7,10", "7"},     {"4,7,11", "maj7"}, {"2,4,7,10", "9"},
-    {"2,4,7,11", "maj9"}, {"2,4,7", "add9"},   {"3,7", "m"},       {"3,7,10", "m7"},
-    {"2,3,7,10", "m9"},   {"2,3,7", "madd9"},  {"2,7", "sus2"},    {"2,7,10", "7sus2"},
-    {"5,7", "sus4"},      {"5,7,10", "7sus4"}, {"7", "5"},         {"3,6", "dim"},
-    {"3,6,9", "dim7"},    {"3,6,10", "m7b5"}};
-static_assert(std::size(kRecognisedChords) == std::size(kChordTypes));
-
 constexpr int kMaxNamingAttempts = 10;
 constexpr int kBarsPerRulerLine[] = {1, 2, 4};
 
+// The notes, one per pitch class and ascending, are matched against every chord type
+// with its intervals inside one octave: a ninth is found as a second above the root.
 std::optional<std::string_view> WrittenSuffixOf(const std::vector<int>& ascending) {
-    std::string intervals;
-    for (std::size_t i = 1; i < ascending.size(); ++i) {
-        if (i > 1) intervals += ',';
-        intervals += std::to_string(ascending[i] - ascending[0]);
-    }
-    for (const RecognisedChord& chord : kRecognisedChords) {
-        if (chord.intervals == intervals) return chord.writtenSuffix;
+    for (const ChordTypeRow& type : kChordTypes) {
+        const PitchClassList pattern = PitchClassPattern(type);
+        if (pattern.count + 1 != ascending.size()) continue;
+        bool same = true;
+        for (std::size_t i = 1; i < ascending.size() && same; ++i) {
+            same = ascending[i] - ascending[0] == pattern.values[i - 1];
+        }
+        if (same) return type.spelling;
     }
     return std::nullopt;
 }

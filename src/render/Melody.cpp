@@ -8,51 +8,21 @@
 
 namespace {
 
-struct PoolRow {
-    std::string_view suffix;
-    std::vector<int> base;
-    std::vector<int> widening;
-};
-
-// Built once: the pools are fixed data, only the choice of widened or not varies per
-// render.
+// Built once from the chord table: only the choice of widened or not varies per render.
 struct MelodyPools {
-    std::vector<std::string_view> suffixes;
-    std::vector<std::vector<int>> base;
-    std::vector<std::vector<int>> widened;
+    std::array<std::vector<int>, kChordTypeCount> base;
+    std::array<std::vector<int>, kChordTypeCount> widened;
 
     MelodyPools() {
-        const std::vector<int> majorPentatonic = {2, 9, 2, 9};
-        const std::vector<int> minorPentatonic = {5, 10, 5, 10};
-        const std::vector<int> none;
-        const std::vector<int> majorTriad = {0, 0, 0, 0, 0, 4, 4, 4, 7, 7, 7, 7, 7};
-        const std::vector<int> minorTriad = {0, 0, 0, 0, 0, 3, 3, 3, 7, 7, 7, 7, 7};
-        const PoolRow rows[] = {
-            {"maj", majorTriad, majorPentatonic},
-            {"9", majorTriad, majorPentatonic},
-            {"maj9", majorTriad, majorPentatonic},
-            {"add9", majorTriad, majorPentatonic},
-            {"7", {0, 0, 0, 0, 0, 4, 4, 4, 7, 7, 7, 7, 7, 10, 10}, majorPentatonic},
-            {"maj7", {0, 0, 0, 0, 0, 4, 4, 4, 7, 7, 7, 7, 7, 11, 11}, majorPentatonic},
-            {"m", minorTriad, minorPentatonic},
-            {"m7", minorTriad, minorPentatonic},
-            {"m9", {0, 0, 0, 0, 0, 3, 3, 3, 7, 7, 7, 7, 7, 14, 14}, minorPentatonic},
-            {"madd9", {0, 0, 0, 0, 0, 3, 3, 3, 7, 7, 7, 7, 7, 14, 14}, minorPentatonic},
-            {"sus2", {0, 0, 0, 0, 2, 2, 7, 7, 7}, none},
-            {"7sus2", {0, 0, 0, 0, 2, 2, 7, 7, 7, 10}, none},
-            {"sus4", {0, 0, 0, 0, 5, 5, 7, 7, 7}, none},
-            {"7sus4", {0, 0, 0, 0, 5, 5, 7, 7, 7, 10}, none},
-            {"5", {0, 0, 0, 0, 0, 2, 4, 4, 7, 7, 7, 9}, none},
-            {"dim", {0, 0, 0, 0, 0, 3, 3, 6, 6}, none},
-            {"dim7", {0, 0, 0, 0, 0, 3, 3, 6, 6, 9}, none},
-            {"m7b5", {0, 0, 0, 0, 0, 3, 3, 6, 6, 10}, none},
-        };
-        for (const PoolRow& row : rows) {
-            suffixes.push_back(row.suffix);
-            base.push_back(row.base);
-            std::vector<int> wide = row.base;
-            wide.insert(wide.end(), row.widening.begin(), row.widening.end());
-            widened.push_back(std::move(wide));
+        for (std::size_t i = 0; i < kChordTypeCount; ++i) {
+            const ChordTypeRow& row = kChordTypes[i];
+            const std::span<const int> pool = row.melodyPool.View();
+            base[i].assign(pool.begin(), pool.end());
+            widened[i] = base[i];
+            std::vector<int> tones;
+            if (row.widening == PentatonicWidening::Major) tones = {2, 9, 2, 9};
+            if (row.widening == PentatonicWidening::Minor) tones = {5, 10, 5, 10};
+            widened[i].insert(widened[i].end(), tones.begin(), tones.end());
         }
     }
 };
@@ -75,9 +45,8 @@ std::string JoinWithCommas(const std::vector<std::string>& items) {
 
 const std::vector<int>& MelodyTonePools(std::string_view suffix, bool widened) {
     static const std::vector<int> empty;
-    const MelodyPools& pools = Pools();
-    for (std::size_t i = 0; i < pools.suffixes.size(); ++i) {
-        if (pools.suffixes[i] == suffix) return widened ? pools.widened[i] : pools.base[i];
+    for (std::size_t i = 0; i < kChordTypeCount; ++i) {
+        if (kChordTypes[i].suffix == suffix) return widened ? Pools().widened[i] : Pools().base[i];
     }
     return empty;
 }
@@ -93,7 +62,7 @@ std::vector<int> DistinctOffsets(const std::vector<int>& pool) {
 }
 
 bool HasMinorThird(const ParsedChord& chord) {
-    return !chord.intervals.empty() && chord.intervals.front() == "3";
+    return !chord.Intervals().empty() && chord.Intervals().front() == 3;
 }
 
 int AdaptToThird(int value, bool minorThird) {
@@ -105,8 +74,7 @@ int AdaptToThird(int value, bool minorThird) {
     return value;
 }
 
-bool ReadMelodyValues(std::string_view melodyLine, std::vector<int>& values,
-                      std::string* refused) {
+bool ReadMelodyValues(std::string_view melodyLine, std::vector<int>& values, std::string* refused) {
     values.clear();
     if (melodyLine.substr(0, 2) != "M:") return false;
     for (const std::string& item : SplitAny(melodyLine.substr(2), ",")) {

@@ -183,7 +183,7 @@ bool RenderMelodyStrike(StrikeContext& context, const StrikeMoment& moment) {
     }
     if (!params.AutoMelody && !params.AllMelodyNotes) return false;
     const std::vector<int>& pool =
-        MelodyTonePools(moment.chord->suffix, context.file.pentatonicMelodyPools);
+        MelodyTonePools(moment.chord->Suffix(), context.file.pentatonicMelodyPools);
     if (pool.empty()) return false;
     if (params.AutoMelody) {
         if (moment.isStrike) {
@@ -234,8 +234,8 @@ void RenderStrike(StrikeContext& context, int melodyValue, int strikeIndex,
     auto [cached, added] = context.chordCache.try_emplace(chordName);
     if (added) {
         if (std::optional<ParsedChord> chord = context.file.ParseChord(chordName)) {
-            std::vector<int> intervals = IntervalValues(*chord);
-            cached->second = ReadChord{std::move(*chord), std::move(intervals)};
+            const std::span<const int> intervals = chord->Intervals();
+            cached->second = ReadChord{*chord, {intervals.begin(), intervals.end()}};
         }
     }
     if (!cached->second) return;

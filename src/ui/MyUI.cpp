@@ -1,11 +1,14 @@
 #include "ui/MyUI.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <iostream>
+#include <span>
 #include <string_view>
 
 #include "cmdfile/CommandFile.h"
+#include "harmony/ChordTypes.h"
 #include "ui/Console.h"
 #include "util/TextUtil.h"
 
@@ -46,35 +49,47 @@ constexpr std::string_view kFixedTail[] = {
     "+AutoChordsMinorChordBias=22, 42, 32",
     "+AutoChordsMajorChordBias=22, 42, 32",
     "+AutoChordsShortNoteBiasPercent=35",
+};
+
+// The comment lines above the chord-type weights of each quality drawn.
+constexpr std::string_view kMajorHeading[] = {
     "#",
     "# Chance of Chord Type Variations (CTV) for Major chords.",
     "# Note that you can specify a chance of suspended chords",
     "# replacing a major chord.",
     "#",
-    "+AutoChords_CTV_maj     = 1000",
-    "+AutoChords_CTV_7       = 100",
-    "+AutoChords_CTV_maj7    = 10",
-    "+AutoChords_CTV_9       = 10",
-    "+AutoChords_CTV_maj9    = 10",
-    "+AutoChords_CTV_add9    = 80",
-    "+AutoChords_CTV_sus2    = 15",
-    "+AutoChords_CTV_7sus2   = 15",
-    "+AutoChords_CTV_sus4    = 10",
-    "+AutoChords_CTV_7sus4   = 10",
+};
+constexpr std::string_view kMinorHeading[] = {
     "#",
     "# Chance of Chord Type Variations (CTV) for Minor chords",
-    "+AutoChords_CTV_min     = 1000",
-    "+AutoChords_CTV_m7      = 100",
-    "+AutoChords_CTV_m9      = 10",
-    "+AutoChords_CTV_madd9   = 10",
-    "#",
-    "+AutoChords_CTV_dim     = 0",
-    "+AutoChords_CTV_dim7    = 1",
-    "+AutoChords_CTV_m7b5    = 1",
+};
+constexpr std::string_view kDiminishedHeading[] = {"#"};
+constexpr std::array<std::span<const std::string_view>, kDrawnQualityCount> kWeightHeadings = {
+    kMajorHeading, kMinorHeading, kDiminishedHeading};
+constexpr std::string_view kReplacementLines[] = {
     "",
     "+RandomChordReplacementKey = Gm",
     "+ModalInterchangeChancePercentage = 0",
 };
+
+// Every chord-type weight with its default, by quality, the names aligned.
+void AppendChordTypeWeights(std::vector<std::string>& lines) {
+    constexpr std::size_t kNameWidth = 24;
+    for (std::size_t quality = 0; quality < kDrawnQualityCount; ++quality) {
+        lines.insert(lines.end(), kWeightHeadings[quality].begin(), kWeightHeadings[quality].end());
+        for (const ChordTypeRow& type : kChordTypes) {
+            if (type.weightParameter.empty() || static_cast<std::size_t>(type.quality) != quality) {
+                continue;
+            }
+            std::string line(1, '+');
+            line += type.weightParameter;
+            line.resize(std::max(kNameWidth, line.size() + 1), ' ');
+            line += "= ";
+            line += std::to_string(type.defaultWeight);
+            lines.push_back(std::move(line));
+        }
+    }
+}
 
 // One bar per chord: a whole-bar strike under each ruler copy.
 constexpr std::string_view kWholeBarStrike = "+############################## ";
@@ -102,6 +117,8 @@ std::vector<std::string> ComposeCommandFile(const std::string& name, bool bassNo
         "+RandNoteEndOffset=" + offset,
     };
     lines.insert(lines.end(), std::begin(kFixedTail), std::end(kFixedTail));
+    AppendChordTypeWeights(lines);
+    lines.insert(lines.end(), std::begin(kReplacementLines), std::end(kReplacementLines));
 
     for (std::size_t first = 0; first < chords.size(); first += kChordsPerLine) {
         const std::size_t count = std::min(kChordsPerLine, chords.size() - first);

@@ -58,7 +58,7 @@ TEST(ChordReplacementParse, RefusesAKeyWhoseRootCannotBeReadAtItsLine) {
         autoChords.autoChordsMode = true;
         const std::vector<std::string> valid = {c.line, kRulerLine, "+###", "?C"};
         EXPECT_EQ(autoChords.Parse(valid), kStatusOk) << c.line << ": " << autoChords.statusText;
-        EXPECT_FALSE(autoChords.replacementActive);
+        EXPECT_TRUE(autoChords.params.RandomChordReplacementKey.empty());
     }
 }
 

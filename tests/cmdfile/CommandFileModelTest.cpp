@@ -31,9 +31,11 @@ TEST(CommandFileModel, FreshFileHoldsEveryDefault) {
     EXPECT_EQ(p.oldRuler, "[......|.......|.......|.......]");
     EXPECT_EQ(p.SYS_RCRHistoryCount, 0);
     EXPECT_FALSE(file.autoChordsMode);
-    EXPECT_FALSE(file.replacementActive);
-    const std::array<std::int32_t, 17> weights = {1000, 100, 10, 10, 10, 80, 15, 15, 10,
-                                                  10,   1000, 100, 10, 10, 0,  1,  1};
+    EXPECT_TRUE(p.RandomChordReplacementKey.empty());
+    // maj, 7, maj7, 9, maj9, add9, sus2, 7sus2, sus4, 7sus4, m, m7, m9, madd9, dim, dim7,
+    // m7b5, and 5, which is never drawn.
+    const ChordTypeWeights weights = {1000, 100, 10, 10, 10, 80, 15, 15, 10,
+                                      10,   1000, 100, 10, 10, 0,  1,  1,  0};
     EXPECT_EQ(p.chordTypeWeights, weights);
 }
 
@@ -47,17 +49,17 @@ TEST(CommandFileModel, ConstructionReseedsTheGlobalEngine) {
     EXPECT_NE(GlobalRandom(), afterFirst);
 }
 
-TEST(ParameterTable, NamesRoundTripAndFollowTheFixedNumbering) {
+TEST(ParameterTable, NamesRoundTripAndChordTypeWeightsFollowTheOwnRows) {
+    ASSERT_EQ(kParameterCount, 49u);
     for (int number = 0; number < 49; ++number) {
         EXPECT_EQ(FindParameter(ParameterName(number)), number);
     }
     EXPECT_EQ(ParameterName(0), "AllMelodyNotes");
-    EXPECT_EQ(ParameterName(47), "WriteOldRuler");
-    EXPECT_EQ(ParameterName(48), "SYS_RCRHistoryCount");
+    EXPECT_EQ(ParameterName(30), "WriteOldRuler");
+    EXPECT_EQ(ParameterName(31), "SYS_RCRHistoryCount");
+    EXPECT_EQ(ParameterName(32), "AutoChords_CTV_maj");
+    EXPECT_EQ(ParameterName(48), "AutoChords_CTV_m7b5");
     EXPECT_FALSE(FindParameter("velocity").has_value());
     EXPECT_FALSE(FindParameter("").has_value());
-    // The parser's name order visits every parameter once.
-    std::vector<int> seen(49, 0);
-    for (int number : kParserNameOrder) ++seen[static_cast<std::size_t>(number)];
-    EXPECT_EQ(seen, std::vector<int>(49, 1));
+    EXPECT_FALSE(FindParameter("AutoChords_CTV_5").has_value());
 }

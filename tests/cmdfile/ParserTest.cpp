@@ -294,10 +294,10 @@ TEST(Parse, StoresAcceptedValuesAndDerivesSettings) {
          [](const CommandFile& f) { return f.params.SYS_RCRHistoryCount; },
          0},
         {{"+RandomChordReplacementKey = A m"},
-         [](const CommandFile& f) { return int{f.replacementActive}; },
+         [](const CommandFile& f) { return int{!f.params.RandomChordReplacementKey.empty()}; },
          1},
         {{"+Velocity=90", "+TrackName=x"},
-         [](const CommandFile& f) { return f.parameterLines[param::kTrackName]; },
+         [](const CommandFile& f) { return f.parameterLines[static_cast<std::size_t>(*FindParameter("TrackName"))]; },
          2},
     };
     for (const auto& c : cases) {
@@ -323,7 +323,7 @@ TEST(Parse, KeepsTextValuesInTheirStoredForm) {
         {"+AutoChordsMajorChordBias=060,40,0",
          [](const CommandFile& f) { return f.params.AutoChordsMajorChordBias; }, "60, 40, 0"},
         {"+OctaveRegister=2", [](const CommandFile& f) { return f.params.OctaveRegister; }, "2"},
-        {"+RandomChordReplacementKey = A m", [](const CommandFile& f) { return f.replacementKey; },
+        {"+RandomChordReplacementKey = A m", [](const CommandFile& f) { return f.params.RandomChordReplacementKey; },
          "Am"},
         {"+WriteOldRuler=1", [](const CommandFile& f) { return f.params.outputRuler; },
          std::string(kOldRuler)},
@@ -341,8 +341,7 @@ TEST(Parse, IgnoresReplacementKeyForAutoChords) {
     CommandFile file("");
     file.autoChordsMode = true;
     ASSERT_EQ(file.Parse(WithMusic({"+RandomChordReplacementKey=Am"})), 0);
-    EXPECT_FALSE(file.replacementActive);
-    EXPECT_EQ(file.replacementKey, "");
+    EXPECT_EQ(file.params.RandomChordReplacementKey, "");
 }
 
 TEST(Parse, StoresEveryMusicLineOfEachBlock) {
@@ -374,7 +373,7 @@ TEST(Parse, StoresEveryMusicLineOfEachBlock) {
     EXPECT_EQ(music.chords, (Lines{"C", "C", "Am", "G"}));
     EXPECT_EQ(music.melodyLines, (Lines{"M:4,-1,", ""}));
     EXPECT_EQ(music.firstMusicLine, 4);
-    EXPECT_EQ(file.parameterLines[param::kVelocity], 2);
+    EXPECT_EQ(file.parameterLines[static_cast<std::size_t>(*FindParameter("Velocity"))], 2);
     EXPECT_EQ(file.rewriteLines, lines);
 }
 
@@ -498,5 +497,5 @@ TEST(Parse, ClosesCommentBlockOnlyAtALineEndingInCloseMark) {
               0)
         << file.statusText;
     EXPECT_EQ(file.params.Velocity, 90);
-    EXPECT_EQ(file.parameterLines[param::kVelocity], 4);
+    EXPECT_EQ(file.parameterLines[static_cast<std::size_t>(*FindParameter("Velocity"))], 4);
 }

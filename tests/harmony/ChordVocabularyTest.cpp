@@ -9,7 +9,7 @@ struct ChordCase {
     bool valid;
     int rootNote;
     const char* suffix;
-    std::vector<std::string> intervals;
+    std::vector<int> intervals;
 };
 
 void PrintTo(const ChordCase& c, std::ostream* os) { *os << '"' << c.name << '"'; }
@@ -22,24 +22,26 @@ TEST_P(ParseChordTest, ReadsRootSuffixAndIntervals) {
     ASSERT_EQ(chord.has_value(), c.valid) << c.name;
     if (chord) {
         EXPECT_EQ(chord->rootNote, c.rootNote) << c.name;
-        EXPECT_EQ(chord->suffix, c.suffix) << c.name;
-        EXPECT_EQ(chord->intervals, c.intervals) << c.name;
+        EXPECT_EQ(chord->Suffix(), c.suffix) << c.name;
+        EXPECT_EQ(std::vector<int>(chord->Intervals().begin(), chord->Intervals().end()),
+                  c.intervals)
+            << c.name;
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     WorkedExamples, ParseChordTest,
-    testing::Values(ChordCase{"C", true, 60, "maj", {"4", "7"}},
-                    ChordCase{"Am7", true, 69, "m7", {"3", "7", "10"}},
-                    ChordCase{"Bbm7b5", true, 70, "m7b5", {"3", "6", "10"}},
-                    ChordCase{"f#sus4", true, 66, "sus4", {"5", "7"}},
-                    ChordCase{"Ebmaj", true, 63, "maj", {"4", "7"}},
-                    ChordCase{"E5", true, 64, "5", {"7"}},
-                    ChordCase{"am7", true, 69, "m7", {"3", "7", "10"}},
-                    ChordCase{"Cmaj7", true, 60, "maj7", {"4", "7", "11"}},
-                    ChordCase{"Db9", true, 61, "9", {"4", "7", "10", "14"}},
-                    ChordCase{"A#", true, 70, "maj", {"4", "7"}},
-                    ChordCase{"Gdim7", true, 67, "dim7", {"3", "6", "9"}}));
+    testing::Values(ChordCase{"C", true, 60, "maj", {4, 7}},
+                    ChordCase{"Am7", true, 69, "m7", {3, 7, 10}},
+                    ChordCase{"Bbm7b5", true, 70, "m7b5", {3, 6, 10}},
+                    ChordCase{"f#sus4", true, 66, "sus4", {5, 7}},
+                    ChordCase{"Ebmaj", true, 63, "maj", {4, 7}},
+                    ChordCase{"E5", true, 64, "5", {7}},
+                    ChordCase{"am7", true, 69, "m7", {3, 7, 10}},
+                    ChordCase{"Cmaj7", true, 60, "maj7", {4, 7, 11}},
+                    ChordCase{"Db9", true, 61, "9", {4, 7, 10, 14}},
+                    ChordCase{"A#", true, 70, "maj", {4, 7}},
+                    ChordCase{"Gdim7", true, 67, "dim7", {3, 6, 9}}));
 
 INSTANTIATE_TEST_SUITE_P(
     InvalidNames, ParseChordTest,

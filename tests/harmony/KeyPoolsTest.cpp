@@ -23,6 +23,8 @@ std::string EntryName(const PoolEntry& entry) {
             return entry.rootName + "m";
         case ChordQuality::Diminished:
             return entry.rootName + "dim";
+        case ChordQuality::Power:
+            break;
     }
     return "";
 }

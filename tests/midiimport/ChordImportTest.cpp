@@ -168,13 +168,13 @@ TEST(NameChord, RefusesWhatNoChordTypeFits) {
 
 TEST(NameChord, NamesEveryChordTypeOnEveryRootAsTheProgramPlaysIt) {
     for (int pitchClass = 0; pitchClass < 12; ++pitchClass) {
-        for (const ChordType& type : kChordTypes) {
+        for (const ChordTypeRow& type : kChordTypes) {
             const std::string root(FlatNameOfPitchClass(pitchClass));
             const std::string suffix = type.suffix == "maj" ? "" : std::string(type.suffix);
             const std::optional<ParsedChord> chord = ParseChordName(root + suffix, "3");
             ASSERT_TRUE(chord.has_value()) << root + suffix;
             std::vector<int> notes = {chord->rootNote};
-            for (int interval : IntervalValues(*chord)) notes.push_back(chord->rootNote + interval);
+            for (int interval : chord->Intervals()) notes.push_back(chord->rootNote + interval);
             EXPECT_EQ(NameChord(notes), std::optional<std::string>(root + suffix));
         }
     }

@@ -21,7 +21,7 @@ struct StruckChord {
 std::string PlainName(const std::string& chord) {
     const std::optional<ParsedChord> parsed = ParseChordName(chord, "3");
     if (!parsed) return "invalid " + chord;
-    const std::string suffix = parsed->suffix == "maj" ? "" : parsed->suffix;
+    const std::string suffix(parsed->type->spelling);
     return std::string(FlatNameOfPitchClass(parsed->rootNote % 12)) + suffix;
 }
 
@@ -62,7 +62,7 @@ bool PlaysPlainChords(const CommandFile& file) {
     const Parameters& p = file.params;
     return p.Arpeggiator == 0 && !p.AutoMelody && !p.AllMelodyNotes && p.NoteStagger == 0 &&
            !p.funkStrumOn && !p.startOffsetActive && !p.endOffsetActive && !p.RootNoteOnly &&
-           !file.replacementActive;
+           file.params.RandomChordReplacementKey.empty();
 }
 
 }  // namespace

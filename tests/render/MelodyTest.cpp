@@ -48,7 +48,7 @@ TEST(MelodyTonePools, ListsEachChordTypesWeightsAndPentatonicWidening) {
         EXPECT_EQ(MelodyTonePools(c.suffix, true), c.widened) << c.suffix;
     }
     // Every chord type has a pool.
-    for (const ChordType& type : kChordTypes) {
+    for (const ChordTypeRow& type : kChordTypes) {
         EXPECT_FALSE(MelodyTonePools(type.suffix, false).empty()) << type.suffix;
     }
 }

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "cmdfile/Grid.h"
+#include "harmony/ChordTypes.h"
+
+// The parameters in their storage forms, and the values derived from them.
+struct Parameters {
+    bool AllMelodyNotes = false;
+    std::int32_t Arpeggiator = 0;
+    float ArpGatePercent = 0.5f;  // stored as a fraction
+    std::int8_t ArpOctaveSteps = 0;
+    std::int32_t ArpTime = 8;
+    ChordTypeWeights chordTypeWeights = DefaultChordTypeWeights();
+    std::string AutoChordsMajorChordBias = "22, 42, 32";
+    std::string AutoChordsMinorChordBias = "22, 42, 32";
+    std::vector<std::uint8_t> majorChordBiasValues;
+    std::vector<std::uint8_t> minorChordBiasValues;
+    std::uint8_t AutoChordsNumBars = 4;
+    std::uint8_t AutoChordsShortNoteBiasPercent = 35;
+    bool AutoMelody = false;
+    bool AutoMelodyDontUsePentatonic = false;
+    std::int32_t AutoRhythmConsecutiveNoteChancePercentage = 25;
+    std::string AutoRhythmGapLenBias = "0, 0, 0, 4, 8, 1";
+    std::string AutoRhythmNoteLenBias = "0, 0, 4, 8, 4, 2";
+    bool BassNote = false;
+    double FunkStrumUpStrokeAttenuation = 1.0;
+    std::uint8_t FunkStrumVelDeclineIncrement = 5;
+    std::uint8_t ModalInterchangeChancePercentage = 0;
+    // Shared by +NoteStagger and a +FunkStrum above 0: the later line wins.
+    std::int8_t NoteStagger = 0;
+    // Kept as written, not as a number: it is appended to a note letter, so a register
+    // of "03" makes every chord unreadable.
+    std::string OctaveRegister = "3";
+    std::uint8_t RandNoteEndOffset = 0;
+    bool RandNoteOffsetTrim = false;
+    std::uint8_t RandNoteStartOffset = 0;
+    // Empty when no "?" chord is replaced (none given, or -ac, which invents its own).
+    std::string RandomChordReplacementKey;
+    std::uint8_t RandVelVariation = 0;
+    bool RootNoteOnly = false;
+    std::string TrackName = "Made by VORLAX";
+    std::uint8_t TransposeThreshold = 48;
+    std::uint8_t Velocity = 80;  // lowered by half the variation at the end of a parse
+    bool WriteOldRuler = false;
+    std::int32_t SYS_RCRHistoryCount = 0;
+
+    bool startOffsetActive = false;
+    bool endOffsetActive = false;
+    bool funkStrumOn = false;
+    std::int32_t arpStepTicks = kTicksPerBar / 8;
+    std::uint8_t octaveBaseNote = 0;
+    std::string oldRuler = std::string(kOldRuler);
+    std::string outputRuler = std::string(kRuler);  // the ruler generators write
+};
