@@ -5,8 +5,11 @@
 #include <string>
 #include <vector>
 
-#include "cmdfile/CommandFile.h"
+#include "app/Commands.h"
+#include "app/FilePolicy.h"
+#include "cmdfile/Parse.h"
 #include "render/RenderDriver.h"
+#include "util/Random.h"
 #include "util/TextUtil.h"
 
 namespace {
@@ -39,9 +42,9 @@ std::string ScratchFile(const std::string& name) {
 
 void BM_Parse(benchmark::State& state) {
     const auto lines = MakeCommandFile(static_cast<int>(state.range(0)), {});
+    Random random(1);
     for (auto _ : state) {
-        CommandFile file("");
-        benchmark::DoNotOptimize(file.Parse(lines));
+        benchmark::DoNotOptimize(ParseCommandFile(lines, {}, random));
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
@@ -49,22 +52,31 @@ void BM_Parse(benchmark::State& state) {
 void RenderBenchmark(benchmark::State& state, const std::vector<std::string>& parameters,
                      const std::string& barChords = "C, Am, F, G") {
     const auto lines = MakeCommandFile(static_cast<int>(state.range(0)), parameters, barChords);
+    Random random(1);
     for (auto _ : state) {
-        CommandFile file("");
-        if (file.Parse(lines) != kStatusOk) state.SkipWithError(file.statusText.c_str());
-        benchmark::DoNotOptimize(RenderMidiBytes(file));
+        const Expected<ParsedFile> file = ParseCommandFile(lines, {}, random);
+        if (!file) {
+            state.SkipWithError(file.error().text.c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(EncodeRender(RenderEvents(*file, random), file->params));
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
 void BM_RenderHumanised(benchmark::State& state) {
-    RenderBenchmark(state, {"+RandVelVariation=20", "+RandNoteStartOffset=8", "+RandNoteEndOffset=8"});
+    RenderBenchmark(state,
+                    {"+RandVelVariation=20", "+RandNoteStartOffset=8", "+RandNoteEndOffset=8"});
 }
 void BM_RenderArpeggiatorGate200(benchmark::State& state) {
     RenderBenchmark(state, {"+Arpeggiator=5", "+ArpGatePercent=200", "+ArpTime=32"});
 }
-void BM_RenderStagger(benchmark::State& state) { RenderBenchmark(state, {"+NoteStagger=-6"}); }
-void BM_RenderFunkStrum(benchmark::State& state) { RenderBenchmark(state, {"+FunkStrum=3"}); }
+void BM_RenderStagger(benchmark::State& state) {
+    RenderBenchmark(state, {"+NoteStagger=-6"});
+}
+void BM_RenderFunkStrum(benchmark::State& state) {
+    RenderBenchmark(state, {"+FunkStrum=3"});
+}
 void BM_RenderRandomChords(benchmark::State& state) {
     RenderBenchmark(state, {"+RandomChordReplacementKey=C"}, "?C, ?Am, ?F, ?G");
 }
@@ -72,37 +84,44 @@ void BM_RenderRandomChords(benchmark::State& state) {
 void GeneratorBenchmark(benchmark::State& state, bool chords) {
     const std::string input = ScratchFile("in.txt");
     const std::string output = ScratchFile("out.txt");
-    WriteTextLines(MakeCommandFile(static_cast<int>(state.range(0)), {}), input);
+    WriteLinesAtomically(input, MakeCommandFile(static_cast<int>(state.range(0)), {}));
+    Random random(1);
     for (auto _ : state) {
-        CommandFile file(input);
-        file.autoChordsMode = chords;
-        if (file.LoadAndParse() != kStatusOk) state.SkipWithError(file.statusText.c_str());
-        const Status status = chords ? file.GenerateAutoChords(output, true)
-                                     : file.GenerateAutoRhythm(output, true);
-        if (status != kStatusOk) state.SkipWithError(file.statusText.c_str());
+        const std::optional<Failure> failed = chords
+                                                  ? AutoChordsCommand(input, output, true, random)
+                                                  : AutoRhythmCommand(input, output, true, random);
+        if (failed) {
+            state.SkipWithError(failed->text.c_str());
+            break;
+        }
     }
     std::remove(input.c_str());
     std::remove(output.c_str());
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-void BM_AutoRhythm(benchmark::State& state) { GeneratorBenchmark(state, false); }
-void BM_AutoChords(benchmark::State& state) { GeneratorBenchmark(state, true); }
+void BM_AutoRhythm(benchmark::State& state) {
+    GeneratorBenchmark(state, false);
+}
+void BM_AutoChords(benchmark::State& state) {
+    GeneratorBenchmark(state, true);
+}
 
 // Chords of a MIDI file rendered from `range(0)` bars of four chords each.
 void BM_ImportMidiChords(benchmark::State& state) {
     const std::string midi = ScratchFile("in.mid");
     const std::string output = ScratchFile("imported.txt");
+    Random random(1);
     {
-        CommandFile file("");
-        file.Parse(MakeCommandFile(static_cast<int>(state.range(0)), {}));
-        WriteFileAtomically(midi, RenderMidiBytes(file));
+        const Expected<ParsedFile> file =
+            ParseCommandFile(MakeCommandFile(static_cast<int>(state.range(0)), {}), {}, random);
+        if (file) WriteAtomically(midi, EncodeRender(RenderEvents(*file, random), file->params));
     }
     for (auto _ : state) {
         std::remove(output.c_str());
-        CommandFile file(midi);
-        if (file.ImportMidiChords(midi, output, false) != kStatusOk) {
-            state.SkipWithError(file.statusText.c_str());
+        if (const std::optional<Failure> failed = ImportMidiCommand(midi, output, false, random)) {
+            state.SkipWithError(failed->text.c_str());
+            break;
         }
     }
     std::remove(midi.c_str());

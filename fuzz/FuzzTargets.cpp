@@ -6,10 +6,11 @@
 #include <string_view>
 #include <vector>
 
-#include "cmdfile/CommandFile.h"
+#include "cmdfile/Parse.h"
 #include "midiimport/ChordImport.h"
 #include "midiimport/MidiReader.h"
 #include "render/RenderDriver.h"
+#include "render/WrittenFileCheck.h"
 #include "util/Random.h"
 #include "util/TextUtil.h"
 
@@ -20,11 +21,8 @@ std::string_view AsText(const std::uint8_t* data, std::size_t size) {
 }
 
 // Fixed seeds keep a crash reproducible from its input alone.
-void SeedEngines() {
-    GlobalRandom().seed(1);
-    KeyRandom().seed(2);
-    RhythmRandom().seed(3);
-}
+constexpr std::uint32_t kParseSeed = 1;
+constexpr std::uint32_t kRenderSeed = 2;
 
 const std::vector<std::string>& ValidCommandFile() {
     static const std::vector<std::string> lines = {
@@ -41,51 +39,41 @@ const std::vector<std::string>& ValidCommandFile() {
 
 }  // namespace
 
+std::string RenderAndCheck(const ParsedFile& file) {
+    Random random(kRenderSeed);
+    const Bytes bytes = EncodeRender(RenderEvents(file, random), file.params);
+    return rendertest::CheckWrittenFile(bytes);
+}
+
 int FuzzCommandFile(const std::uint8_t* data, std::size_t size) {
-    CommandFile file("");
-    SeedEngines();
-    if (file.Parse(SplitTextLines(AsText(data, size))) == kStatusOk) {
-        const Bytes bytes = RenderMidiBytes(file);
-        if (bytes.size() < 14) __builtin_trap();
-    }
+    Random random(kParseSeed);
+    const Expected<ParsedFile> file =
+        ParseCommandFile(SplitTextLines(AsText(data, size)), {}, random);
+    if (file && !RenderAndCheck(*file).empty()) __builtin_trap();
     return 0;
 }
 
 int FuzzMidiImport(const std::uint8_t* data, std::size_t size) {
     std::ostringstream console;
-    const std::optional<std::vector<MidiNoteEvent>> events =
-        ReadMidiNotes(std::span<const std::uint8_t>(data, size), console);
-    if (!events) return 0;
-    const std::vector<ChordGroup> groups = GroupChords(PairNotes(*events));
-    if (!FitsImportLength(groups)) return 0;
-    std::vector<std::string> names;
-    for (const ChordGroup& group : groups) {
-        std::optional<std::string> name = NameChord(group.notes);
-        if (!name) return 0;
-        names.push_back(std::move(*name));
-    }
-    std::vector<std::string> lines;
-    AppendMusicData(groups, names, lines);
-    if (!lines.empty()) {
-        // What the import writes must read back as a command file.
-        CommandFile check("");
-        SeedEngines();
-        if (check.Parse(lines) != kStatusOk) __builtin_trap();
-    }
+    const Expected<std::vector<ChordGroup>> groups =
+        ReadChordGroups(std::span<const std::uint8_t>(data, size), console);
+    if (!groups) return 0;
+    Random random(kParseSeed);
+    const Expected<std::vector<std::string>> lines = ImportChordLines(*groups, {}, random);
+    if (!lines) return 0;
+    // What the import writes must read back as a command file.
+    if (!ParseCommandFile(*lines, {}, random)) __builtin_trap();
     return 0;
 }
 
 int FuzzSetParameter(const std::uint8_t* data, std::size_t size) {
-    CommandFile original("");
-    SeedEngines();
-    if (original.Parse(ValidCommandFile()) != kStatusOk) __builtin_trap();
-    std::vector<std::string> edited = ValidCommandFile();
-    if (original.SetParameter(edited, AsText(data, size)) != kStatusOk) return 0;
-    CommandFile check("");
-    SeedEngines();
-    if (check.Parse(edited) == kStatusOk) {
-        const Bytes bytes = RenderMidiBytes(check);
-        if (bytes.size() < 14) __builtin_trap();
-    }
+    Random random(kParseSeed);
+    const Expected<ParsedFile> original = ParseCommandFile(ValidCommandFile(), {}, random);
+    if (!original) __builtin_trap();
+    const Expected<std::vector<std::string>> edited =
+        SetParameter(ValidCommandFile(), *original, AsText(data, size));
+    if (!edited) return 0;
+    const Expected<ParsedFile> check = ParseCommandFile(*edited, {}, random);
+    if (check && !RenderAndCheck(*check).empty()) __builtin_trap();
     return 0;
 }

@@ -2,16 +2,27 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+
+#include "cmdfile/Parse.h"
 
 // The bodies of the fuzz targets. libFuzzer calls them through the *_fuzzer.cpp entry
 // points; the ordinary test run replays fuzz/corpus/ through them as well. Each must
-// return without crashing, hanging or touching the disk, whatever the bytes.
+// return without crashing, hanging or touching the disk, whatever the bytes; a written
+// file that breaks a rule stops it.
 
-// The bytes as the lines of a command file; when they parse, the render into memory.
+// The bytes as the lines of a command file; when they parse, the render into memory,
+// whose bytes must obey every written-file rule.
 int FuzzCommandFile(const std::uint8_t* data, std::size_t size);
 
-// The bytes as a MIDI file: read, pair, group, name and lay out as music data.
+// The bytes as a MIDI file: read, pair, group, name and lay out as music data, which
+// must parse as a command file.
 int FuzzMidiImport(const std::uint8_t* data, std::size_t size);
 
-// The bytes as the parameter text of -p over a valid command file, then the check parse.
+// The bytes as the parameter text of -p over a valid command file, then the check parse
+// and, when it passes, the render, whose bytes must obey every written-file rule.
 int FuzzSetParameter(const std::uint8_t* data, std::size_t size);
+
+// The render of a parsed file with a fixed seed, checked against the written-file rules:
+// empty when the bytes obey them all, otherwise what is wrong.
+std::string RenderAndCheck(const ParsedFile& file);

@@ -49,7 +49,8 @@ RunResult RunVorlax(const std::vector<std::string>& args, const std::string& wor
     if (pipe == nullptr) return result;
     char buffer[4096];
     std::size_t count = 0;
-    while ((count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.out.append(buffer, count);
+    while ((count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        result.out.append(buffer, count);
     const int status = pclose(pipe);
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return result;
@@ -77,13 +78,9 @@ std::string ReadFile(const std::string& fileName) {
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-std::string JoinLines(const std::vector<std::string>& lines) {
-    std::string text;
-    for (const std::string& line : lines) text += line + "\n";
-    return text;
+std::string ErrorText(const std::string& message) {
+    return "\nERROR! " + message + "\n\n";
 }
-
-std::string ErrorText(const std::string& message) { return "\nERROR! " + message + "\n\n"; }
 
 std::set<std::string> FileNames(const TempDir& dir) {
     std::set<std::string> names;

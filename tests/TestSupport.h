@@ -38,8 +38,6 @@ private:
 
 void WriteFile(const std::string& fileName, const std::string& content);
 std::string ReadFile(const std::string& fileName);
-// The lines joined with "\n" after each.
-std::string JoinLines(const std::vector<std::string>& lines);
 
 // What ShowError prints for `message`.
 std::string ErrorText(const std::string& message);

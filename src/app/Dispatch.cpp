@@ -1,13 +1,13 @@
 #include "app/Dispatch.h"
 
-#include <fstream>
-#include <iostream>
-
 #include <unistd.h>
 
-#include "cmdfile/CommandFile.h"
+#include <iostream>
+#include <optional>
+
+#include "app/Commands.h"
+#include "app/FilePolicy.h"
 #include "ui/Wizard.h"
-#include "util/TextUtil.h"
 
 namespace {
 
@@ -89,9 +89,9 @@ constexpr TwoFileSwitch kTwoFileSwitches[] = {
      "    VORLAX.exe -m mymidi.mid mymidi.txt\n"},
 };
 
-int Report(CommandFile& file, Status status) {
-    if (status == kStatusOk) return kExitOk;
-    ShowError(file.statusText);
+int Report(const std::optional<Failure>& failure) {
+    if (!failure) return kExitOk;
+    ShowError(failure->text);
     return kExitFailed;
 }
 
@@ -101,29 +101,19 @@ int UsageExit() {
     return kExitUsage;
 }
 
-int RunSetParameter(const std::vector<std::string>& args) {
-    if (args.size() != 4) {
-        ShowError(kSetParameterForm);
-        return kExitUsage;
-    }
-    const std::string& parameterText = args[2];
-    const std::string& fileName = args[3];
-    std::vector<std::string> edited;
-    {
-        CommandFile original(fileName);
-        Status status = original.LoadAndParse();
-        if (status != kStatusOk) return Report(original, status);
-        edited = original.lines;
-        status = original.SetParameter(edited, parameterText);
-        if (status != kStatusOk) return Report(original, status);
-    }
-    CommandFile check("");
-    const Status status = check.Parse(edited);
-    if (status != kStatusOk) return Report(check, status);
-    if (!WriteTextLines(edited, fileName)) {
-        return Report(check, check.Fail(kStatusWriteFailed, WriteFailedText(fileName)));
-    }
-    return kExitOk;
+WizardServices MakeWizardServices(Random& random) {
+    WizardServices services;
+    services.fileExists = FileExists;
+    services.sameFile = SameFile;
+    services.writeLines = WriteLinesAtomically;
+    services.loadCommandFile = [&random](const std::string& fileName) {
+        return LoadCommandFile(fileName, {}, random);
+    };
+    services.writeRender = [&random](const ParsedFile& parsed, const std::string& inputName,
+                                     const std::string& outputName) {
+        return WriteRender(parsed, inputName, outputName, random);
+    };
+    return services;
 }
 
 }  // namespace
@@ -145,15 +135,22 @@ void ShowUsage() {
     std::cout << std::flush;
 }
 
-int RunProgram(const std::vector<std::string>& args) {
+int RunProgram(const std::vector<std::string>& args, const ProgramOptions& options) {
+    Random random(options.seed.value_or(Random::DeviceSeed()));
     if (args.size() < 2) return UsageExit();
     const std::string& command = args[1];
     if (command == "-v" || command == "-version") {
         std::cout << "Version " << kProgramVersion << "\n\n" << std::flush;
         return kExitOk;
     }
-    if (command == "-w") return RunWizard();
-    if (command == "-p") return RunSetParameter(args);
+    if (command == "-w") return RunWizard(MakeWizardServices(random));
+    if (command == "-p") {
+        if (args.size() != 4) {
+            ShowError(kSetParameterForm);
+            return kExitUsage;
+        }
+        return Report(SetParameterCommand(args[2], args[3], random));
+    }
     if (args.size() < 3) return UsageExit();
 
     bool overwrite = false;
@@ -161,10 +158,7 @@ int RunProgram(const std::vector<std::string>& args) {
         if (args[i] == "-o") overwrite = true;
     }
 
-    if (command == "-rfg") {
-        CommandFile file("");
-        return Report(file, file.GenerateFunkGroove(args[2], overwrite));
-    }
+    if (command == "-rfg") return Report(FunkGrooveCommand(args[2], overwrite, random));
 
     std::size_t inputIndex = 1;
     std::size_t outputIndex = 2;
@@ -178,29 +172,22 @@ int RunProgram(const std::vector<std::string>& args) {
         outputIndex = 3;
     }
 
-    if (command == "-grm") {
-        CommandFile file("");
-        return Report(file, file.GenerateRandomMelodies(args[2], overwrite));
-    }
+    if (command == "-grm") return Report(RandomMelodiesCommand(args[2], overwrite, random));
 
     const std::string& inputName = args[inputIndex];
     const std::string& outputName = args[outputIndex];
-    std::ifstream openTest(inputName);
-    if (!openTest) {
+    if (!FileExists(inputName)) {
         ShowError("Unable to open input file.");
         return kExitFailed;
     }
-    CommandFile file(inputName);
-    if (command == "-ac") file.autoChordsMode = true;
-    if (inputName == outputName) {
+    if (SameFile(inputName, outputName)) {
         ShowError("Input and output filenames must not be the same.");
         return kExitUsage;
     }
-    if (command == "-m") return Report(file, file.ImportMidiChords(inputName, outputName, overwrite));
-
-    const Status loaded = file.LoadAndParse();
-    if (loaded != kStatusOk) return Report(file, loaded);
-    if (command == "-ar") return Report(file, file.GenerateAutoRhythm(outputName, overwrite));
-    if (command == "-ac") return Report(file, file.GenerateAutoChords(outputName, overwrite));
-    return Report(file, file.CreateMidiFile(outputName, overwrite));
+    if (command == "-m") return Report(ImportMidiCommand(inputName, outputName, overwrite, random));
+    if (command == "-ar")
+        return Report(AutoRhythmCommand(inputName, outputName, overwrite, random));
+    if (command == "-ac")
+        return Report(AutoChordsCommand(inputName, outputName, overwrite, random));
+    return Report(RenderCommand(inputName, outputName, overwrite, random));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,9 +14,16 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitFailed = 1;
 inline constexpr int kExitUsage = 2;
 
+// What the program is run with beyond the command itself.
+struct ProgramOptions {
+    // Every draw of the run comes from one engine seeded with this; a fresh seed from
+    // the platform's non-deterministic source when none is given.
+    std::optional<std::uint32_t> seed;
+};
+
 // Chooses one operation from the argument list (element 0 is the program name), runs
 // it and returns the process exit code. Everything is printed to standard output.
-int RunProgram(const std::vector<std::string>& args);
+int RunProgram(const std::vector<std::string>& args, const ProgramOptions& options = {});
 
 // Error beep, then "\nERROR! " + text + "\n\n".
 void ShowError(std::string_view text);

@@ -4,90 +4,90 @@
 #include <iterator>
 #include <optional>
 
-#include "cmdfile/CommandFile.h"
 #include "cmdfile/ReplacementHistory.h"
-#include "util/TextUtil.h"
 
 namespace {
 
-std::string InvalidKeyText(std::string_view keyText) {
-    std::string text = "Invalid +RandomChordReplacementKey value: ";
-    text += keyText;
-    return text;
+std::size_t RewriteIndex(const ParseRun& run, int listLine) {
+    return static_cast<std::size_t>(listLine - 1 + run.insertedCount);
+}
+
+KeyPoolSettings PoolSettingsOf(const Parameters& params) {
+    KeyPoolSettings settings;
+    settings.weights = params.chordTypeWeights;
+    settings.majorBias = BiasTripleOf(params.majorChordBiasValues);
+    settings.minorBias = BiasTripleOf(params.minorChordBiasValues);
+    settings.parallelPercent = params.ModalInterchangeChancePercentage;
+    return settings;
 }
 
 }  // namespace
 
-Status BeginChordListReplacement(CommandFile& file, ReplacementState& state,
-                                 const ChordListPlace& place) {
+Status BeginChordListReplacement(ParseRun& run, int listLine) {
+    ReplacementState& state = run.replacement;
+    Parameters& params = run.file.params;
     if (!state.started) {
-        state.startingHistoryCount = file.params.SYS_RCRHistoryCount;
+        state.startingHistoryCount = params.SYS_RCRHistoryCount;
         state.started = true;
     }
     state.history.clear();
     state.replacedInList = 0;
-    file.params.SYS_RCRHistoryCount = state.savedHistoryCount;
-    if (file.params.RandomChordReplacementKey.empty()) return kStatusOk;
-    // The key was read at its parameter line; this only fails for a key set by hand.
-    if (!file.BuildKeyPools(file.params.RandomChordReplacementKey)) {
-        return file.Fail(kStatusInvalidReplacementKey,
-                         InvalidKeyText(file.params.RandomChordReplacementKey));
+    params.SYS_RCRHistoryCount = state.savedHistoryCount;
+    if (params.RandomChordReplacementKey.empty()) return kStatusOk;
+    if (!state.keyPools) {
+        // The key was read at its parameter line, so its root always reads.
+        state.keyPools = BuildKeyPools(params.RandomChordReplacementKey, PoolSettingsOf(params));
+        if (!state.keyPools) {
+            return run.Fail(
+                kStatusInvalidReplacementKey,
+                "Invalid +RandomChordReplacementKey value: " + params.RandomChordReplacementKey);
+        }
     }
     int consulted = state.startingHistoryCount;
     // Once the history could exclude every chord the key offers, it starts again.
-    if (consulted >= HistoryLimit(file.keyPools, file.params.ModalInterchangeChancePercentage)) {
+    if (consulted >= HistoryLimit(*state.keyPools, params.ModalInterchangeChancePercentage)) {
         consulted = 0;
     }
     if (consulted > 0) {
-        state.history = FindHistoryLines(place.lines, place.LineIndex() + 1, consulted,
-                                         file.params.OctaveRegister);
+        state.history = FindHistoryLines(run.lines, static_cast<std::size_t>(listLine), consulted,
+                                         params.OctaveRegister);
     }
     return kStatusOk;
 }
 
-Status ReplaceChordItem(CommandFile& file, ReplacementState& state, const ChordListPlace& place,
-                        int position, std::string_view writtenChord, std::string& chord) {
-    const std::optional<std::string> drawn = DrawReplacementChord(
-        file.keyPools, writtenChord, static_cast<std::size_t>(position), state.history);
+Status ReplaceChordItem(ParseRun& run, int listLine, int position, std::string_view writtenChord,
+                        std::string& chord) {
+    ReplacementState& state = run.replacement;
+    const std::optional<std::string> drawn =
+        DrawReplacementChord(*state.keyPools, writtenChord, static_cast<std::size_t>(position),
+                             state.history, run.random);
     if (!drawn) {
         std::string text = "No replacement chord available for ?";
         text += writtenChord;
         text += " in key ";
-        text += file.params.RandomChordReplacementKey;
+        text += run.file.params.RandomChordReplacementKey;
         text += ".";
-        return file.FailAtLine(kStatusNoReplacementChord, place.lineNumber, text);
+        return run.FailAtLine(kStatusNoReplacementChord, listLine, text);
     }
     chord = *drawn;
     // The list as written becomes the newest history line under the list drawn now.
-    const std::size_t at = place.RewriteIndex();
-    if (state.replacedInList++ == 0 && at < file.rewriteLines.size()) {
-        file.rewriteLines[at].insert(file.rewriteLines[at].begin(), '#');
+    std::vector<std::string>& lines = run.file.lines;
+    const std::size_t at = RewriteIndex(run, listLine);
+    if (state.replacedInList++ == 0 && at < lines.size()) {
+        lines[at].insert(lines[at].begin(), '#');
     }
     return kStatusOk;
 }
 
-void FinishChordListReplacement(CommandFile& file, ReplacementState& state,
-                                const ChordListPlace& place, const std::string& rebuiltLine) {
+void FinishChordListReplacement(ParseRun& run, int listLine, const std::string& rebuiltLine) {
+    ReplacementState& state = run.replacement;
     if (state.replacedInList == 0) return;
-    const std::size_t at = place.RewriteIndex();
-    if (at > file.rewriteLines.size()) return;
-    file.rewriteLines.insert(std::next(file.rewriteLines.begin(), static_cast<std::ptrdiff_t>(at)),
-                             rebuiltLine);
-    ++place.insertedCount;
-    const int lines = static_cast<int>(state.history.size()) + 1;
-    state.savedHistoryCount = std::max(state.savedHistoryCount, lines);
-    file.params.SYS_RCRHistoryCount = state.savedHistoryCount;
-}
-
-Status SaveReplacementHistory(CommandFile& file) {
-    if (file.params.RandomChordReplacementKey.empty()) return kStatusOk;
-    std::vector<std::string> edited = file.rewriteLines;
-    const std::string parameter =
-        "+SYS_RCRHistoryCount=" + std::to_string(file.params.SYS_RCRHistoryCount);
-    const Status status = file.SetParameter(edited, parameter);
-    if (status != kStatusOk) return status;
-    if (!WriteTextLines(edited, file.fileName)) {
-        return file.Fail(kStatusWriteFailed, WriteFailedText(file.fileName));
-    }
-    return kStatusOk;
+    std::vector<std::string>& lines = run.file.lines;
+    const std::size_t at = RewriteIndex(run, listLine);
+    if (at > lines.size()) return;
+    lines.insert(std::next(lines.begin(), static_cast<std::ptrdiff_t>(at)), rebuiltLine);
+    ++run.insertedCount;
+    const int consulted = static_cast<int>(state.history.size()) + 1;
+    state.savedHistoryCount = std::max(state.savedHistoryCount, consulted);
+    run.file.params.SYS_RCRHistoryCount = state.savedHistoryCount;
 }

@@ -4,15 +4,6 @@
 
 namespace parametertable {
 
-std::string JoinNumbers(const std::vector<int>& numbers) {
-    std::string text;
-    for (std::size_t i = 0; i < numbers.size(); ++i) {
-        if (i > 0) text += ", ";
-        text += std::to_string(numbers[i]);
-    }
-    return text;
-}
-
 std::vector<std::uint8_t> SmallNumbers(const std::vector<int>& numbers) {
     std::vector<std::uint8_t> values;
     for (int number : numbers) values.push_back(static_cast<std::uint8_t>(number));

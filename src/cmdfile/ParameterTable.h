@@ -10,6 +10,7 @@
 #include "cmdfile/Parameters.h"
 #include "harmony/ChordTypes.h"
 #include "util/Status.h"
+#include "util/TextUtil.h"
 
 // How a parameter value is read. Integer forms use ParseInt with the row's range;
 // NumBars uses the standard decimal conversion ("8x" reads as 8); the list forms hold 3
@@ -60,7 +61,6 @@ inline constexpr std::string_view kBiasSumSentence = "\nThe 3 values must not ex
 
 namespace parametertable {
 
-std::string JoinNumbers(const std::vector<int>& numbers);
 std::vector<std::uint8_t> SmallNumbers(const std::vector<int>& numbers);
 
 inline void StoreChordTypeWeight(Parameters& p, const ParameterRow& row, const ParameterValue& v) {
@@ -75,7 +75,7 @@ inline constexpr ParameterRow kOwnRows[] = {
     {"Arpeggiator", ParameterForm::Integer, 0, 13, 14, "Invalid +Arpeggiator value (range 0-13).",
      [](Parameters& p, const ParameterRow&, const ParameterValue& v) { p.Arpeggiator = v.integer; }},
     {"ArpGatePercent", ParameterForm::Integer, 1, 200, 16, "Invalid +ArpGatePercent value (range 1-200).",
-     [](Parameters& p, const ParameterRow&, const ParameterValue& v) { p.ArpGatePercent = static_cast<float>(v.integer) / 100.0f; }},
+     [](Parameters& p, const ParameterRow&, const ParameterValue& v) { p.arpGate = static_cast<float>(v.integer) / 100.0f; }},
     {"ArpOctaveSteps", ParameterForm::Integer, -6, 6, 17, "Invalid +ArpOctaveSteps value (range -6 to 6).",
      [](Parameters& p, const ParameterRow&, const ParameterValue& v) { p.ArpOctaveSteps = static_cast<std::int8_t>(v.integer); }},
     {"ArpTime", ParameterForm::PowerOfTwo, 1, 32, 15, "Invalid +ArpTime value (Valid: 1, 2, 4, 8, 16, 32).",
@@ -114,11 +114,11 @@ inline constexpr ParameterRow kOwnRows[] = {
     {"OctaveRegister", ParameterForm::Integer, 0, 7, 12, "Invalid +OctaveRegister value (range 0-7).",
      [](Parameters& p, const ParameterRow&, const ParameterValue& v) { p.OctaveRegister = v.text; }},
     {"RandNoteEndOffset", ParameterForm::Integer, 0, 32, 9, "Invalid +RandNoteEndOffset value (range 0-32).",
-     [](Parameters& p, const ParameterRow&, const ParameterValue& v) { p.RandNoteEndOffset = static_cast<std::uint8_t>(v.integer); if (v.integer != 0) p.endOffsetActive = true; }},
+     [](Parameters& p, const ParameterRow&, const ParameterValue& v) { p.RandNoteEndOffset = static_cast<std::uint8_t>(v.integer); }},
     {"RandNoteOffsetTrim", ParameterForm::Switch, 0, 1, 10, "Invalid +RandNoteOffsetTrim value (valid: 0 or 1).",
      [](Parameters& p, const ParameterRow&, const ParameterValue& v) { p.RandNoteOffsetTrim = v.integer == 1; }},
     {"RandNoteStartOffset", ParameterForm::Integer, 0, 32, 8, "Invalid +RandNoteStartOffset value (range 0-32).",
-     [](Parameters& p, const ParameterRow&, const ParameterValue& v) { p.RandNoteStartOffset = static_cast<std::uint8_t>(v.integer); if (v.integer != 0) p.startOffsetActive = true; }},
+     [](Parameters& p, const ParameterRow&, const ParameterValue& v) { p.RandNoteStartOffset = static_cast<std::uint8_t>(v.integer); }},
     {"RandomChordReplacementKey", ParameterForm::Key, 0, 0, 39, "Invalid +RandomChordReplacementKey value: ",
      [](Parameters& p, const ParameterRow&, const ParameterValue& v) { p.RandomChordReplacementKey = v.text; }},
     {"RandVelVariation", ParameterForm::Integer, 0, 127, 7, "Invalid +RandVelVariation value (range 0-127).",
@@ -132,7 +132,7 @@ inline constexpr ParameterRow kOwnRows[] = {
     {"Velocity", ParameterForm::Integer, 1, 127, 6, "Invalid +Velocity value (range 1-127).",
      [](Parameters& p, const ParameterRow&, const ParameterValue& v) { p.Velocity = static_cast<std::uint8_t>(v.integer); }},
     {"WriteOldRuler", ParameterForm::Switch, 0, 1, 61, "Invalid +WriteOldRuler value (valid: 0 or 1).",
-     [](Parameters& p, const ParameterRow&, const ParameterValue& v) { p.WriteOldRuler = v.integer == 1; if (p.WriteOldRuler) p.outputRuler = p.oldRuler; }},
+     [](Parameters& p, const ParameterRow&, const ParameterValue& v) { p.WriteOldRuler = v.integer == 1; if (p.WriteOldRuler) p.outputRuler = kOldRuler; }},
     // Maintained by the program itself for "?" chords.
     {"SYS_RCRHistoryCount", ParameterForm::Integer, 0, 10000, 70, "Invalid +SYS_RCRHistoryCount value (range 0-10000).",
      [](Parameters& p, const ParameterRow&, const ParameterValue& v) { p.SYS_RCRHistoryCount = v.integer; }},

@@ -11,14 +11,14 @@
 struct Parameters {
     bool AllMelodyNotes = false;
     std::int32_t Arpeggiator = 0;
-    float ArpGatePercent = 0.5f;  // stored as a fraction
+    float arpGate = 0.5f;  // +ArpGatePercent as a fraction of a step
     std::int8_t ArpOctaveSteps = 0;
     std::int32_t ArpTime = 8;
     ChordTypeWeights chordTypeWeights = DefaultChordTypeWeights();
     std::string AutoChordsMajorChordBias = "22, 42, 32";
     std::string AutoChordsMinorChordBias = "22, 42, 32";
-    std::vector<std::uint8_t> majorChordBiasValues;
-    std::vector<std::uint8_t> minorChordBiasValues;
+    std::vector<std::uint8_t> majorChordBiasValues = {22, 42, 32};
+    std::vector<std::uint8_t> minorChordBiasValues = {22, 42, 32};
     std::uint8_t AutoChordsNumBars = 4;
     std::uint8_t AutoChordsShortNoteBiasPercent = 35;
     bool AutoMelody = false;
@@ -44,15 +44,22 @@ struct Parameters {
     bool RootNoteOnly = false;
     std::string TrackName = "Made by VORLAX";
     std::uint8_t TransposeThreshold = 48;
-    std::uint8_t Velocity = 80;  // lowered by half the variation at the end of a parse
+    std::uint8_t Velocity = 80;
     bool WriteOldRuler = false;
     std::int32_t SYS_RCRHistoryCount = 0;
 
+    // Derived: set by the setters or by DeriveSettings.
+    std::uint8_t baseVelocity = 80;  // Velocity lowered by half the variation
+    bool melodyPoolsWidened = true;  // melody tone pools take the pentatonic tones
     bool startOffsetActive = false;
     bool endOffsetActive = false;
     bool funkStrumOn = false;
     std::int32_t arpStepTicks = kTicksPerBar / 8;
     std::uint8_t octaveBaseNote = 0;
-    std::string oldRuler = std::string(kOldRuler);
     std::string outputRuler = std::string(kRuler);  // the ruler generators write
 };
+
+// The settings a render and the generators read, derived once from the values given:
+// the register's C, the exclusions between humanisation, stagger, funk strum,
+// arpeggiator and the melody switches, and the base velocity.
+void DeriveSettings(Parameters& params);

@@ -1,9 +1,7 @@
 #include "cmdfile/ReplacementHistory.h"
 
-#include "cmdfile/CommandFile.h"
 #include "cmdfile/MusicLines.h"
 #include "harmony/ChordVocabulary.h"
-#include "util/Random.h"
 #include "util/TextUtil.h"
 
 bool IsHistoryLine(std::string_view line, std::string_view octaveRegister) {
@@ -19,7 +17,7 @@ bool IsHistoryLine(std::string_view line, std::string_view octaveRegister) {
     return true;
 }
 
-std::vector<std::string> FindHistoryLines(const std::vector<std::string>& lines, std::size_t first,
+std::vector<std::string> FindHistoryLines(std::span<const std::string> lines, std::size_t first,
                                           int maxCount, std::string_view octaveRegister) {
     std::vector<std::string> history;
     for (std::size_t i = first; i < lines.size(); ++i) {
@@ -50,7 +48,8 @@ int HistoryLimit(const KeyPools& pools, int modalInterchangePercent) {
 
 std::optional<std::string> DrawReplacementChord(KeyPools& pools, std::string_view written,
                                                 std::size_t slot,
-                                                const std::vector<std::string>& history) {
+                                                const std::vector<std::string>& history,
+                                                Random& random) {
     std::vector<std::string> excluded;
     excluded.emplace_back(written);
     for (const std::string& line : history) {
@@ -58,9 +57,9 @@ std::optional<std::string> DrawReplacementChord(KeyPools& pools, std::string_vie
         if (!chord.empty()) excluded.push_back(std::move(chord));
     }
     for (int draw = 0; draw < kMaxRejectedDraws; ++draw) {
-        const int entry = DrawInt(GlobalRandom(), 0, static_cast<int>(kPoolSize) - 1);
+        const int entry = random.Int(0, static_cast<int>(kPoolSize) - 1);
         ChordPool& pool = pools.pools[pools.selection[static_cast<std::size_t>(entry)]];
-        const PoolPick pick = PickChord(pool);
+        const PoolPick pick = PickChord(pool, random);
         std::string candidate = pick.rootName + pick.suffix;
         bool rejected = false;
         for (const std::string& chord : excluded) rejected = rejected || chord == candidate;

@@ -2,11 +2,13 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "harmony/KeyPools.h"
+#include "util/Random.h"
 
 // The rules of "?" chords that need no parser state: which lines are history lines,
 // how far back the history reaches, and the draw of one replacement chord.
@@ -25,7 +27,7 @@ bool IsHistoryLine(std::string_view line, std::string_view octaveRegister);
 
 // The history lines among lines[first...], nearest first: at most `maxCount`, and none
 // beyond the next ruler line.
-std::vector<std::string> FindHistoryLines(const std::vector<std::string>& lines, std::size_t first,
+std::vector<std::string> FindHistoryLines(std::span<const std::string> lines, std::size_t first,
                                           int maxCount, std::string_view octaveRegister);
 
 // The chord a history line holds in item `slot` (1 for the first), without its mark;
@@ -39,9 +41,9 @@ std::string HistorySlotChord(std::string_view historyLine, std::size_t slot);
 int HistoryLimit(const KeyPools& pools, int modalInterchangePercent);
 
 // Draws the chord for "?" item `slot` written as `written`: a pool by the selection
-// list (GlobalRandom), a chord from it (KeyRandom), again while the chord equals the
-// written one or the chord of its slot in a history line. Nothing after
-// kMaxRejectedDraws rejected draws.
+// list, a chord from it, again while the chord equals the written one or the chord of
+// its slot in a history line. Nothing after kMaxRejectedDraws rejected draws.
 std::optional<std::string> DrawReplacementChord(KeyPools& pools, std::string_view written,
                                                 std::size_t slot,
-                                                const std::vector<std::string>& history);
+                                                const std::vector<std::string>& history,
+                                                Random& random);

@@ -3,14 +3,15 @@
 #include <string_view>
 #include <vector>
 
-#include "cmdfile/CommandFile.h"
+#include "cmdfile/ParameterTable.h"
+#include "cmdfile/Parse.h"
 #include "util/TextUtil.h"
 
 // Edits only the parameter's own line (or adds one before the music); the value is
 // validated afterwards by parsing the edited lines, so nothing is checked here.
-Status CommandFile::SetParameter(std::vector<std::string>& editLines,
-                                 std::string_view parameterText) {
-    statusText = "We're golden!";
+Expected<std::vector<std::string>> SetParameter(std::vector<std::string> lines,
+                                                const ParsedFile& parsed,
+                                                std::string_view parameterText) {
     std::vector<std::string> pieces = SplitAny(parameterText, "=");
     for (std::string& piece : pieces)
         piece = NormaliseSpaces(piece, kStripLeading | kStripTrailing);
@@ -18,23 +19,25 @@ Status CommandFile::SetParameter(std::vector<std::string>& editLines,
     std::string name = pieces.empty() ? std::string() : pieces[0];
     if (!name.empty() && name.front() == '+') name.erase(0, 1);
     const std::optional<int> number = FindParameter(name);
-    if (!number) return Fail(kStatusUnknownParameter, "Invalid command file parameter: +" + name);
+    if (!number)
+        return Failure{kStatusUnknownParameter, "Invalid command file parameter: +" + name};
 
     const std::string value = pieces.size() >= 2 ? pieces[1] : std::string();
     std::string newLine = "+" + name + " = " + value;
 
-    const int givenAt = parameterLines[static_cast<std::size_t>(*number)];
-    if (givenAt > 0 && static_cast<std::size_t>(givenAt) <= editLines.size()) {
-        editLines[static_cast<std::size_t>(givenAt - 1)] = std::move(newLine);
-        return kStatusOk;
+    const std::size_t index = static_cast<std::size_t>(*number);
+    const int givenAt = index < parsed.parameterLines.size() ? parsed.parameterLines[index] : 0;
+    if (givenAt > 0 && static_cast<std::size_t>(givenAt) <= lines.size()) {
+        lines[static_cast<std::size_t>(givenAt - 1)] = std::move(newLine);
+        return lines;
     }
     // A parsed file always has music; should it not, the line goes at the end.
-    std::size_t at = editLines.size();
-    if (music.firstMusicLine > 0 &&
-        static_cast<std::size_t>(music.firstMusicLine) <= editLines.size()) {
-        at = static_cast<std::size_t>(music.firstMusicLine - 1);
+    std::size_t at = lines.size();
+    const int firstMusicLine = parsed.music.firstMusicLine;
+    if (firstMusicLine > 0 && static_cast<std::size_t>(firstMusicLine) <= lines.size()) {
+        at = static_cast<std::size_t>(firstMusicLine - 1);
     }
-    const auto where = std::next(editLines.begin(), static_cast<std::ptrdiff_t>(at));
-    editLines.insert(where, {std::move(newLine), std::string()});
-    return kStatusOk;
+    const auto where = std::next(lines.begin(), static_cast<std::ptrdiff_t>(at));
+    lines.insert(where, {std::move(newLine), std::string()});
+    return lines;
 }

@@ -4,9 +4,7 @@
 #include <cassert>
 #include <cstddef>
 
-#include "cmdfile/CommandFile.h"
 #include "harmony/KeyPools.h"
-#include "util/Random.h"
 #include "util/TextUtil.h"
 
 namespace {
@@ -25,30 +23,21 @@ struct LineGroup {
     std::vector<std::string> chords;
 };
 
-std::string JoinChords(const std::vector<std::string>& chords) {
-    std::string line;
-    for (const std::string& chord : chords) {
-        if (!line.empty()) line += ", ";
-        line += chord;
-    }
-    return line;
-}
-
 // Chords are matched to strikes across the whole file, so the first block's list may
 // have lent chords to the next block or borrowed some from it. The generated lists
 // keep that balance: lent chords follow the new ones, and as many new chords are left
 // out as the old block borrowed (every list keeps at least one chord, since an empty
 // chord list cannot be written). False when the new block has too few strikes for that.
 bool KeepChordBalance(std::vector<LineGroup>& groups, const MusicData& music) {
-    const std::string& firstNotes = music.noteLines.front();
-    const long strikes = static_cast<long>(std::count(firstNotes.begin(), firstNotes.end(), '+'));
-    const long written = music.chordsPerList.empty() ? strikes : music.chordsPerList.front();
+    const MusicBlock& first = music.blocks.front();
+    const long strikes =
+        static_cast<long>(std::count(first.strikes.begin(), first.strikes.end(), '+'));
+    const long written = static_cast<long>(first.chordCount);
     if (written > strikes) {
-        const auto from =
-            music.chords.begin() + std::min<long>(strikes, static_cast<long>(music.chords.size()));
-        const auto to =
-            music.chords.begin() + std::min<long>(written, static_cast<long>(music.chords.size()));
-        groups.back().chords.insert(groups.back().chords.end(), from, to);
+        const long total = static_cast<long>(music.chords.size());
+        for (long i = std::min(strikes, total); i < std::min(written, total); ++i) {
+            groups.back().chords.push_back(music.chords[static_cast<std::size_t>(i)].name);
+        }
         return true;
     }
     long borrowed = strikes - written;
@@ -62,13 +51,13 @@ bool KeepChordBalance(std::vector<LineGroup>& groups, const MusicData& music) {
 }
 
 LineGroup MakeLineGroup(const AutoChordsSettings& settings,
-                        const std::function<std::string()>& drawChord) {
+                        const std::function<std::string()>& drawChord, Random& random) {
     LineGroup group;
     const int bars = settings.geometry.barsPerLine;
     group.ruler.reserve(settings.ruler.size() * static_cast<std::size_t>(bars));
     for (int bar = 0; bar < bars; ++bar) group.ruler += settings.ruler;
-    const NoteLengthPool pool = BuildNoteLengthPool(settings.shortSharePercent);
-    ChordRhythmLine rhythm = MakeChordRhythmLine(pool, bars * kColumnsPerBar);
+    const NoteLengthPool pool = BuildNoteLengthPool(settings.shortSharePercent, random);
+    ChordRhythmLine rhythm = MakeChordRhythmLine(pool, bars * kColumnsPerBar, random);
     group.noteLine = std::move(rhythm.noteLine);
     group.chords.reserve(static_cast<std::size_t>(rhythm.noteCount));
     for (int note = 0; note < rhythm.noteCount; ++note) group.chords.push_back(drawChord());
@@ -81,30 +70,29 @@ bool IsLineNumberOf(const std::vector<std::string>& lines, int number) {
 
 }  // namespace
 
-NoteLengthPool BuildNoteLengthPool(int shortSharePercent) {
-    ReseedFromDevice(RhythmRandom());
+NoteLengthPool BuildNoteLengthPool(int shortSharePercent, Random& random) {
     const int shortShare = std::clamp(shortSharePercent, 0, static_cast<int>(kNoteLengthPoolSize));
     NoteLengthPool pool;
     for (int i = 0; i < static_cast<int>(kNoteLengthPoolSize); ++i) {
         pool.lengths[static_cast<std::size_t>(i)] =
-            i < shortShare ? DrawInt(RhythmRandom(), kShortestNote, kLongestShortNote)
-                           : DrawInt(RhythmRandom(), kLongestShortNote + 1, kLongestNote);
+            i < shortShare ? random.Int(kShortestNote, kLongestShortNote)
+                           : random.Int(kLongestShortNote + 1, kLongestNote);
     }
     return pool;
 }
 
-ChordRhythmLine MakeChordRhythmLine(const NoteLengthPool& pool, int columns) {
+ChordRhythmLine MakeChordRhythmLine(const NoteLengthPool& pool, int columns, Random& random) {
     ChordRhythmLine result;
     result.noteLine.assign(static_cast<std::size_t>(std::max(columns, 0)), ' ');
     int position = 0;
     while (position < columns) {
-        const int drawn = pool.lengths[DrawIndex(RhythmRandom(), pool.lengths.size())];
+        const int drawn = pool.lengths[random.Index(pool.lengths.size())];
         const int length = std::min(std::max(drawn, 1), columns - position);
         result.noteLine[static_cast<std::size_t>(position)] = '+';
         std::fill_n(result.noteLine.begin() + position + 1, length - 1, '#');
         position += length;
         ++result.noteCount;
-        const int grid = kGapGrids[DrawIndex(RhythmRandom(), kGapGrids.size())];
+        const int grid = kGapGrids[random.Index(kGapGrids.size())];
         if (position % grid != 0) position = std::min(columns, (position / grid + 1) * grid);
     }
     return result;
@@ -118,8 +106,9 @@ AutoChordsGeometry GeometryForBars(int numBars) {
 std::vector<std::string> RewriteWithAutoChords(const std::vector<std::string>& lines,
                                                const MusicData& music,
                                                const AutoChordsSettings& settings,
-                                               const std::function<std::string()>& drawChord) {
-    assert(!music.noteLineNumbers.empty() && !music.rulerLineNumbers.empty());
+                                               const std::function<std::string()>& drawChord,
+                                               Random& random) {
+    assert(!music.blocks.empty() && music.blocks.front().noteLine != 0);
     // A rhythm with too few strikes to give back the borrowed chords is drawn again.
     constexpr int kRhythmAttempts = 100;
     std::vector<LineGroup> groups;
@@ -127,14 +116,14 @@ std::vector<std::string> RewriteWithAutoChords(const std::vector<std::string>& l
         if (attempt == kRhythmAttempts) return {};
         groups.clear();
         for (int g = 0; g < settings.geometry.lineGroups; ++g) {
-            groups.push_back(MakeLineGroup(settings, drawChord));
+            groups.push_back(MakeLineGroup(settings, drawChord, random));
         }
         if (KeepChordBalance(groups, music)) break;
     }
 
-    const int rulerLine = music.rulerLineNumbers.front();
-    const int noteLine = music.noteLineNumbers.front();
-    const int chordLine = music.chordLineNumbers.empty() ? 0 : music.chordLineNumbers.front();
+    const int rulerLine = music.blocks.front().rulerLine;
+    const int noteLine = music.blocks.front().noteLine;
+    const int chordLine = music.blocks.front().chordLine;
     // The further groups follow the first group's chord list, or its note line when
     // the file ended before a chord list.
     const int lastReplaced = IsLineNumberOf(lines, chordLine) ? chordLine : noteLine;
@@ -147,53 +136,54 @@ std::vector<std::string> RewriteWithAutoChords(const std::vector<std::string>& l
         } else if (number == noteLine) {
             out.push_back(std::move(groups.front().noteLine));
         } else if (number == chordLine) {
-            out.push_back(JoinChords(groups.front().chords));
+            out.push_back(JoinWithCommas(groups.front().chords));
         } else {
             out.push_back(lines[static_cast<std::size_t>(number - 1)]);
         }
         if (number != lastReplaced) continue;
-        if (lastReplaced == noteLine) out.push_back(JoinChords(groups.front().chords));
+        if (lastReplaced == noteLine) out.push_back(JoinWithCommas(groups.front().chords));
         for (std::size_t g = 1; g < groups.size(); ++g) {
             out.emplace_back();
             out.push_back(std::move(groups[g].ruler));
             out.push_back(std::move(groups[g].noteLine));
-            out.push_back(JoinChords(groups[g].chords));
+            out.push_back(JoinWithCommas(groups[g].chords));
         }
     }
     return out;
 }
 
-Status CommandFile::GenerateAutoChords(const std::string& outputName, bool overwrite) {
-    if (!overwrite && FileExists(outputName)) {
-        return Fail(kStatusOutputExists,
-                    OutputExistsText("VORLAX.exe -ac mymidi.txt mymidi_ac.txt -o"));
+Expected<std::vector<std::string>> MakeAutoChordsLines(const std::vector<std::string>& lines,
+                                                       const ParsedFile& parsed, Random& random) {
+    const MusicData& music = parsed.music;
+    const Parameters& params = parsed.params;
+    if (music.chords.empty() || music.blocks.empty() || music.blocks.front().noteLine == 0) {
+        return Failure{kStatusNoValidChords, "No valid chords specified."};
     }
-    if (music.chords.empty() || music.noteLineNumbers.empty() || music.rulerLineNumbers.empty()) {
-        return Fail(kStatusNoValidChords, "No valid chords specified.");
-    }
+    KeyPoolSettings poolSettings;
+    poolSettings.weights = params.chordTypeWeights;
+    poolSettings.majorBias = BiasTripleOf(params.majorChordBiasValues);
+    poolSettings.minorBias = BiasTripleOf(params.minorChordBiasValues);
+    poolSettings.parallelPercent = params.ModalInterchangeChancePercentage;
     // A chord the parser accepted always has a root that reads as a key root.
-    if (!BuildKeyPools(music.chords.front())) {
-        const int chordLine = music.chordLineNumbers.empty() ? 0 : music.chordLineNumbers.front();
-        return FailAtLine(kStatusInvalidChordName, chordLine,
-                          "Invalid/blank chord name: " + music.chords.front());
+    std::optional<KeyPools> pools = BuildKeyPools(music.chords.front().name, poolSettings);
+    if (!pools) {
+        return FailureAtLine(kStatusInvalidChordName, music.blocks.front().chordLine,
+                             "Invalid/blank chord name: " + music.chords.front().name);
     }
     AutoChordsSettings settings;
     settings.geometry = GeometryForBars(params.AutoChordsNumBars);
     settings.shortSharePercent = params.AutoChordsShortNoteBiasPercent;
     settings.ruler = params.outputRuler;
-    const auto drawChord = [this] {
-        ChordPool& pool = keyPools.pools[keyPools.selection[DrawIndex(GlobalRandom(), kPoolSize)]];
-        const PoolPick pick = PickChord(pool);
+    const auto drawChord = [&pools, &random] {
+        ChordPool& pool = pools->pools[pools->selection[random.Index(kPoolSize)]];
+        const PoolPick pick = PickChord(pool, random);
         return pick.rootName + pick.suffix;
     };
-    const std::vector<std::string> rewritten =
-        RewriteWithAutoChords(lines, music, settings, drawChord);
+    std::vector<std::string> rewritten =
+        RewriteWithAutoChords(lines, music, settings, drawChord, random);
     if (rewritten.empty()) {
-        return Fail(kStatusChordCountMismatch,
-                    "Number of chords does not match number of notes. (Check your + signs.)");
+        return Failure{kStatusChordCountMismatch,
+                       "Number of chords does not match number of notes. (Check your + signs.)"};
     }
-    if (!WriteTextLines(rewritten, outputName)) {
-        return Fail(kStatusWriteFailed, WriteFailedText(outputName));
-    }
-    return kStatusOk;
+    return rewritten;
 }

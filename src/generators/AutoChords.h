@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
-struct MusicData;
+#include "cmdfile/Parse.h"
+#include "util/Random.h"
+#include "util/Status.h"
 
 // A random chord progression with its own rhythm in the key of a command file's first
 // chord, written in place of the file's first music block.
@@ -18,9 +20,9 @@ struct NoteLengthPool {
     std::array<int, kNoteLengthPoolSize> lengths{};
 };
 
-// Reseeds RhythmRandom, then draws the first `shortSharePercent` (capped at 100)
-// entries from 4..16 and the others from 17..32.
-NoteLengthPool BuildNoteLengthPool(int shortSharePercent);
+// Draws the first `shortSharePercent` (capped at 100) entries from 4..16 and the others
+// from 17..32.
+NoteLengthPool BuildNoteLengthPool(int shortSharePercent, Random& random);
 
 struct ChordRhythmLine {
     std::string noteLine;  // exactly `columns` characters, trailing blanks kept
@@ -29,8 +31,8 @@ struct ChordRhythmLine {
 
 // Notes of pool lengths (cut at the line end) from column 0, each followed by a rest
 // up to the next multiple of 4, 8 or 16 columns, so every note starts on an eighth
-// note. Draws from RhythmRandom.
-ChordRhythmLine MakeChordRhythmLine(const NoteLengthPool& pool, int columns);
+// note.
+ChordRhythmLine MakeChordRhythmLine(const NoteLengthPool& pool, int columns, Random& random);
 
 // How +AutoChordsNumBars is laid out: 2 bars on one line; 4, 8 or 16 bars as one, two
 // or four lines of 4 bars.
@@ -58,4 +60,11 @@ struct AutoChordsSettings {
 std::vector<std::string> RewriteWithAutoChords(const std::vector<std::string>& lines,
                                                const MusicData& music,
                                                const AutoChordsSettings& settings,
-                                               const std::function<std::string()>& drawChord);
+                                               const std::function<std::string()>& drawChord,
+                                               Random& random);
+
+// -ac: the lines of the file (as read; `parsed` is their parse) with a random progression
+// in the key of the first chord in place of the first block. Fails with status 5 when
+// no rhythm can give back the chords the first block borrowed.
+Expected<std::vector<std::string>> MakeAutoChordsLines(const std::vector<std::string>& lines,
+                                                       const ParsedFile& parsed, Random& random);

@@ -4,7 +4,8 @@
 #include <string_view>
 #include <vector>
 
-struct MusicData;
+#include "cmdfile/Parse.h"
+#include "util/Random.h"
 
 // A new rhythm for the chords of a command file: every strike becomes the start of a
 // random figure of notes and rests that fills the time up to the next strike, all
@@ -24,16 +25,19 @@ struct AutoRhythmSettings {
     int consecutiveNotePercent = 25;
 };
 
+// The settings of -ar from a command file's parameters.
+AutoRhythmSettings AutoRhythmSettingsFrom(const Parameters& params);
+
 struct AutoRhythmLine {
     std::string noteLine;         // as long as the ruler above it
     std::vector<int> noteCounts;  // notes written for each strike of the old line, >= 1
 };
 
 // Refills the segment of every strike of `noteLine` (padded with blanks to `columns`)
-// from GlobalRandom. A strike whose segment is a single odd column keeps its one-column
-// note, so no strike is ever left without a note.
+// with random notes and rests. A strike whose segment is a single odd column keeps its
+// one-column note, so no strike is ever left without a note.
 AutoRhythmLine MakeAutoRhythmLine(std::string_view noteLine, int columns,
-                                  const AutoRhythmSettings& settings);
+                                  const AutoRhythmSettings& settings, Random& random);
 
 // The lines of the file with every note-position line and the chord list read for it
 // replaced, by their line numbers; every other line is kept as it was. Each new chord
@@ -41,4 +45,4 @@ AutoRhythmLine MakeAutoRhythmLine(std::string_view noteLine, int columns,
 // `music` must be the parse of `lines`.
 std::vector<std::string> RewriteWithAutoRhythm(const std::vector<std::string>& lines,
                                                const MusicData& music,
-                                               const AutoRhythmSettings& settings);
+                                               const AutoRhythmSettings& settings, Random& random);

@@ -4,10 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "cmdfile/CommandFile.h"
-#include "generators/RandomGroove.h"
-#include "util/Random.h"
-#include "util/TextUtil.h"
+#include "cmdfile/Grid.h"
+#include "cmdfile/RandomGroove.h"
 
 namespace {
 
@@ -42,45 +40,34 @@ bool IsRefusedChord(int bar, std::string_view chord, std::string_view previous) 
     return !lastBar && chord.find("sus") != std::string_view::npos;
 }
 
-std::string_view ChooseChord(int bar, std::string_view previous) {
+std::string_view ChooseChord(int bar, std::string_view previous, Random& random) {
     if (bar == 0) return kFunkOpeningChord;
     std::string_view chord;
     do {
-        chord = FunkChordPool[DrawIndex(GlobalRandom(), FunkChordPool.size())];
+        chord = FunkChordPool[random.Index(FunkChordPool.size())];
     } while (IsRefusedChord(bar, chord, previous));
     return chord;
 }
 
 }  // namespace
 
-Status CommandFile::GenerateFunkGroove(const std::string& outputName, bool overwrite) {
-    // Every groove line is one bar long.
-    music.barsPerRulerLine.push_back(1);
-    if (!overwrite && FileExists(outputName)) {
-        return Fail(kStatusOutputExists,
-                    OutputExistsText("VORLAX.exe midicmds.txt MyMIDIFile.mid -o"));
-    }
-
+std::vector<std::string> MakeFunkGroove(std::string_view outputName, Random& random) {
     std::vector<std::string> out;
     out.reserve(19 + 4 * kFunkGrooveBars);
-    out.push_back("+TrackName=Random Funk Groove (" + outputName + ")");
+    out.push_back("+TrackName=Random Funk Groove (" + std::string(outputName) + ")");
     for (std::string_view line : kFixedParameterLines) out.emplace_back(line);
 
     std::string_view previous;
     for (int bar = 0; bar < kFunkGrooveBars; ++bar) {
-        bool generated = false;
-        std::string groove = MakeRandomGrooveLine(*this, generated);
-        const std::string_view chord = ChooseChord(bar, previous);
+        // Every groove line is one bar long.
+        std::string groove = MakeRandomGrooveLine(1, random);
+        const std::string_view chord = ChooseChord(bar, previous, random);
         previous = chord;
         const auto strikes = std::count(groove.begin(), groove.end(), '+');
-        out.push_back(params.outputRuler);
+        out.emplace_back(kRuler);
         out.push_back(std::move(groove));
         out.push_back(std::string(chord) + "(" + std::to_string(strikes) + ")");
         out.emplace_back();
     }
-
-    if (!WriteTextLines(out, outputName)) {
-        return Fail(kStatusWriteFailed, WriteFailedText(outputName));
-    }
-    return kStatusOk;
+    return out;
 }

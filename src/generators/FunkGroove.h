@@ -2,7 +2,11 @@
 
 #include <array>
 #include <cstddef>
+#include <string>
 #include <string_view>
+#include <vector>
+
+#include "util/Random.h"
 
 // The chords of the random funk groove: minor sevenths above all, suspended chords
 // kept for the last bar. Each chord stands as often as its weight, so a uniform draw
@@ -30,3 +34,7 @@ inline constexpr std::array<std::string_view, kFunkChordPoolSize> FunkChordPool 
 // The groove opens on this chord without a draw, and the last bar never returns to it.
 inline constexpr std::string_view kFunkOpeningChord = "Em7";
 inline constexpr int kFunkGrooveBars = 8;
+
+// -rfg: a command file with an eight-bar random funk groove, its track name naming the
+// file it is written to.
+std::vector<std::string> MakeFunkGroove(std::string_view outputName, Random& random);

@@ -1,9 +1,6 @@
-#include <array>
-#include <string>
+#include "generators/RandomMelodies.h"
 
-#include "cmdfile/CommandFile.h"
-#include "util/Random.h"
-#include "util/TextUtil.h"
+#include <array>
 
 namespace {
 
@@ -13,7 +10,9 @@ constexpr std::array<int, 5> kPentatonicSteps = {0, 2, 4, 7, 9};
 constexpr int kMelodyCount = 1000;
 constexpr int kValuesPerMelody = 64;
 
-std::string MakeRandomMelodiesText(const std::string& timestamp) {
+}  // namespace
+
+std::string MakeRandomMelodiesText(std::string_view timestamp, Random& random) {
     std::string text;
     // Header, then per melody about 13 + 64 * 3 characters.
     text.reserve(80 + static_cast<std::size_t>(kMelodyCount) * 210);
@@ -26,23 +25,9 @@ std::string MakeRandomMelodiesText(const std::string& timestamp) {
         text += "\nM: ";
         for (int value = 0; value < kValuesPerMelody; ++value) {
             if (value > 0) text += ", ";
-            text += std::to_string(
-                kPentatonicSteps[DrawIndex(GlobalRandom(), kPentatonicSteps.size())]);
+            text += std::to_string(kPentatonicSteps[random.Index(kPentatonicSteps.size())]);
         }
         text += "\n\n";
     }
     return text;
-}
-
-}  // namespace
-
-Status CommandFile::GenerateRandomMelodies(const std::string& outputName, bool overwrite) {
-    if (!overwrite && FileExists(outputName)) {
-        return Fail(kStatusOutputExists,
-                    OutputExistsText("VORLAX.exe -grm generic_rand_melodies.txt -o"));
-    }
-    if (!WriteFileAtomically(outputName, MakeRandomMelodiesText(MakeTimestamp()))) {
-        return Fail(kStatusWriteFailed, WriteFailedText(outputName));
-    }
-    return kStatusOk;
 }

@@ -5,7 +5,6 @@
 #include <set>
 #include <utility>
 
-#include "cmdfile/CommandFile.h"
 #include "harmony/ChordVocabulary.h"
 #include "util/Random.h"
 
@@ -81,7 +80,6 @@ std::optional<KeyName> ReadKey(std::string_view keyText) {
 }
 
 ChordPool CreateChordPool(std::string_view rootName, const ChordTypeWeights& weights) {
-    ReseedFromDevice(KeyRandom());
     ChordPool pool;
     for (std::size_t i = 0; i < 12; ++i) {
         if (NoteNameList[i] == rootName) {
@@ -127,50 +125,42 @@ std::array<std::uint8_t, kPoolSize> MakeSelectionList(int parallelPercent) {
     return selection;
 }
 
-PoolPick PickChord(ChordPool& pool) {
+PoolPick PickChord(ChordPool& pool, Random& random) {
     assert(!pool.entries.empty());
-    const std::size_t entryIndex = DrawIndex(KeyRandom(), pool.entries.size());
+    const std::size_t entryIndex = random.Index(pool.entries.size());
     const PoolEntry& entry = pool.entries[entryIndex];
     const std::vector<std::string>& suffixes = pool.suffixLists[QualityIndex(entry.quality)];
     PoolPick pick;
     pick.entryIndex = static_cast<std::uint8_t>(entryIndex);
     pick.rootName = entry.rootName;
     pick.quality = entry.quality;
-    pick.suffix = suffixes[DrawIndex(KeyRandom(), suffixes.size())];
+    pick.suffix = suffixes[random.Index(suffixes.size())];
     pool.lastPick = pick;
     return pick;
 }
 
-namespace {
-
-// The parser fills the values; before a parse the defaults stand.
-BiasTriple BiasOf(const std::vector<std::uint8_t>& values) {
+BiasTriple BiasTripleOf(const std::vector<std::uint8_t>& values) {
     if (values.size() != 3) return BiasTriple{};
     return BiasTriple{values[0], values[1], values[2]};
 }
 
-}  // namespace
-
-bool CommandFile::BuildKeyPools(const std::string& keyText) {
-    if (keyPools.built) return true;
+std::optional<KeyPools> BuildKeyPools(std::string_view keyText, const KeyPoolSettings& settings) {
     const std::optional<KeyName> key = ReadKey(keyText);
-    if (!key) return false;
-    const BiasTriple majorBias = BiasOf(params.majorChordBiasValues);
-    const BiasTriple minorBias = BiasOf(params.minorChordBiasValues);
-    keyPools.keyText = keyText;
+    if (!key) return std::nullopt;
+    KeyPools keyPools;
+    keyPools.keyText = std::string(keyText);
     keyPools.minor = key->minor;
     ChordPool& home = keyPools.pools[kHomePool];
     ChordPool& parallel = keyPools.pools[kParallelPool];
-    home = CreateChordPool(key->rootName, params.chordTypeWeights);
-    parallel = CreateChordPool(key->rootName, params.chordTypeWeights);
+    home = CreateChordPool(key->rootName, settings.weights);
+    parallel = CreateChordPool(key->rootName, settings.weights);
     if (key->minor) {
-        FillMinorKeyPool(home, minorBias);
-        FillMajorKeyPool(parallel, majorBias);
+        FillMinorKeyPool(home, settings.minorBias);
+        FillMajorKeyPool(parallel, settings.majorBias);
     } else {
-        FillMajorKeyPool(home, majorBias);
-        FillMinorKeyPool(parallel, minorBias);
+        FillMajorKeyPool(home, settings.majorBias);
+        FillMinorKeyPool(parallel, settings.minorBias);
     }
-    keyPools.selection = MakeSelectionList(params.ModalInterchangeChancePercentage);
-    keyPools.built = true;
-    return true;
+    keyPools.selection = MakeSelectionList(settings.parallelPercent);
+    return keyPools;
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "harmony/ChordTypes.h"
+#include "util/Random.h"
 
 // Weighted random chords of a key: a home pool and a parallel (modal interchange)
 // pool of 100 chord roots with their qualities, per-quality suffix lists weighted by
@@ -37,7 +38,6 @@ struct ChordPool {
 inline constexpr std::size_t kPoolSize = 100;
 
 struct KeyPools {
-    bool built = false;
     std::string keyText;
     bool minor = false;
     std::array<ChordPool, 2> pools;                   // 0 home, 1 parallel
@@ -70,7 +70,6 @@ struct KeyName {
 std::optional<KeyName> ReadKey(std::string_view keyText);
 
 // An empty pool on the root with its three weighted suffix lists and variety counts.
-// Reseeds KeyRandom, so every new pool draws a fresh sequence.
 ChordPool CreateChordPool(std::string_view rootName, const ChordTypeWeights& weights);
 
 // Fill a pool created by CreateChordPool with the 100 weighted roots of a major or a
@@ -81,6 +80,22 @@ void FillMinorKeyPool(ChordPool& pool, const BiasTriple& bias);
 // The first `parallelPercent` (0..100) entries select the parallel pool.
 std::array<std::uint8_t, kPoolSize> MakeSelectionList(int parallelPercent);
 
-// One weighted draw from KeyRandom: an entry, then a suffix of its quality. Remembered
-// as the pool's last pick; the chord name is rootName + suffix.
-PoolPick PickChord(ChordPool& pool);
+// One weighted draw: an entry, then a suffix of its quality. Remembered as the pool's
+// last pick; the chord name is rootName + suffix.
+PoolPick PickChord(ChordPool& pool, Random& random);
+
+// What a key's pools are built from.
+struct KeyPoolSettings {
+    ChordTypeWeights weights = DefaultChordTypeWeights();
+    BiasTriple majorBias;
+    BiasTriple minorBias;
+    int parallelPercent = 0;  // modal interchange chance, 0..100
+};
+
+// The three values of a chord-bias parameter as a triple; the defaults unless there are
+// exactly three.
+BiasTriple BiasTripleOf(const std::vector<std::uint8_t>& values);
+
+// The home pool of the key and its parallel pool, each filled by the bias of its own
+// mode, and the selection list. Nothing when the key's root cannot be read.
+std::optional<KeyPools> BuildKeyPools(std::string_view keyText, const KeyPoolSettings& settings);

@@ -2,12 +2,10 @@
 
 #include <algorithm>
 #include <array>
-#include <iostream>
 #include <numeric>
 
-#include "cmdfile/CommandFile.h"
+#include "cmdfile/Grid.h"
 #include "harmony/ChordVocabulary.h"
-#include "util/TextUtil.h"
 
 namespace {
 
@@ -226,50 +224,37 @@ bool FitsImportLength(const std::vector<ChordGroup>& groups) {
     return true;
 }
 
-Status CommandFile::ImportMidiChords(const std::string& midiName, const std::string& outputName,
-                                     bool append) {
-    Bytes midiBytes;
-    if (!ReadFileBytes(midiName, midiBytes)) {
-        return Fail(kStatusCannotOpenInput, "Unable to open input file.");
+Expected<std::vector<ChordGroup>> ReadChordGroups(std::span<const std::uint8_t> midi,
+                                                  std::ostream& console) {
+    const std::optional<std::vector<MidiNoteEvent>> events = ReadMidiNotes(midi, console);
+    if (!events) return Failure{kStatusInvalidMidiFile, std::string(kInvalidMidiFileText)};
+    std::vector<ChordGroup> groups = GroupChords(PairNotes(*events));
+    if (groups.empty()) return Failure{kStatusNoMidiChords, "No chords found in MIDI file."};
+    if (!FitsImportLength(groups)) {
+        return Failure{kStatusMidiTooLong, std::string(kMidiTooLongText)};
     }
-    const std::optional<std::vector<MidiNoteEvent>> events = ReadMidiNotes(midiBytes, std::cout);
-    if (!events) return Fail(kStatusInvalidMidiFile, std::string(kInvalidMidiFileText));
-    const std::vector<ChordGroup> groups = GroupChords(PairNotes(*events));
-    if (groups.empty()) return Fail(kStatusNoMidiChords, "No chords found in MIDI file.");
-    if (!FitsImportLength(groups)) return Fail(kStatusMidiTooLong, std::string(kMidiTooLongText));
+    return groups;
+}
 
-    const bool outputExists = FileExists(outputName);
-    if (outputExists && !append) {
-        return Fail(kStatusOutputExists,
-                    "Output file already exists. Use the -o switch to append to this file, eg:\n"
-                    "VORLAX.exe -m mymidi.mid mymidi.txt -o");
-    }
-
+Expected<std::vector<std::string>> ImportChordLines(const std::vector<ChordGroup>& groups,
+                                                    std::vector<std::string> existing,
+                                                    Random& random) {
     std::vector<std::string> names;
     names.reserve(groups.size());
     for (const ChordGroup& group : groups) {
         std::optional<std::string> name = NameChord(group.notes);
         if (!name) {
-            return Fail(kStatusInvalidMidiChord, "Invalid chord in MIDI file: Chord no. " +
-                                                     std::to_string(names.size() + 1));
+            return Failure{kStatusInvalidMidiChord, "Invalid chord in MIDI file: Chord no. " +
+                                                        std::to_string(names.size() + 1)};
         }
         names.push_back(std::move(*name));
     }
-
-    std::vector<std::string> outputLines;
-    if (outputExists) {
-        ReadTextLines(outputName, outputLines);
-        // Only where the music data begins matters: a file the parser refuses before
-        // its first ruler line is kept whole, and the music is appended to it.
-        Parse(outputLines);
-        if (music.firstMusicLine > 0) {
-            outputLines.resize(
-                std::min(outputLines.size(), static_cast<std::size_t>(music.firstMusicLine - 1)));
-        }
+    // Only where the music data begins matters: a file the parser refuses before its
+    // first ruler line is kept whole, and the music is appended to it.
+    const int firstMusicLine = FindFirstMusicLine(existing, random);
+    if (firstMusicLine > 0) {
+        existing.resize(std::min(existing.size(), static_cast<std::size_t>(firstMusicLine - 1)));
     }
-    AppendMusicData(groups, names, outputLines);
-    if (!WriteTextLines(outputLines, outputName)) {
-        return Fail(kStatusWriteFailed, WriteFailedText(outputName));
-    }
-    return kStatusOk;
+    AppendMusicData(groups, names, existing);
+    return existing;
 }

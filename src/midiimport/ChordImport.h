@@ -6,11 +6,14 @@
 #include <string_view>
 #include <vector>
 
+#include "cmdfile/Parse.h"
 #include "midiimport/MidiReader.h"
+#include "util/Random.h"
+#include "util/Status.h"
 
 // Turns the note starts and stops of a MIDI file into chords on the column grid of
 // the note-position lines (12 ticks per column) and writes them as music data: ruler,
-// note-position and chord lines. CommandFile::ImportMidiChords drives these steps.
+// note-position and chord lines.
 
 // One note of the file, with both ends on the column grid; it lasts at least one column.
 struct ImportedNote {
@@ -67,3 +70,16 @@ bool FitsImportLength(const std::vector<ChordGroup>& groups);
 // note-position line begins with a "+".
 void AppendMusicData(const std::vector<ChordGroup>& groups, const std::vector<std::string>& names,
                      std::vector<std::string>& lines);
+
+// The chord groups of a MIDI file: status 65 when it is no format 0 file, 73 when it
+// holds no chord, 74 when it is too long. Other channel messages are reported on
+// `console`.
+Expected<std::vector<ChordGroup>> ReadChordGroups(std::span<const std::uint8_t> midi,
+                                                  std::ostream& console);
+
+// The command file -m writes: the lines of `existing` before its music (all of them when
+// its parse stops before the first ruler, none for a new file), then the groups as
+// music data. Status 64 names the first group no chord type fits.
+Expected<std::vector<std::string>> ImportChordLines(const std::vector<ChordGroup>& groups,
+                                                    std::vector<std::string> existing,
+                                                    Random& random);

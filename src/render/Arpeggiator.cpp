@@ -6,13 +6,9 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "render/MergeStep.h"
+#include "render/SimultaneousEvents.h"
 
 namespace {
-
-bool IsNoteOn(const NoteEvent& event) {
-    return (event.status & 0xF0) == kNoteOn;
-}
 
 void AppendPair(std::vector<int>& list, int a, int b) {
     list.push_back(a);

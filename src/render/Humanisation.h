@@ -2,17 +2,18 @@
 
 #include <cstdint>
 
-#include "cmdfile/CommandFile.h"
+#include "cmdfile/Parameters.h"
 #include "render/RenderTypes.h"
+#include "util/Random.h"
 
-// Per-event random timing and velocity, drawn from GlobalRandom. The renderer asks for
-// the offset of an event first and its velocity second, so the sequence of draws, and
-// with it every seeded render, is fixed.
+// Per-event random timing and velocity. The renderer asks for the offset of an event
+// first and its velocity second, so the sequence of draws, and with it every seeded
+// render, is fixed.
 class Humaniser {
 public:
-    // `params` must be the effective settings a parse leaves (offset flags, lowered base
-    // velocity); `lastStrikeIndex` is the index of the piece's final strike.
-    Humaniser(const Parameters& params, int lastStrikeIndex);
+    // `params` must hold the derived settings (offset flags, base velocity);
+    // `lastStrikeIndex` is the index of the piece's final strike.
+    Humaniser(const Parameters& params, int lastStrikeIndex, Random& random);
 
     // Ticks added to a note-on. With trim, the first strike of the piece never moves
     // earlier, so nothing falls before the start.
@@ -31,9 +32,13 @@ private:
     int variation_;
     int baseVelocity_;
     int lastStrikeIndex_;
+    Random& random_;
 };
 
 // Sorts by tick, then gives every key's events alternately note-on and note-off in list
 // order: a release displaced before its strike becomes the strike, and two overlapping
-// notes of one key become two consecutive notes.
+// notes of one key become two consecutive notes. The first of the three per-key pairing
+// passes: it keeps every event and only relabels, because random offsets move whole
+// notes about and their count must stay. The arpeggiator's RepairOverlaps and the
+// written-file rules drop and add events instead, for the faults their own passes make.
 void RepairPairing(EventList& events);

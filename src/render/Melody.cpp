@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <climits>
 
 #include "util/TextUtil.h"
 
@@ -30,15 +29,6 @@ struct MelodyPools {
 const MelodyPools& Pools() {
     static const MelodyPools pools;
     return pools;
-}
-
-std::string JoinWithCommas(const std::vector<std::string>& items) {
-    std::string text;
-    for (std::size_t i = 0; i < items.size(); ++i) {
-        if (i > 0) text += ", ";
-        text += items[i];
-    }
-    return text;
 }
 
 }  // namespace
@@ -74,24 +64,6 @@ int AdaptToThird(int value, bool minorThird) {
     return value;
 }
 
-bool ReadMelodyValues(std::string_view melodyLine, std::vector<int>& values, std::string* refused) {
-    values.clear();
-    if (melodyLine.substr(0, 2) != "M:") return false;
-    for (const std::string& item : SplitAny(melodyLine.substr(2), ",")) {
-        int value = 0;
-        if (!ParseInt(item, INT_MIN, INT_MAX, value)) {
-            if (refused != nullptr) *refused = item;
-            return false;
-        }
-        values.push_back(value);
-    }
-    return true;
-}
-
-int MelodyValueAt(const std::vector<int>& values, std::size_t k) {
-    return k < values.size() ? values[k] : -1;
-}
-
 std::string MelodyFileName(std::string_view commandFileName, std::string_view timestamp) {
     std::string name(commandFileName);
     std::string insert(1, '_');
@@ -114,16 +86,16 @@ std::string MelodyFileHeader(std::string_view melodyFileName) {
 }
 
 std::string MelodyFileBlock(std::string_view rulerText, int bars, std::string_view noteLine,
-                            const MelodyRecord& record) {
+                            const std::vector<int>& values,
+                            const std::vector<std::string>& chordNames) {
     std::string block;
     for (int bar = 0; bar < bars; ++bar) block += rulerText;
     block += "\n";
     block += noteLine;
     block += "\n";
-    block += JoinWithCommas(record.chordNames);
-    block += "\n";
-    std::vector<std::string> values;
-    for (int value : record.values) values.push_back(std::to_string(value));
-    block += "M: " + JoinWithCommas(values) + "\n\n";
+    block += JoinWithCommas(chordNames);
+    block += "\nM: ";
+    block += JoinNumbers(values);
+    block += "\n\n";
     return block;
 }

@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "cmdfile/MelodyValues.h"
 #include "harmony/ChordVocabulary.h"
-#include "render/RenderTypes.h"
 
 // The melody played instead of chords: the tones that suit each chord type, the
 // adaptation of written melody values to the chord's third, and the melody file that
@@ -29,16 +29,6 @@ bool HasMinorThird(const ParsedChord& chord);
 // become 2, 4 and 9. Other values are kept.
 int AdaptToThird(int value, bool minorThird);
 
-// The values of a stored "M:" line ("M:4,0,-1"; whitespace already removed). False when
-// the line does not start with "M:" or an item is not a whole number; `values` then holds
-// the items read before it, and `refused`, when given, the item that was not a number.
-// A value below 0 means the note has no melody value.
-bool ReadMelodyValues(std::string_view melodyLine, std::vector<int>& values,
-                      std::string* refused = nullptr);
-
-// The k-th value, or -1 when the line has fewer values.
-int MelodyValueAt(const std::vector<int>& values, std::size_t k);
-
 // The command file's name with "_" and the timestamp inserted before the last "." of its
 // file-name part, or with "_", the timestamp and ".txt" appended when that part has none.
 std::string MelodyFileName(std::string_view commandFileName, std::string_view timestamp);
@@ -49,4 +39,5 @@ std::string MelodyFileHeader(std::string_view melodyFileName);
 // One block of a melody file for a note-position line: a ruler for each of its bars, the
 // line as stored, the chord names and the "M:" values of its strikes, and a blank line.
 std::string MelodyFileBlock(std::string_view rulerText, int bars, std::string_view noteLine,
-                            const MelodyRecord& record);
+                            const std::vector<int>& values,
+                            const std::vector<std::string>& chordNames);

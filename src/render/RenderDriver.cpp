@@ -1,26 +1,18 @@
 #include "render/RenderDriver.h"
 
 #include <algorithm>
-#include <optional>
 
-#include "cmdfile/ChordReplacement.h"
 #include "render/Arpeggiator.h"
+#include "render/Humanisation.h"
 #include "render/Melody.h"
 #include "render/SmfWriter.h"
 #include "render/Stagger.h"
 #include "render/WrittenFileRules.h"
-#include "util/Random.h"
 
 namespace {
 
 // Funk strum lets every chord go a little before the next character, for a choppy feel.
 constexpr int kFunkReleaseLeadTicks = 3;
-
-int BarsOfLine(const MusicData& music, std::size_t line) {
-    if (line < music.barsPerRulerLine.size()) return music.barsPerRulerLine[line];
-    const int columns = static_cast<int>(music.noteLines[line].size());
-    return std::max(1, (columns + kColumnsPerBar - 1) / kColumnsPerBar);
-}
 
 // A start offset may move the first note earlier: without trim the piece then starts one
 // bar late so that nothing falls before tick 0.
@@ -30,98 +22,35 @@ int StartBar(const Parameters& params) {
                : 0;
 }
 
-void FinishMelodyLine(StrikeContext& context, std::size_t line);
+// The melody values and chord names of the strikes of the current note-position line,
+// for the melody file.
+struct MelodyRecord {
+    std::vector<int> values;
+    std::vector<std::string> chordNames;
+};
 
-// Both walks share this bookkeeping. The counting walk (context null) fills `chords`
-// with the file's chord list completed: a "#" after a rest strikes the chord before it
-// again, so a copy of that chord takes the next place. The list is built in one pass
-// rather than inserted into, which would move every later chord for each such "#". The
-// rendering walk strikes and releases. Returns the index of the last strike.
-int WalkNoteLines(const MusicData& music, int startBar, std::vector<std::string>& chords,
-                  StrikeContext* context) {
-    static const std::string kNoChord;
-    const bool counting = context == nullptr;
-    std::vector<std::string> completed;
-    std::size_t nextWritten = 0;
-    const std::vector<std::string>& written = music.chords;
-    if (counting) completed.reserve(written.size());
-    auto chordAt = [&](int index) -> const std::string& {
-        const std::vector<std::string>& list = counting ? completed : chords;
-        return index >= 0 && static_cast<std::size_t>(index) < list.size()
-                   ? list[static_cast<std::size_t>(index)]
-                   : kNoChord;
-    };
-    int strike = -1;
-    int chord = -1;
-    int bar = startBar;
-    for (std::size_t line = 0; line < music.noteLines.size(); ++line) {
-        const std::string& text = music.noteLines[line];
-        const int firstStep = kColumnsPerBar * bar;
-        std::vector<int> melodyValues;
-        if (context != nullptr && line < music.melodyLines.size()) {
-            // The parser has refused values that are not numbers; what cannot be read
-            // counts as no value, like a value missing at the end of the line.
-            ReadMelodyValues(music.melodyLines[line], melodyValues);
-        }
-        std::size_t notesInLine = 0;  // the k-th note takes the k-th "M:" value
-        bool sounding = false;
-        int soundingChord = -1;
-        int soundingMelody = -1;
+// What every strike reads and appends to while the strikes are rendered.
+struct StrikeContext {
+    const ParsedFile& file;
+    const Parameters& params;
+    Random& random;
+    Humaniser humaniser;
+    EventList events;
+    MelodyRecord melodyRecord;
+    int lastMelodyKey = 0;       // the release of a melody note sounds this key
+    std::string melodyFileText;  // the blocks of the lines walked so far
+};
 
-        auto release = [&](int tick) {
-            if (context != nullptr) {
-                RenderStrike(*context, soundingMelody, strike, chordAt(soundingChord), sounding,
-                             tick);
-            }
-            sounding = false;
-        };
-        auto start = [&](int tick) {
-            ++strike;
-            soundingChord = chord;
-            soundingMelody = MelodyValueAt(melodyValues, notesInLine);
-            ++notesInLine;
-            if (context != nullptr) {
-                RenderStrike(*context, soundingMelody, strike, chordAt(chord), sounding, tick);
-            }
-            sounding = true;
-        };
-
-        for (std::size_t column = 0; column < text.size(); ++column) {
-            const int tick = kTicksPerColumn * (firstStep + static_cast<int>(column));
-            const char c = text[column];
-            if (c == '+') {
-                ++chord;
-                if (counting) {
-                    completed.push_back(nextWritten < written.size() ? written[nextWritten++]
-                                                                    : kNoChord);
-                }
-                if (sounding) release(tick);
-                start(tick);
-            } else if (c == '#') {
-                // A "#" before any chord has nothing to repeat: it stays a rest.
-                if (sounding || chord < 0) continue;
-                if (counting) completed.push_back(chordAt(chord));
-                ++chord;
-                start(tick);
-            } else if (sounding) {
-                release(tick);
-            }
-        }
-        if (sounding) {
-            release(kTicksPerColumn * (firstStep + static_cast<int>(text.size())));
-        }
-        if (context != nullptr) {
-            FinishMelodyLine(*context, line);
-            bar += BarsOfLine(music, line);
-        }
-    }
-    if (counting) {
-        completed.insert(completed.end(),
-                         written.begin() + static_cast<std::ptrdiff_t>(nextWritten), written.end());
-        chords = std::move(completed);
-    }
-    return strike;
-}
+// One moment of a note: its strike (sounding goes from false to true) or its release
+// (true to false).
+struct StrikeMoment {
+    int melodyValue = -1;  // an explicit "M:" value, or below 0 for none
+    int strikeIndex = 0;
+    bool isStrike = true;
+    int tick = 0;
+    const NamedChord* chord = nullptr;
+    int root = 0;  // already folded
+};
 
 void AppendNote(StrikeContext& context, const StrikeMoment& moment, int key, int offset) {
     NoteEvent event;
@@ -148,7 +77,7 @@ void RenderChord(StrikeContext& context, const StrikeMoment& moment) {
     }
     AppendNote(context, moment, moment.root, DrawOffset(context, moment));
     if (params.RootNoteOnly) return;
-    for (const int interval : *moment.intervals) {
+    for (const int interval : moment.chord->chord.Intervals()) {
         const int key = FoldKey(moment.root + interval, params);
         AppendNote(context, moment, key, DrawOffset(context, moment));
     }
@@ -164,16 +93,17 @@ int ExplicitMelodyKey(int root, int value) {
 
 void RecordMelodyNote(StrikeContext& context, const StrikeMoment& moment, int value) {
     context.melodyRecord.values.push_back(value);
-    context.melodyRecord.chordNames.push_back(*moment.chordName);
+    context.melodyRecord.chordNames.push_back(moment.chord->name);
 }
 
 // The three ways a strike plays a melody instead of its chord; false leaves the chord.
 // A release sounds the key its strike chose, so melody notes always end.
 bool RenderMelodyStrike(StrikeContext& context, const StrikeMoment& moment) {
     const Parameters& params = context.params;
+    const ParsedChord& chord = moment.chord->chord;
     if (moment.melodyValue >= 0) {
         if (moment.isStrike) {
-            const int value = AdaptToThird(moment.melodyValue, HasMinorThird(*moment.chord));
+            const int value = AdaptToThird(moment.melodyValue, HasMinorThird(chord));
             context.lastMelodyKey = ExplicitMelodyKey(moment.root, value);
             RecordMelodyNote(context, moment, value);
         }
@@ -182,12 +112,11 @@ bool RenderMelodyStrike(StrikeContext& context, const StrikeMoment& moment) {
         return true;
     }
     if (!params.AutoMelody && !params.AllMelodyNotes) return false;
-    const std::vector<int>& pool =
-        MelodyTonePools(moment.chord->Suffix(), context.file.pentatonicMelodyPools);
+    const std::vector<int>& pool = MelodyTonePools(chord.Suffix(), params.melodyPoolsWidened);
     if (pool.empty()) return false;
     if (params.AutoMelody) {
         if (moment.isStrike) {
-            const int offset = pool[DrawIndex(GlobalRandom(), pool.size())];
+            const int offset = pool[context.random.Index(pool.size())];
             RecordMelodyNote(context, moment, offset);
             context.lastMelodyKey = FoldKey(moment.root + offset, params);
         }
@@ -201,19 +130,107 @@ bool RenderMelodyStrike(StrikeContext& context, const StrikeMoment& moment) {
     return true;
 }
 
-// After the second walk has produced the events of one note-position line, a random
-// melody adds the line's block to the melody file; the record starts afresh per line.
-void FinishMelodyLine(StrikeContext& context, std::size_t line) {
+// Appends the events of one strike or release of `chord` at `tick` and flips `sounding`.
+// A strike without a chord sounds nothing.
+void RenderStrike(StrikeContext& context, int melodyValue, int strikeIndex, const NamedChord* chord,
+                  bool& sounding, int tick) {
+    StrikeMoment moment;
+    moment.isStrike = !sounding;
+    sounding = !sounding;
+    moment.melodyValue = melodyValue;
+    moment.strikeIndex = strikeIndex;
+    moment.tick = tick;
+    if (!moment.isStrike && context.params.funkStrumOn) moment.tick -= kFunkReleaseLeadTicks;
+    if (chord == nullptr) return;
+    moment.chord = chord;
+    moment.root = FoldKey(chord->chord.rootNote, context.params);
+    if (RenderMelodyStrike(context, moment)) return;
+    RenderChord(context, moment);
+}
+
+// After the events of one note-position line, a random melody adds the line's block to
+// the melody file; the record starts afresh per line.
+void FinishMelodyLine(StrikeContext& context, const MusicBlock& block) {
     if (context.params.AutoMelody) {
-        const MusicData& music = context.file.music;
         context.melodyFileText +=
-            MelodyFileBlock(context.params.outputRuler, BarsOfLine(music, line),
-                            music.noteLines[line], context.melodyRecord);
+            MelodyFileBlock(context.params.outputRuler, block.bars, block.strikes,
+                            context.melodyRecord.values, context.melodyRecord.chordNames);
     }
     context.melodyRecord = {};
 }
 
+// Walks the note-position lines and strikes and releases every note.
+void RenderStrikes(StrikeContext& context, const std::vector<int>& strikeChords, int startBar) {
+    const MusicData& music = context.file.music;
+    auto chordOf = [&](int strike) -> const NamedChord* {
+        if (strike < 0 || static_cast<std::size_t>(strike) >= strikeChords.size()) return nullptr;
+        const int index = strikeChords[static_cast<std::size_t>(strike)];
+        return index < 0 ? nullptr : &music.chords[static_cast<std::size_t>(index)];
+    };
+    int strike = -1;
+    int bar = startBar;
+    for (const MusicBlock& block : music.blocks) {
+        if (block.noteLine == 0) continue;
+        const std::string& text = block.strikes;
+        const int firstStep = kColumnsPerBar * bar;
+        std::size_t notesInLine = 0;  // the k-th note takes the k-th "M:" value
+        bool sounding = false;
+        int soundingStrike = -1;
+        int soundingMelody = -1;
+        auto release = [&](int tick) {
+            RenderStrike(context, soundingMelody, strike, chordOf(soundingStrike), sounding, tick);
+        };
+        auto start = [&](int tick) {
+            ++strike;
+            soundingStrike = strike;
+            soundingMelody = MelodyValueAt(block.melody, notesInLine++);
+            RenderStrike(context, soundingMelody, strike, chordOf(strike), sounding, tick);
+        };
+        for (std::size_t column = 0; column < text.size(); ++column) {
+            const int tick = kTicksPerColumn * (firstStep + static_cast<int>(column));
+            const char c = text[column];
+            if (c == '+') {
+                if (sounding) release(tick);
+                start(tick);
+            } else if (c == '#') {
+                // A "#" before any chord has nothing to repeat: it stays a rest.
+                if (sounding || strike < 0) continue;
+                start(tick);
+            } else if (sounding) {
+                release(tick);
+            }
+        }
+        if (sounding) release(kTicksPerColumn * (firstStep + static_cast<int>(text.size())));
+        FinishMelodyLine(context, block);
+        bar += block.bars;
+    }
+}
+
 }  // namespace
+
+std::vector<int> CompleteChordList(const MusicData& music) {
+    std::vector<int> strikeChords;
+    strikeChords.reserve(music.chords.size());
+    std::size_t nextWritten = 0;
+    for (const MusicBlock& block : music.blocks) {
+        if (block.noteLine == 0) continue;
+        bool sounding = false;
+        for (const char c : block.strikes) {
+            if (c == '+') {
+                const bool listed = nextWritten < music.chords.size();
+                strikeChords.push_back(listed ? static_cast<int>(nextWritten++) : -1);
+                sounding = true;
+            } else if (c == '#') {
+                if (sounding || strikeChords.empty()) continue;
+                strikeChords.push_back(strikeChords.back());
+                sounding = true;
+            } else {
+                sounding = false;
+            }
+        }
+    }
+    return strikeChords;
+}
 
 int FoldKey(int key, const Parameters& params) {
     const int ceiling = params.octaveBaseNote + params.TransposeThreshold;
@@ -222,44 +239,15 @@ int FoldKey(int key, const Parameters& params) {
     return key;
 }
 
-void RenderStrike(StrikeContext& context, int melodyValue, int strikeIndex,
-                  const std::string& chordName, bool& sounding, int tick) {
-    StrikeMoment moment;
-    moment.isStrike = !sounding;
-    sounding = !sounding;
-    moment.melodyValue = melodyValue;
-    moment.strikeIndex = strikeIndex;
-    moment.tick = tick;
-    if (!moment.isStrike && context.params.funkStrumOn) moment.tick -= kFunkReleaseLeadTicks;
-    auto [cached, added] = context.chordCache.try_emplace(chordName);
-    if (added) {
-        if (std::optional<ParsedChord> chord = context.file.ParseChord(chordName)) {
-            const std::span<const int> intervals = chord->Intervals();
-            cached->second = ReadChord{*chord, {intervals.begin(), intervals.end()}};
-        }
-    }
-    if (!cached->second) return;
-    moment.chordName = &chordName;
-    moment.chord = &cached->second->chord;
-    moment.intervals = &cached->second->intervals;
-    moment.root = FoldKey(moment.chord->rootNote, context.params);
-    if (RenderMelodyStrike(context, moment)) return;
-    RenderChord(context, moment);
-}
-
-RenderedEvents BuildEvents(const CommandFile& file) {
-    const int startBar = StartBar(file.params);
-    // The counting walk completes a copy of the chord list; the file's own list stays as
-    // parsed, so rendering twice gives the same piece.
-    std::vector<std::string> chords;
-    const int lastStrikeIndex = WalkNoteLines(file.music, startBar, chords, nullptr);
-    StrikeContext context{file,        file.params,    Humaniser(file.params, lastStrikeIndex),
-                          EventList{}, MelodyRecord{}, 0,
-                          std::string{}, {}};
+RenderedEvents BuildEvents(const ParsedFile& file, Random& random) {
+    const std::vector<int> strikeChords = CompleteChordList(file.music);
+    const int lastStrikeIndex = static_cast<int>(strikeChords.size()) - 1;
+    StrikeContext context{
+        file, file.params, random, Humaniser(file.params, lastStrikeIndex, random), {}, {}, 0, {}};
     // A strike and its release of a triad with a bass note: enough for most pieces, so
     // the list rarely has to grow (and copy itself) while it fills.
-    context.events.reserve(static_cast<std::size_t>(lastStrikeIndex + 1) * 8);
-    WalkNoteLines(file.music, startBar, chords, &context);
+    context.events.reserve(strikeChords.size() * 8);
+    RenderStrikes(context, strikeChords, StartBar(file.params));
     return RenderedEvents{std::move(context.events), lastStrikeIndex,
                           std::move(context.melodyFileText)};
 }
@@ -268,40 +256,18 @@ void ApplyPostPasses(EventList& events, const Parameters& params) {
     if (params.startOffsetActive || params.endOffsetActive) RepairPairing(events);
     if (params.NoteStagger != 0) ApplyStagger(events, StaggerSettingsFrom(params));
     if (params.Arpeggiator != 0) {
-        Arpeggiate(events, {params.Arpeggiator, params.arpStepTicks, params.ArpGatePercent,
+        Arpeggiate(events, {params.Arpeggiator, params.arpStepTicks, params.arpGate,
                             params.ArpOctaveSteps});
     }
     EnforceWrittenFileRules(events);
 }
 
-RenderedEvents RenderEvents(const CommandFile& file) {
-    RenderedEvents rendered = BuildEvents(file);
+RenderedEvents RenderEvents(const ParsedFile& file, Random& random) {
+    RenderedEvents rendered = BuildEvents(file, random);
     ApplyPostPasses(rendered.events, file.params);
     return rendered;
 }
 
-Bytes RenderMidiBytes(const CommandFile& file) {
-    return EncodeSmf(RenderEvents(file).events, file.params.TrackName);
-}
-
-Status CommandFile::CreateMidiFile(const std::string& outputName, bool overwrite) {
-    const Status opened = OpenMidiFile(*this, outputName, overwrite);
-    if (opened != kStatusOk) return opened;
-    // The melody file is named when the render starts, like the moment its melody is drawn.
-    const std::string melodyFileName =
-        params.AutoMelody ? MelodyFileName(fileName, MakeTimestamp()) : std::string();
-    RenderedEvents rendered = RenderEvents(*this);
-    eventList = std::move(rendered.events);
-    lastStrikeIndex = rendered.lastStrikeIndex;
-    const std::string melodyText =
-        params.AutoMelody ? MelodyFileHeader(melodyFileName) + rendered.melodyFileText : "";
-    if (params.AutoMelody && !WriteFileAtomically(melodyFileName, melodyText)) {
-        return Fail(kStatusWriteFailed, WriteFailedText(melodyFileName));
-    }
-    if (!WriteFileAtomically(outputName, EncodeSmf(eventList, params.TrackName))) {
-        return Fail(kStatusWriteFailed, WriteFailedText(outputName));
-    }
-    // With random chord replacement the command file takes its history count here,
-    // after the MIDI file is safely written.
-    return SaveReplacementHistory(*this);
+Bytes EncodeRender(const RenderedEvents& rendered, const Parameters& params) {
+    return EncodeSmf(rendered.events, params.TrackName);
 }

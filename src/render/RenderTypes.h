@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
 #include <vector>
 
 // One timed note message. Status is 0x90 (note-on) or 0x80 (note-off) or'ed with the
@@ -21,9 +20,6 @@ using EventList = std::vector<NoteEvent>;
 inline constexpr std::uint8_t kNoteOn = 0x90;
 inline constexpr std::uint8_t kNoteOff = 0x80;
 
-// The melody values and chord names of the strikes of the current note-position
-// line, for the melody file.
-struct MelodyRecord {
-    std::vector<int> values;
-    std::vector<std::string> chordNames;
-};
+inline bool IsNoteOn(const NoteEvent& event) {
+    return (event.status & 0xF0) == kNoteOn;
+}

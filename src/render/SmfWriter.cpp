@@ -6,8 +6,6 @@
 
 namespace {
 
-constexpr std::string_view kExistsExample = "VORLAX.exe midicmds.txt MyMIDIFile.mid -o";
-
 // "MThd", length 6, format 0, one track, 96 ticks per quarter note; then the type of
 // the track chunk, whose length follows.
 constexpr std::uint8_t kHeaderChunk[] = {'M', 'T', 'h', 'd', 0,  0,   0,   6,   0,
@@ -19,13 +17,6 @@ constexpr std::uint8_t kTimeSignature[] = {0x00, 0xFF, 0x58, 0x04, 0x04, 0x02, 0
 constexpr std::uint8_t kEndOfTrack[] = {0xFF, 0x2F};
 
 }  // namespace
-
-Status OpenMidiFile(CommandFile& file, const std::string& fileName, bool overwrite) {
-    if (!overwrite && FileExists(fileName)) {
-        return file.Fail(kStatusOutputExists, OutputExistsText(kExistsExample));
-    }
-    return kStatusOk;
-}
 
 void AppendDelta(Bytes& track, std::uint32_t value) {
     assert(value <= kMaxDelta);
@@ -39,7 +30,10 @@ void AppendDelta(Bytes& track, std::uint32_t value) {
     track.push_back(groups[0]);
 }
 
-Bytes OpenTrack(std::string_view trackName) {
+namespace {
+
+// Track data up to the first note: the track name and the time signature.
+Bytes TrackStart(std::string_view trackName) {
     Bytes track = {0x00, 0xFF, 0x03};
     AppendDelta(track, static_cast<std::uint32_t>(trackName.size()));
     track.insert(track.end(), trackName.begin(), trackName.end());
@@ -47,7 +41,9 @@ Bytes OpenTrack(std::string_view trackName) {
     return track;
 }
 
-Bytes WriteTrack(Bytes track, const EventList& events) {
+// Appends the events in list order and the end of track, and returns the whole file:
+// header chunk, then the track chunk with its real length.
+Bytes FinishFile(Bytes track, const EventList& events) {
     std::int32_t previousTick = 0;
     for (const NoteEvent& event : events) {
         assert(event.tick >= previousTick && event.key < 128 && event.velocity < 128);
@@ -70,6 +66,8 @@ Bytes WriteTrack(Bytes track, const EventList& events) {
     return file;
 }
 
+}  // namespace
+
 Bytes EncodeSmf(const EventList& events, std::string_view trackName) {
-    return WriteTrack(OpenTrack(trackName), events);
+    return FinishFile(TrackStart(trackName), events);
 }

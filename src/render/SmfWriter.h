@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "cmdfile/CommandFile.h"
+#include "cmdfile/Grid.h"
 #include "render/RenderTypes.h"
 #include "util/TextUtil.h"
 
@@ -14,21 +14,11 @@
 
 inline constexpr std::uint32_t kMaxDelta = (1u << 28) - 1;  // four 7-bit groups
 
-// The refusal a render gives before any work when the output exists and "-o" was not
-// given: status 33 with its message. 0 when the file may be written.
-Status OpenMidiFile(CommandFile& file, const std::string& fileName, bool overwrite);
-
 // Seven bits per byte, most significant group first; bit 7 means "more follows".
 // value <= kMaxDelta.
 void AppendDelta(Bytes& track, std::uint32_t value);
 
-// Track data up to the first note: the track name and the time signature.
-Bytes OpenTrack(std::string_view trackName);
-
-// Appends the events in list order and the end of track, and returns the whole file:
-// header chunk, then the track chunk with its real length. The list must already obey
+// The whole file: header chunk, then the track chunk with the track name, the time
+// signature, the events in list order and the end of track. The list must already obey
 // the written-file rules (EnforceWrittenFileRules): ticks from 0 up, data bytes below 128.
-Bytes WriteTrack(Bytes track, const EventList& events);
-
-// OpenTrack followed by WriteTrack.
 Bytes EncodeSmf(const EventList& events, std::string_view trackName);

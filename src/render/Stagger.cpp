@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdlib>
 
-#include "render/MergeStep.h"
+#include "render/SimultaneousEvents.h"
 
 namespace {
 

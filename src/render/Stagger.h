@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "cmdfile/CommandFile.h"
+#include "cmdfile/Parameters.h"
 #include "render/RenderTypes.h"
 
 struct StaggerSettings {

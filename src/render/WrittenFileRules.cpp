@@ -16,10 +16,6 @@ struct KeyState {
     std::deque<std::int32_t> heldOffTicks;  // note-offs that came before their note-on
 };
 
-bool IsNoteOn(const NoteEvent& event) {
-    return (event.status & 0xF0) == kNoteOn;
-}
-
 NoteEvent MakeOff(const NoteEvent& on, std::int32_t tick) {
     NoteEvent off = on;
     off.tick = tick;

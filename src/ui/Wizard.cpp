@@ -1,9 +1,7 @@
 #include "ui/Wizard.h"
 
-#include "ui/MyUI.h"
-
-int RunWizard() {
-    CMyUI wizard;
+int RunWizard(const WizardServices& services) {
+    CWizardUI wizard(services);
     wizard.BuildMenus();
     wizard.Run();
     return 0;

@@ -1,4 +1,6 @@
 #pragma once
 
+#include "ui/WizardUI.h"
+
 // Runs the command-file wizard until the user quits it; returns the process exit code.
-int RunWizard();
+int RunWizard(const WizardServices& services);

@@ -2,32 +2,17 @@
 
 #include <cassert>
 
-std::mt19937& GlobalRandom() {
-    static std::mt19937 engine;
-    return engine;
-}
-
-std::mt19937& KeyRandom() {
-    static std::mt19937 engine;
-    return engine;
-}
-
-std::mt19937& RhythmRandom() {
-    static std::mt19937 engine;
-    return engine;
-}
-
-void ReseedFromDevice(std::mt19937& engine) {
+std::uint32_t Random::DeviceSeed() {
     std::random_device device;
-    engine.seed(static_cast<std::mt19937::result_type>(device()));
+    return static_cast<std::uint32_t>(device());
 }
 
-int DrawInt(std::mt19937& engine, int lo, int hi) {
+int Random::Int(int lo, int hi) {
     assert(lo <= hi);
-    return std::uniform_int_distribution<int>(lo, hi)(engine);
+    return std::uniform_int_distribution<int>(lo, hi)(engine_);
 }
 
-std::size_t DrawIndex(std::mt19937& engine, std::size_t size) {
+std::size_t Random::Index(std::size_t size) {
     assert(size > 0);
-    return std::uniform_int_distribution<std::size_t>(0, size - 1)(engine);
+    return std::uniform_int_distribution<std::size_t>(0, size - 1)(engine_);
 }

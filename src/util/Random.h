@@ -1,21 +1,26 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <random>
 
-// The program's three Mersenne Twister engines. Each starts at the standard default
-// seed and is reseeded from the platform's non-deterministic source by its owner:
-// GlobalRandom at every CommandFile construction, KeyRandom at every ChordPool
-// creation, RhythmRandom whenever an automatic-chords note-length pool is built.
-std::mt19937& GlobalRandom();
-std::mt19937& KeyRandom();
-std::mt19937& RhythmRandom();
+// The program's one source of chance: a Mersenne Twister seeded once by the front end
+// and passed to everything that draws, so a seed replays a whole run.
+class Random {
+public:
+    explicit Random(std::uint32_t seed) : engine_(seed) {}
 
-// One 32-bit value from the non-deterministic source.
-void ReseedFromDevice(std::mt19937& engine);
+    // One 32-bit value from the platform's non-deterministic source, for a fresh seed.
+    static std::uint32_t DeviceSeed();
 
-// Uniform integer in [lo, hi].
-int DrawInt(std::mt19937& engine, int lo, int hi);
+    // Uniform integer in [lo, hi].
+    int Int(int lo, int hi);
 
-// Uniform index into a list of `size` entries (size > 0).
-std::size_t DrawIndex(std::mt19937& engine, std::size_t size);
+    // Uniform index into a list of `size` entries (size > 0).
+    std::size_t Index(std::size_t size);
+
+    bool operator==(const Random&) const = default;
+
+private:
+    std::mt19937 engine_;
+};

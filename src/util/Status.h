@@ -1,10 +1,49 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
 
-// Every fallible operation returns a Status (0 = success) and leaves a whole sentence
-// in the CommandFile's statusText.
+// A fallible operation returns a Status (0 = success) with a whole sentence, or a value
+// or a Failure.
 using Status = std::uint16_t;
+
+struct Failure {
+    Status code = 0;
+    std::string text;
+
+    bool operator==(const Failure&) const = default;
+};
+
+// A value, or the Failure that stopped it.
+template <typename T>
+class Expected {
+public:
+    Expected(T value) : content_(std::move(value)) {}
+    Expected(Failure failure) : content_(std::move(failure)) {}
+
+    bool has_value() const { return content_.index() == 0; }
+    explicit operator bool() const { return has_value(); }
+    T& operator*() { return std::get<0>(content_); }
+    const T& operator*() const { return std::get<0>(content_); }
+    T* operator->() { return &std::get<0>(content_); }
+    const T* operator->() const { return &std::get<0>(content_); }
+    const Failure& error() const { return std::get<1>(content_); }
+
+private:
+    std::variant<T, Failure> content_;
+};
+
+// "Line <n>: " + text, the form of every message about one line.
+inline Failure FailureAtLine(Status code, int lineNumber, std::string_view text) {
+    std::string message = "Line ";
+    message += std::to_string(lineNumber);
+    message += ": ";
+    message += text;
+    return Failure{code, std::move(message)};
+}
 
 inline constexpr Status kStatusOk = 0;
 inline constexpr Status kStatusCannotOpenInput = 1;

@@ -3,11 +3,6 @@
 #include <charconv>
 #include <cstdio>
 #include <ctime>
-#include <fstream>
-#include <iterator>
-#include <random>
-
-#include <unistd.h>
 
 namespace {
 
@@ -16,11 +11,6 @@ bool AllDigits(std::string_view text) {
         if (c < '0' || c > '9') return false;
     }
     return true;
-}
-
-std::string TemporaryNameFor(const std::string& fileName) {
-    std::random_device device;
-    return fileName + ".tmp" + std::to_string(getpid()) + "_" + std::to_string(device() % 1000000);
 }
 
 }  // namespace
@@ -41,43 +31,7 @@ std::vector<std::string> SplitTextLines(std::string_view content) {
     return lines;
 }
 
-std::size_t ReadTextLines(const std::string& fileName, std::vector<std::string>& lines) {
-    lines.clear();
-    std::ifstream in(fileName, std::ios::binary);
-    if (!in) return 0;
-    const std::string content((std::istreambuf_iterator<char>(in)),
-                              std::istreambuf_iterator<char>());
-    lines = SplitTextLines(content);
-    return lines.size();
-}
-
-bool WriteFileAtomically(const std::string& fileName, std::string_view content) {
-    const std::string temporary = TemporaryNameFor(fileName);
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        out.write(content.data(), static_cast<std::streamsize>(content.size()));
-        out.flush();
-        if (!out) {
-            out.close();
-            std::remove(temporary.c_str());
-            return false;
-        }
-    }
-    if (std::rename(temporary.c_str(), fileName.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        return false;
-    }
-    return true;
-}
-
-bool WriteFileAtomically(const std::string& fileName, const Bytes& content) {
-    return WriteFileAtomically(
-        fileName,
-        std::string_view(reinterpret_cast<const char*>(content.data()), content.size()));
-}
-
-bool WriteTextLines(const std::vector<std::string>& lines, const std::string& fileName) {
+std::string JoinLines(const std::vector<std::string>& lines) {
     std::size_t size = 0;
     for (const std::string& line : lines) size += line.size() + 1;
     std::string content;
@@ -86,20 +40,29 @@ bool WriteTextLines(const std::vector<std::string>& lines, const std::string& fi
         content += line;
         content += '\n';
     }
-    return WriteFileAtomically(fileName, content);
+    return content;
 }
 
-bool ReadFileBytes(const std::string& fileName, Bytes& out) {
-    out.clear();
-    std::ifstream in(fileName, std::ios::binary);
-    if (!in) return false;
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return true;
+namespace {
+
+template <typename Item, typename Append>
+std::string JoinItems(const std::vector<Item>& items, Append append) {
+    std::string text;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i > 0) text += ", ";
+        append(text, items[i]);
+    }
+    return text;
 }
 
-bool FileExists(const std::string& fileName) {
-    std::ifstream in(fileName);
-    return static_cast<bool>(in);
+}  // namespace
+
+std::string JoinWithCommas(const std::vector<std::string>& items) {
+    return JoinItems(items, [](std::string& text, const std::string& item) { text += item; });
+}
+
+std::string JoinNumbers(const std::vector<int>& numbers) {
+    return JoinItems(numbers, [](std::string& text, int n) { text += std::to_string(n); });
 }
 
 std::string NormaliseSpaces(std::string_view text, unsigned options) {
@@ -171,8 +134,8 @@ bool ParseDouble(std::string_view text, double min, double max, double& out) {
     }
     if (points > 1 || body.empty() || body == ".") return false;
     double value = 0.0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value,
-                                              std::chars_format::fixed);
+    const auto [end, error] =
+        std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
     if (error != std::errc() || end != text.data() + text.size()) return false;
     if (value < min || value > max) return false;
     out = value;
@@ -183,8 +146,10 @@ bool ReadLeadingInt(std::string_view text, int& out) {
     std::size_t i = 0;
     while (i < text.size() && IsSpace(text[i])) ++i;
     std::size_t start = i;
-    if (i < text.size() && text[i] == '+') start = ++i;
-    else if (i < text.size() && text[i] == '-') ++i;
+    if (i < text.size() && text[i] == '+')
+        start = ++i;
+    else if (i < text.size() && text[i] == '-')
+        ++i;
     std::size_t digitsStart = i;
     while (i < text.size() && text[i] >= '0' && text[i] <= '9') ++i;
     if (i == digitsStart) return false;
@@ -200,7 +165,8 @@ std::string MakeTimestamp() {
     std::tm local{};
     localtime_r(&now, &local);
     char text[32];
-    std::snprintf(text, sizeof text, "%02d%02d%02d%02d%02d%02d", (local.tm_year + 1900 - 2000) % 100,
-                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+    std::snprintf(text, sizeof text, "%02d%02d%02d%02d%02d%02d",
+                  (local.tm_year + 1900 - 2000) % 100, local.tm_mon + 1, local.tm_mday,
+                  local.tm_hour, local.tm_min, local.tm_sec);
     return text;
 }

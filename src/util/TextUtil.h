@@ -5,34 +5,22 @@
 #include <string_view>
 #include <vector>
 
-// Line-based text files, whitespace folding and strict number reading shared by
-// every subsystem. The number readers decide exactly when a command-file value is
+// Lines of text, whitespace folding and strict number reading shared by every
+// subsystem. The number readers decide exactly when a command-file value is
 // refused, so their acceptance rules are part of the file format.
 
 using Bytes = std::vector<std::uint8_t>;
 
-// Empties `lines`, then appends every line of the file without its line end. A final
-// carriage return is removed (CR LF files read like LF files) and a UTF-8 byte-order
-// mark at the very start is ignored. A file that cannot be opened gives no lines.
-std::size_t ReadTextLines(const std::string& fileName, std::vector<std::string>& lines);
-
-// The same splitting for text already in memory.
+// The lines of a text without their line ends. A final carriage return is removed (CR LF
+// text reads like LF text) and a UTF-8 byte-order mark at the very start is ignored.
 std::vector<std::string> SplitTextLines(std::string_view content);
 
-// Writes every line followed by "\n" through WriteFileAtomically. False when the file
-// cannot be written; the previous content is then untouched.
-bool WriteTextLines(const std::vector<std::string>& lines, const std::string& fileName);
+// Every line followed by "\n".
+std::string JoinLines(const std::vector<std::string>& lines);
 
-// Writes the whole content to a temporary file beside the target and renames it over
-// the target, so a failed write never leaves a truncated file behind.
-bool WriteFileAtomically(const std::string& fileName, std::string_view content);
-bool WriteFileAtomically(const std::string& fileName, const Bytes& content);
-
-// Reads a whole file as bytes; false when it cannot be opened.
-bool ReadFileBytes(const std::string& fileName, Bytes& out);
-
-// True when the file can be opened for reading.
-bool FileExists(const std::string& fileName);
+// The items separated by ", ".
+std::string JoinWithCommas(const std::vector<std::string>& items);
+std::string JoinNumbers(const std::vector<int>& numbers);
 
 inline constexpr unsigned kStripLeading = 1;
 inline constexpr unsigned kStripTrailing = 2;

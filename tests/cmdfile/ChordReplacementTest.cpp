@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "cmdfile/ChordReplacement.h"
-#include "cmdfile/CommandFile.h"
+#include "cmdfile/ParseSupport.h"
 
 namespace {
 
@@ -50,37 +50,40 @@ TEST(ChordReplacementParse, RefusesAKeyWhoseRootCannotBeReadAtItsLine) {
     for (const auto& c : cases) {
         // The refused velocity after the key shows that the key line failed first.
         const std::vector<std::string> lines = {c.line, "+Velocity=999", kRulerLine, "+###", "C"};
-        CommandFile file("");
-        EXPECT_EQ(file.Parse(lines), kStatusInvalidReplacementKey) << c.line;
+        parsetest::Parsed file;
+        EXPECT_EQ((file = parsetest::Parse(lines)).status, kStatusInvalidReplacementKey) << c.line;
         EXPECT_EQ(file.statusText, c.message);
 
-        CommandFile autoChords("");
-        autoChords.autoChordsMode = true;
         const std::vector<std::string> valid = {c.line, kRulerLine, "+###", "?C"};
-        EXPECT_EQ(autoChords.Parse(valid), kStatusOk) << c.line << ": " << autoChords.statusText;
+        const parsetest::Parsed autoChords =
+            parsetest::Parse(valid, {.ignoreReplacementKey = true});
+        EXPECT_EQ(autoChords.status, kStatusOk) << c.line << ": " << autoChords.statusText;
         EXPECT_TRUE(autoChords.params.RandomChordReplacementKey.empty());
     }
 }
 
 TEST(ChordReplacementParse, ReadsSharpAndLowerCaseKeys) {
     for (const char* key : {"F#", "c#m", "gm", "Bbmaj7"}) {
-        CommandFile file("");
+        parsetest::Parsed file;
         const std::vector<std::string> lines = {std::string("+RandomChordReplacementKey=") + key,
                                                 kRulerLine, "+###", "?"};
-        EXPECT_EQ(file.Parse(lines), kStatusOk) << key << ": " << file.statusText;
+        EXPECT_EQ((file = parsetest::Parse(lines)).status, kStatusOk)
+            << key << ": " << file.statusText;
     }
 }
 
 TEST(ChordReplacementParse, WritesTheDrawnListAboveTheListAsWritten) {
     const std::vector<std::string> music = {kRulerLine, "+#+#+#+#", "?Am, F, ?Dm(2)", "",
                                             kRulerLine, "+#+#",     "? , G"};
-    CommandFile file("");
-    ASSERT_EQ(file.Parse(Concat(kOnlyC, music)), kStatusOk) << file.statusText;
+    parsetest::Parsed file;
+    ASSERT_EQ((file = parsetest::Parse(Concat(kOnlyC, music))).status, kStatusOk)
+        << file.statusText;
     const std::vector<std::string> expected =
         Concat(kOnlyC, {kRulerLine, "+#+#+#+#", "?C, F, ?C(2)", "#?Am, F, ?Dm(2)", "", kRulerLine,
                         "+#+#", "?C, G", "#? , G"});
-    EXPECT_EQ(file.rewriteLines, expected);
-    EXPECT_EQ(file.music.chords, (std::vector<std::string>{"C", "F", "C", "C", "C", "G"}));
+    EXPECT_EQ(file.lines, expected);
+    EXPECT_EQ(parsetest::ChordNames(file.music),
+              (std::vector<std::string>{"C", "F", "C", "C", "C", "G"}));
     EXPECT_EQ(file.params.SYS_RCRHistoryCount, 1);
 }
 
@@ -89,9 +92,11 @@ TEST(ChordReplacementParse, AvoidsTheChordOfItsSlotInTheHistory) {
     const std::vector<std::string> music = {"+SYS_RCRHistoryCount=1", kRulerLine, "+###+###",
                                             "?F, ?G", "#?G, ?Bdim"};
     for (int render = 0; render < 20; ++render) {
-        CommandFile file("");
-        ASSERT_EQ(file.Parse(Concat(FGBdimKey(), music)), kStatusOk) << file.statusText;
-        EXPECT_EQ(file.music.chords, (std::vector<std::string>{"Bdim", "F"}));
+        parsetest::Parsed file;
+        file = parsetest::Parse(Concat(FGBdimKey(), music), {},
+                                static_cast<std::uint32_t>(render + 1));
+        ASSERT_EQ(file.status, kStatusOk) << file.statusText;
+        EXPECT_EQ(parsetest::ChordNames(file.music), (std::vector<std::string>{"Bdim", "F"}));
     }
 }
 
@@ -104,10 +109,10 @@ TEST(ChordReplacementParse, GivesUpWhenNoChordCanReplaceAnItem) {
         {"F, ?C(2)", "Line 14: No replacement chord available for ?C in key C."},
     };
     for (const auto& c : cases) {
-        CommandFile file("");
+        parsetest::Parsed file;
         const std::vector<std::string> lines =
             Concat(kOnlyC, {kRulerLine, "+#+#+#", c.list});  // chord list at line 14
-        EXPECT_EQ(file.Parse(lines), kStatusNoReplacementChord) << c.list;
+        EXPECT_EQ((file = parsetest::Parse(lines)).status, kStatusNoReplacementChord) << c.list;
         EXPECT_EQ(file.statusText, c.message);
     }
 }
@@ -134,8 +139,8 @@ TEST(ChordReplacementParse, HistoryLimitCountsOnlyPoolsThatCanBeDrawnFrom) {
             "?Am, F",
             "#?Dm, F",
             "#?Em, F"};
-        CommandFile file("");
-        ASSERT_EQ(file.Parse(lines), kStatusOk) << file.statusText;
+        parsetest::Parsed file;
+        ASSERT_EQ((file = parsetest::Parse(lines)).status, kStatusOk) << file.statusText;
         EXPECT_EQ(file.params.SYS_RCRHistoryCount, c.saved)
             << c.percent << " % with " << c.countInFile;
     }
@@ -156,8 +161,8 @@ TEST(ChordReplacementParse, EveryListConsultsTheCountTheFileHeld) {
     for (const auto& c : cases) {
         std::vector<std::string> lines = {"+RandomChordReplacementKey=C", "+SYS_RCRHistoryCount=5"};
         for (const auto& block : c.blocks) lines = Concat(lines, block);
-        CommandFile file("");
-        ASSERT_EQ(file.Parse(lines), kStatusOk) << file.statusText;
+        parsetest::Parsed file;
+        ASSERT_EQ((file = parsetest::Parse(lines)).status, kStatusOk) << file.statusText;
         EXPECT_EQ(file.params.SYS_RCRHistoryCount, c.saved);
     }
 }

@@ -10,7 +10,6 @@
 
 namespace {
 
-using testsupport::JoinLines;
 using testsupport::ReadFile;
 using testsupport::RunVorlax;
 using testsupport::TempDir;

@@ -5,12 +5,15 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "cmdfile/CommandFile.h"
+#include "app/Commands.h"
 #include "cmdfile/MusicLines.h"
+#include "cmdfile/ParameterTable.h"
+#include "cmdfile/ParseSupport.h"
 #include "util/Random.h"
 
 namespace {
 
+using namespace parsetest;
 using Lines = std::vector<std::string>;
 
 const std::string kRulerLine(kRuler);
@@ -37,8 +40,8 @@ struct RefusedCase {
 };
 
 void ExpectRefused(const RefusedCase& c) {
-    CommandFile file("");
-    EXPECT_EQ(file.Parse(c.lines), c.status) << c.what;
+    Parsed file;
+    EXPECT_EQ((file = Parse(c.lines)).status, c.status) << c.what;
     EXPECT_EQ(file.statusText, c.message) << c.what;
 }
 
@@ -194,9 +197,15 @@ TEST(Parse, ComparesStrikeTotalWithChordsInFullWidth) {
         lines.insert(lines.end(), {Repeat(kRulerLine, 4), fullLine, block == 0 ? "C(84)" : "C"});
     }
     lines.insert(lines.end(), {Repeat(kRulerLine, 4), Repeat("+", 88), "C"});
-    CommandFile file("");
-    EXPECT_EQ(file.Parse(lines), 5);
-    EXPECT_EQ(file.music.chords.size(), 600u);  // 66,136 strikes = 600 + 65,536
+    // 600 chords under 66,136 strikes = 600 + 65,536.
+    std::size_t strikes = 0;
+    for (const std::string& line : lines) {
+        if (line.front() == '+')
+            strikes += static_cast<std::size_t>(std::count(line.begin(), line.end(), '+'));
+    }
+    ASSERT_EQ(strikes, 600u + 65536u);
+    const Parsed file = Parse(lines);
+    EXPECT_EQ(file.status, 5);
     EXPECT_EQ(file.statusText,
               "Number of chords does not match number of notes. (Check your + signs.)");
 }
@@ -204,105 +213,108 @@ TEST(Parse, ComparesStrikeTotalWithChordsInFullWidth) {
 TEST(Parse, StoresAcceptedValuesAndDerivesSettings) {
     const struct {
         Lines head;
-        int (*read)(const CommandFile&);
+        int (*read)(const ParsedFile&);
         int expected;
     } cases[] = {
-        {{"+ Velocity = 1 0 0"}, [](const CommandFile& f) { return int{f.params.Velocity}; }, 100},
-        {{"+Velocity=80=90"}, [](const CommandFile& f) { return int{f.params.Velocity}; }, 80},
+        {{"+ Velocity = 1 0 0"},
+         [](const ParsedFile& f) { return int{f.params.baseVelocity}; },
+         100},
+        {{"+Velocity=80=90"}, [](const ParsedFile& f) { return int{f.params.baseVelocity}; }, 80},
         {{"+Velocity=10", "+RandVelVariation=30"},
-         [](const CommandFile& f) { return int{f.params.Velocity}; },
+         [](const ParsedFile& f) { return int{f.params.baseVelocity}; },
          5},
         {{"+Velocity=10", "+RandVelVariation=20"},
-         [](const CommandFile& f) { return int{f.params.Velocity}; },
+         [](const ParsedFile& f) { return int{f.params.baseVelocity}; },
          0},
         {{"+Velocity=100", "+RandVelVariation=21"},
-         [](const CommandFile& f) { return int{f.params.Velocity}; },
+         [](const ParsedFile& f) { return int{f.params.baseVelocity}; },
          90},
         {{"+FunkStrum=2", "+RandVelVariation=20", "+Velocity=100"},
-         [](const CommandFile& f) { return int{f.params.Velocity}; },
+         [](const ParsedFile& f) { return int{f.params.baseVelocity}; },
          100},
         {{"+FunkStrum=3", "+NoteStagger=-2"},
-         [](const CommandFile& f) { return int{f.params.NoteStagger}; },
+         [](const ParsedFile& f) { return int{f.params.NoteStagger}; },
          -2},
         {{"+FunkStrum=3", "+NoteStagger=-2"},
-         [](const CommandFile& f) { return int{f.params.funkStrumOn}; },
+         [](const ParsedFile& f) { return int{f.params.funkStrumOn}; },
          1},
         {{"+NoteStagger=-2", "+FunkStrum=3"},
-         [](const CommandFile& f) { return int{f.params.NoteStagger}; },
+         [](const ParsedFile& f) { return int{f.params.NoteStagger}; },
          3},
         {{"+FunkStrum=2", "+Arpeggiator=5"},
-         [](const CommandFile& f) { return int{f.params.Arpeggiator}; },
+         [](const ParsedFile& f) { return int{f.params.Arpeggiator}; },
          0},
         {{"+Arpeggiator=5", "+NoteStagger=3"},
-         [](const CommandFile& f) { return int{f.params.NoteStagger}; },
+         [](const ParsedFile& f) { return int{f.params.NoteStagger}; },
          0},
-        {{"+ArpTime=16"}, [](const CommandFile& f) { return f.params.arpStepTicks; }, 24},
+        {{"+ArpTime=16"}, [](const ParsedFile& f) { return f.params.arpStepTicks; }, 24},
         {{"+ArpGatePercent=150"},
-         [](const CommandFile& f) {
-             return static_cast<int>(f.params.ArpGatePercent * 100.0f + 0.5f);
-         },
+         [](const ParsedFile& f) { return static_cast<int>(f.params.arpGate * 100.0f + 0.5f); },
          150},
         {{"+ArpOctaveSteps=-6"},
-         [](const CommandFile& f) { return int{f.params.ArpOctaveSteps}; },
+         [](const ParsedFile& f) { return int{f.params.ArpOctaveSteps}; },
          -6},
-        {{}, [](const CommandFile& f) { return int{f.params.octaveBaseNote}; }, 60},
+        {{}, [](const ParsedFile& f) { return int{f.params.octaveBaseNote}; }, 60},
         {{"+OctaveRegister=5"},
-         [](const CommandFile& f) { return int{f.params.octaveBaseNote}; },
+         [](const ParsedFile& f) { return int{f.params.octaveBaseNote}; },
          84},
         {{"+RandNoteStartOffset=4"},
-         [](const CommandFile& f) { return int{f.params.startOffsetActive}; },
+         [](const ParsedFile& f) { return int{f.params.startOffsetActive}; },
          1},
         {{"+RandNoteStartOffset=4", "+NoteStagger=1"},
-         [](const CommandFile& f) { return int{f.params.startOffsetActive}; },
+         [](const ParsedFile& f) { return int{f.params.startOffsetActive}; },
          0},
         {{"+RandNoteEndOffset=4", "+Arpeggiator=1"},
-         [](const CommandFile& f) { return int{f.params.endOffsetActive}; },
+         [](const ParsedFile& f) { return int{f.params.endOffsetActive}; },
          0},
         {{"+RandNoteEndOffset=4", "+AllMelodyNotes=1"},
-         [](const CommandFile& f) { return int{f.params.endOffsetActive}; },
+         [](const ParsedFile& f) { return int{f.params.endOffsetActive}; },
          0},
         {{"+AutoMelody=1", "+AllMelodyNotes=1"},
-         [](const CommandFile& f) { return int{f.params.AutoMelody}; },
+         [](const ParsedFile& f) { return int{f.params.AutoMelody}; },
          0},
         {{"+AutoChordsNumBars=8x"},
-         [](const CommandFile& f) { return int{f.params.AutoChordsNumBars}; },
+         [](const ParsedFile& f) { return int{f.params.AutoChordsNumBars}; },
          8},
         {{"+AutoChords_CTV_7=3"},
-         [](const CommandFile& f) { return f.params.chordTypeWeights[1]; },
+         [](const ParsedFile& f) { return f.params.chordTypeWeights[1]; },
          3},
         {{"+AutoChords_CTV_dim=7"},
-         [](const CommandFile& f) { return f.params.chordTypeWeights[14]; },
+         [](const ParsedFile& f) { return f.params.chordTypeWeights[14]; },
          7},
         {{"+AutoChords_CTV_min=2"},
-         [](const CommandFile& f) { return f.params.chordTypeWeights[10]; },
+         [](const ParsedFile& f) { return f.params.chordTypeWeights[10]; },
          2},
         {{"+FunkStrumUpStrokeAttenuation=0.1"},
-         [](const CommandFile& f) {
+         [](const ParsedFile& f) {
              return static_cast<int>(f.params.FunkStrumUpStrokeAttenuation * 10 + 0.5);
          },
          1},
         {{"+AutoChordsMinorChordBias=60, 40, 0"},
-         [](const CommandFile& f) { return int{f.params.minorChordBiasValues.at(0)}; },
+         [](const ParsedFile& f) { return int{f.params.minorChordBiasValues.at(0)}; },
          60},
-        {{}, [](const CommandFile& f) { return int{f.params.majorChordBiasValues.at(1)}; }, 42},
-        {{}, [](const CommandFile& f) { return int{f.pentatonicMelodyPools}; }, 1},
+        {{}, [](const ParsedFile& f) { return int{f.params.majorChordBiasValues.at(1)}; }, 42},
+        {{}, [](const ParsedFile& f) { return int{f.params.melodyPoolsWidened}; }, 1},
         {{"+AutoMelodyDontUsePentatonic=1"},
-         [](const CommandFile& f) { return int{f.pentatonicMelodyPools}; },
+         [](const ParsedFile& f) { return int{f.params.melodyPoolsWidened}; },
          0},
         // Without a replacement key no chord list consults history, so none is counted.
         {{"+SYS_RCRHistoryCount=5"},
-         [](const CommandFile& f) { return f.params.SYS_RCRHistoryCount; },
+         [](const ParsedFile& f) { return f.params.SYS_RCRHistoryCount; },
          0},
         {{"+RandomChordReplacementKey = A m"},
-         [](const CommandFile& f) { return int{!f.params.RandomChordReplacementKey.empty()}; },
+         [](const ParsedFile& f) { return int{!f.params.RandomChordReplacementKey.empty()}; },
          1},
         {{"+Velocity=90", "+TrackName=x"},
-         [](const CommandFile& f) { return f.parameterLines[static_cast<std::size_t>(*FindParameter("TrackName"))]; },
+         [](const ParsedFile& f) {
+             return f.parameterLines[static_cast<std::size_t>(*FindParameter("TrackName"))];
+         },
          2},
     };
     for (const auto& c : cases) {
-        CommandFile file("");
-        ASSERT_EQ(file.Parse(WithMusic(c.head)), 0) << c.head.front() << ": " << file.statusText;
+        Parsed file;
+        ASSERT_EQ((file = Parse(WithMusic(c.head))).status, 0)
+            << c.head.front() << ": " << file.statusText;
         EXPECT_EQ(c.read(file), c.expected) << (c.head.empty() ? "defaults" : c.head.back());
     }
 }
@@ -310,37 +322,38 @@ TEST(Parse, StoresAcceptedValuesAndDerivesSettings) {
 TEST(Parse, KeepsTextValuesInTheirStoredForm) {
     const struct {
         std::string line;
-        std::string (*read)(const CommandFile&);
+        std::string (*read)(const ParsedFile&);
         std::string expected;
     } cases[] = {
-        {"+TrackName =   My   Song  ", [](const CommandFile& f) { return f.params.TrackName; },
+        {"+TrackName =   My   Song  ", [](const ParsedFile& f) { return f.params.TrackName; },
          "My Song"},
-        {"+TrackName = a = b", [](const CommandFile& f) { return f.params.TrackName; }, "a"},
+        {"+TrackName = a = b", [](const ParsedFile& f) { return f.params.TrackName; }, "a"},
         {"+AutoRhythmNoteLenBias=0,0,4,8,4,0",
-         [](const CommandFile& f) { return f.params.AutoRhythmNoteLenBias; }, "0, 0, 4, 8, 4, 1"},
+         [](const ParsedFile& f) { return f.params.AutoRhythmNoteLenBias; }, "0, 0, 4, 8, 4, 1"},
         {"+AutoRhythmGapLenBias=1,2,3,4,5,6,",
-         [](const CommandFile& f) { return f.params.AutoRhythmGapLenBias; }, "1, 2, 3, 4, 5, 6"},
+         [](const ParsedFile& f) { return f.params.AutoRhythmGapLenBias; }, "1, 2, 3, 4, 5, 6"},
         {"+AutoChordsMajorChordBias=060,40,0",
-         [](const CommandFile& f) { return f.params.AutoChordsMajorChordBias; }, "60, 40, 0"},
-        {"+OctaveRegister=2", [](const CommandFile& f) { return f.params.OctaveRegister; }, "2"},
-        {"+RandomChordReplacementKey = A m", [](const CommandFile& f) { return f.params.RandomChordReplacementKey; },
-         "Am"},
-        {"+WriteOldRuler=1", [](const CommandFile& f) { return f.params.outputRuler; },
+         [](const ParsedFile& f) { return f.params.AutoChordsMajorChordBias; }, "60, 40, 0"},
+        {"+OctaveRegister=2", [](const ParsedFile& f) { return f.params.OctaveRegister; }, "2"},
+        {"+RandomChordReplacementKey = A m",
+         [](const ParsedFile& f) { return f.params.RandomChordReplacementKey; }, "Am"},
+        {"+WriteOldRuler=1", [](const ParsedFile& f) { return f.params.outputRuler; },
          std::string(kOldRuler)},
-        {"+WriteOldRuler=0", [](const CommandFile& f) { return f.params.outputRuler; },
+        {"+WriteOldRuler=0", [](const ParsedFile& f) { return f.params.outputRuler; },
          std::string(kRuler)},
     };
     for (const auto& c : cases) {
-        CommandFile file("");
-        ASSERT_EQ(file.Parse(WithMusic({c.line})), 0) << c.line << ": " << file.statusText;
+        Parsed file;
+        ASSERT_EQ((file = Parse(WithMusic({c.line}))).status, 0)
+            << c.line << ": " << file.statusText;
         EXPECT_EQ(c.read(file), c.expected) << c.line;
     }
 }
 
 TEST(Parse, IgnoresReplacementKeyForAutoChords) {
-    CommandFile file("");
-    file.autoChordsMode = true;
-    ASSERT_EQ(file.Parse(WithMusic({"+RandomChordReplacementKey=Am"})), 0);
+    const Parsed file =
+        Parse(WithMusic({"+RandomChordReplacementKey=Am"}), {.ignoreReplacementKey = true});
+    ASSERT_EQ(file.status, 0);
     EXPECT_EQ(file.params.RandomChordReplacementKey, "");
 }
 
@@ -362,19 +375,21 @@ TEST(Parse, StoresEveryMusicLineOfEachBlock) {
         "$ . . . anything",          // 14
         "#)",                        // 15
     };
-    CommandFile file("");
-    ASSERT_EQ(file.Parse(lines), 0) << file.statusText;
+    Parsed file;
+    ASSERT_EQ((file = Parse(lines)).status, 0) << file.statusText;
     const MusicData& music = file.music;
-    EXPECT_EQ(music.noteLines, (Lines{"   +### +###", "+###+###"}));
-    EXPECT_EQ(music.noteLineNumbers, (std::vector<int>{6, 11}));
-    EXPECT_EQ(music.chordLineNumbers, (std::vector<int>{8, 12}));
-    EXPECT_EQ(music.rulerLineNumbers, (std::vector<int>{4, 10}));
-    EXPECT_EQ(music.barsPerRulerLine, (std::vector<int>{2, 1}));
-    EXPECT_EQ(music.chords, (Lines{"C", "C", "Am", "G"}));
-    EXPECT_EQ(music.melodyLines, (Lines{"M:4,-1,", ""}));
+    EXPECT_EQ(NoteLines(music), (Lines{"   +### +###", "+###+###"}));
+    EXPECT_EQ(NoteLineNumbers(music), (std::vector<int>{6, 11}));
+    EXPECT_EQ(ChordLineNumbers(music), (std::vector<int>{8, 12}));
+    EXPECT_EQ(RulerLineNumbers(music), (std::vector<int>{4, 10}));
+    EXPECT_EQ(BarsPerRuler(music), (std::vector<int>{2, 1}));
+    EXPECT_EQ(ChordNames(music), (Lines{"C", "C", "Am", "G"}));
+    EXPECT_EQ(music.blocks.at(0).chordCount, 2u);
+    EXPECT_EQ(music.blocks.at(1).chordCount, 2u);
+    EXPECT_EQ(Melodies(music), (std::vector<std::vector<int>>{{4, -1}, {}}));
     EXPECT_EQ(music.firstMusicLine, 4);
     EXPECT_EQ(file.parameterLines[static_cast<std::size_t>(*FindParameter("Velocity"))], 2);
-    EXPECT_EQ(file.rewriteLines, lines);
+    EXPECT_EQ(file.lines, lines);
 }
 
 TEST(Parse, ReadsChordListItems) {
@@ -390,25 +405,27 @@ TEST(Parse, ReadsChordListItems) {
         {"+#+#+#", "Bbm7b5(3)", {"Bbm7b5", "Bbm7b5", "Bbm7b5"}},
     };
     for (const auto& c : cases) {
-        CommandFile file("");
-        ASSERT_EQ(file.Parse({kRulerLine, c.noteLine, c.chordList}), 0)
+        Parsed file;
+        ASSERT_EQ((file = Parse({kRulerLine, c.noteLine, c.chordList})).status, 0)
             << c.chordList << ": " << file.statusText;
-        EXPECT_EQ(file.music.chords, c.chords) << c.chordList;
+        EXPECT_EQ(ChordNames(file.music), c.chords) << c.chordList;
     }
 }
 
 TEST(Parse, MatchesChordsToStrikesAcrossBlocks) {
-    CommandFile file("");
-    ASSERT_EQ(file.Parse({kRulerLine, "+#+#+#+#", "C, G", kRulerLine, "+#+#", "Am, F, Dm, E"}), 0)
+    Parsed file;
+    ASSERT_EQ(
+        (file = Parse({kRulerLine, "+#+#+#+#", "C, G", kRulerLine, "+#+#", "Am, F, Dm, E"})).status,
+        0)
         << file.statusText;
-    EXPECT_EQ(file.music.chords, (Lines{"C", "G", "Am", "F", "Dm", "E"}));
+    EXPECT_EQ(ChordNames(file.music), (Lines{"C", "G", "Am", "F", "Dm", "E"}));
 }
 
 TEST(Parse, TakesCommentWhereNoteLineIsExpected) {
-    CommandFile file("");
-    ASSERT_EQ(file.Parse({kRulerLine, "  #+###", "+###", "C"}), 0) << file.statusText;
-    EXPECT_EQ(file.music.noteLines, (Lines{"+###"}));
-    EXPECT_EQ(file.music.noteLineNumbers, (std::vector<int>{3}));
+    Parsed file;
+    ASSERT_EQ((file = Parse({kRulerLine, "  #+###", "+###", "C"})).status, 0) << file.statusText;
+    EXPECT_EQ(NoteLines(file.music), (Lines{"+###"}));
+    EXPECT_EQ(NoteLineNumbers(file.music), (std::vector<int>{3}));
 }
 
 TEST(Parse, AcceptsRulerForms) {
@@ -424,45 +441,43 @@ TEST(Parse, AcceptsRulerForms) {
         {kRulerLine + kOldRulerLine, kFourStrikes + kFourStrikes, 2},
     };
     for (const auto& c : cases) {
-        CommandFile file("");
+        Parsed file;
         const Lines lines = {
             c.ruler, c.noteLine,
             "C(" + std::to_string(std::count(c.noteLine.begin(), c.noteLine.end(), '+')) + ")"};
-        ASSERT_EQ(file.Parse(lines), 0) << c.ruler << ": " << file.statusText;
-        EXPECT_EQ(file.music.barsPerRulerLine, (std::vector<int>{c.bars})) << c.ruler;
+        ASSERT_EQ((file = Parse(lines)).status, 0) << c.ruler << ": " << file.statusText;
+        EXPECT_EQ(BarsPerRuler(file.music), (std::vector<int>{c.bars})) << c.ruler;
     }
 }
 
 TEST(Parse, ExpandsRandomGrooveForTheRulerAbove) {
     for (unsigned seed = 1; seed <= 20; ++seed) {
-        CommandFile file("");
-        GlobalRandom().seed(seed);
-        ASSERT_EQ(file.Parse({kRulerLine + kRulerLine, "RandomGroove  ", "Am", "M: 1"}), 0)
-            << file.statusText;
-        const std::string& line = file.music.noteLines.at(0);
+        const Parsed file =
+            Parse({kRulerLine + kRulerLine, "RandomGroove  ", "Am", "M: 1"}, {}, seed);
+        ASSERT_EQ(file.status, 0) << file.statusText;
+        const std::string& line = file.music.blocks.at(0).strikes;
         EXPECT_EQ(line.size(), 64u);
         const auto strikes = static_cast<std::size_t>(std::count(line.begin(), line.end(), '+'));
-        EXPECT_EQ(file.music.chords, Lines(strikes, "Am"));
-        EXPECT_EQ(file.music.melodyLines, (Lines{"M:1"}));
+        EXPECT_EQ(ChordNames(file.music), Lines(strikes, "Am"));
+        EXPECT_EQ(Melodies(file.music), (std::vector<std::vector<int>>{{1}}));
     }
 }
 
 TEST(Parse, CompletesOnlyTheChordListUnderRandomGroove) {
-    CommandFile file("");
-    GlobalRandom().seed(7);
-    ASSERT_EQ(file.Parse({kRulerLine, "RandomGroove", "G", kRulerLine, "+###+###", "C"}), 5);
+    EXPECT_EQ(Parse({kRulerLine, "RandomGroove", "G", kRulerLine, "+###+###", "C"}, {}, 7).status,
+              5);
 }
 
 TEST(ReadNotePositionLine, RefusesLineWhoseFirstNonBlankIsNoPlus) {
     // The parser takes such lines for comments; the reader still refuses them.
     for (const std::string line : {"  #+", ""}) {
-        CommandFile file("");
         const Lines lines;
-        ParseState state(lines);
-        state.lineNumber = 7;
-        state.rulerLength = 32;
-        EXPECT_EQ(ReadNotePositionLine(file, state, line), 21) << line;
-        EXPECT_EQ(file.statusText, "Line 7: First non-space character must be a plus (+).");
+        Random random(1);
+        ParseRun run(lines, {}, random);
+        run.lineNumber = 7;
+        run.rulerLength = 32;
+        EXPECT_EQ(ReadNotePositionLine(run, line), 21) << line;
+        EXPECT_EQ(run.failure.text, "Line 7: First non-space character must be a plus (+).");
     }
 }
 
@@ -471,31 +486,33 @@ TEST(LoadAndParse, ReadsFileWithByteOrderMarkAndCrLf) {
     const std::string name = dir.File("song.txt");
     testsupport::WriteFile(name, "\xEF\xBB\xBF+Velocity=90\r\n" + kRulerLine + "\r\n" +
                                      kFourStrikes + "\r\nC, Am, F, G\r\n");
-    CommandFile file(name);
-    ASSERT_EQ(file.LoadAndParse(), 0) << file.statusText;
-    EXPECT_EQ(file.params.Velocity, 90);
-    EXPECT_EQ(file.lines.at(1), kRulerLine);
+    Random random(1);
+    const Expected<ParsedFile> file = LoadCommandFile(name, {}, random);
+    ASSERT_TRUE(file) << file.error().text;
+    EXPECT_EQ(file->params.Velocity, 90);
+    EXPECT_EQ(file->lines.at(1), kRulerLine);
 }
 
 TEST(LoadAndParse, RefusesMissingFile) {
     testsupport::TempDir dir;
-    CommandFile file(dir.File("missing.txt"));
-    EXPECT_EQ(file.LoadAndParse(), 1);
-    EXPECT_EQ(file.statusText, "Unable to open input file.");
+    Random random(1);
+    const Expected<ParsedFile> file = LoadCommandFile(dir.File("missing.txt"), {}, random);
+    ASSERT_FALSE(file);
+    EXPECT_EQ(file.error(), (Failure{1, "Unable to open input file."}));
 }
 
 TEST(LoadAndParse, ReadsMinimalExample) {
-    CommandFile file(testsupport::ExamplePath("minimal.txt"));
-    ASSERT_EQ(file.LoadAndParse(), 0) << file.statusText;
-    EXPECT_EQ(file.music.chords, (Lines{"C", "Am", "F", "G"}));
+    Random random(1);
+    const Expected<ParsedFile> file =
+        LoadCommandFile(testsupport::ExamplePath("minimal.txt"), {}, random);
+    ASSERT_TRUE(file) << file.error().text;
+    EXPECT_EQ(ChordNames(file->music), (Lines{"C", "Am", "F", "G"}));
 }
 
 TEST(Parse, ClosesCommentBlockOnlyAtALineEndingInCloseMark) {
-    CommandFile file("");
-    ASSERT_EQ(file.Parse(WithMusic(
-                  {"(# opened #)", "+Velocity=1x", "still a comment #)", "+Velocity=90"})),
-              0)
-        << file.statusText;
+    const Parsed file =
+        Parse(WithMusic({"(# opened #)", "+Velocity=1x", "still a comment #)", "+Velocity=90"}));
+    ASSERT_EQ(file.status, 0) << file.statusText;
     EXPECT_EQ(file.params.Velocity, 90);
     EXPECT_EQ(file.parameterLines[static_cast<std::size_t>(*FindParameter("Velocity"))], 4);
 }

@@ -7,7 +7,8 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "cmdfile/CommandFile.h"
+#include "app/FilePolicy.h"
+#include "cmdfile/Parse.h"
 #include "util/TextUtil.h"
 
 using testsupport::ReadFile;
@@ -20,9 +21,7 @@ namespace {
 const std::string kRulerLine(kRuler);
 
 std::vector<std::string> FileLines(const std::string& fileName) {
-    std::vector<std::string> lines;
-    ReadTextLines(fileName, lines);
-    return lines;
+    return ReadTextFile(fileName).value_or(std::vector<std::string>{});
 }
 
 // Renders song.txt in `dir` over song.mid; a render that fails prints its message.
@@ -77,7 +76,7 @@ TEST(RandomChordsCli, EachRenderKeepsTheHistoryNewestFirst) {
     TempDir dir;
     const std::vector<std::string> header = {"# Three renders", "+RandomChordReplacementKey=C", ""};
     WriteFile(dir.File("song.txt"),
-              testsupport::JoinLines(header) + kRulerLine + "\n+###+###+###\n?Am, F, ?C\n");
+              JoinLines(header) + kRulerLine + "\n+###+###+###\n?Am, F, ?C\n");
     std::vector<std::string> lists = {"?Am, F, ?C"};  // oldest first
     for (int render = 1; render <= 3; ++render) {
         Render(dir);

@@ -2,20 +2,22 @@
 
 #include <set>
 
-#include "cmdfile/CommandFile.h"
+#include "cmdfile/Grid.h"
 #include "cmdfile/ReplacementHistory.h"
+#include "harmony/KeyPools.h"
 #include "util/Random.h"
 
 namespace {
 
 // A key whose pool yields only F, G and Bdim: plain majors, 1 F, 1 G, 98 Bdim.
-CommandFile ThreeChordKey() {
-    CommandFile file("");
-    for (std::size_t i = 0; i < 17; ++i) file.params.chordTypeWeights[i] = 0;
-    file.params.chordTypeWeights[0] = 1;
-    file.params.majorChordBiasValues = {0, 2, 0};
-    EXPECT_TRUE(file.BuildKeyPools("C"));
-    return file;
+KeyPools ThreeChordKey() {
+    KeyPoolSettings settings;
+    for (std::size_t i = 0; i < 17; ++i) settings.weights[i] = 0;
+    settings.weights[0] = 1;
+    settings.majorBias = {0, 2, 0};
+    const std::optional<KeyPools> pools = BuildKeyPools("C", settings);
+    EXPECT_TRUE(pools.has_value());
+    return pools.value_or(KeyPools{});
 }
 
 }  // namespace
@@ -74,17 +76,17 @@ TEST(HistoryLimit, CountsOnlyThePoolsThatCanBeDrawnFrom) {
         int limit;
     } cases[] = {{0, 43}, {1, 87}, {99, 87}, {100, 43}};
     for (const auto& c : cases) {
-        CommandFile file("");
-        file.params.ModalInterchangeChancePercentage = static_cast<std::uint8_t>(c.percent);
-        ASSERT_TRUE(file.BuildKeyPools("C"));
-        EXPECT_EQ(HistoryLimit(file.keyPools, c.percent), c.limit) << c.percent;
+        KeyPoolSettings settings;
+        settings.parallelPercent = c.percent;
+        const std::optional<KeyPools> pools = BuildKeyPools("C", settings);
+        ASSERT_TRUE(pools.has_value());
+        EXPECT_EQ(HistoryLimit(*pools, c.percent), c.limit) << c.percent;
     }
 }
 
 TEST(DrawReplacementChord, AvoidsTheWrittenChordAndTheHistoryOfItsSlot) {
-    CommandFile file = ThreeChordKey();
-    GlobalRandom().seed(3);
-    KeyRandom().seed(4);
+    KeyPools pools = ThreeChordKey();
+    Random random(3);
     const struct {
         const char* written;
         std::vector<std::string> history;
@@ -98,7 +100,7 @@ TEST(DrawReplacementChord, AvoidsTheWrittenChordAndTheHistoryOfItsSlot) {
     for (const auto& c : cases) {
         for (int i = 0; i < 50; ++i) {
             const std::optional<std::string> chord =
-                DrawReplacementChord(file.keyPools, c.written, c.slot, c.history);
+                DrawReplacementChord(pools, c.written, c.slot, c.history, random);
             ASSERT_TRUE(chord.has_value()) << c.written;
             EXPECT_TRUE(c.allowed.count(*chord)) << c.written << " gave " << *chord;
         }
@@ -106,8 +108,7 @@ TEST(DrawReplacementChord, AvoidsTheWrittenChordAndTheHistoryOfItsSlot) {
 }
 
 TEST(DrawReplacementChord, GivesUpWhenEveryChordIsExcluded) {
-    CommandFile file = ThreeChordKey();
-    GlobalRandom().seed(5);
-    KeyRandom().seed(6);
-    EXPECT_FALSE(DrawReplacementChord(file.keyPools, "F", 1, {"#?G", "#?Bdim"}).has_value());
+    KeyPools pools = ThreeChordKey();
+    Random random(5);
+    EXPECT_FALSE(DrawReplacementChord(pools, "F", 1, {"#?G", "#?Bdim"}, random).has_value());
 }

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "TestSupport.h"
-#include "cmdfile/CommandFile.h"
+#include "cmdfile/Parse.h"
 
 namespace {
 
@@ -127,16 +127,21 @@ TEST(SetParameterCommand, ReportsWriteFailureAndKeepsFile) {
     EXPECT_EQ(ReadFile(name), kWithAutoMelody);
 }
 
-// The renderer records the history count through the same step on rewriteLines.
+// The renderer records the history count through the same step on the parsed lines.
 TEST(SetParameter, EditsTheListItIsGiven) {
     const std::vector<std::string> lines = {"+Velocity=90", kRulerLine, "+###", "C"};
-    CommandFile file("");
-    ASSERT_EQ(file.Parse(lines), 0);
-    std::vector<std::string> edited = file.rewriteLines;
-    EXPECT_EQ(file.SetParameter(edited, "SYS_RCRHistoryCount=3"), 0);
-    EXPECT_EQ(file.statusText, "We're golden!");
-    EXPECT_EQ(edited, (std::vector<std::string>{"+Velocity=90", "+SYS_RCRHistoryCount = 3", "",
-                                                kRulerLine, "+###", "C"}));
-    EXPECT_EQ(file.SetParameter(edited, "+Velocity = 70"), 0);
-    EXPECT_EQ(edited.front(), "+Velocity = 70");
+    Random random(1);
+    const Expected<ParsedFile> file = ParseCommandFile(lines, {}, random);
+    ASSERT_TRUE(file);
+    const Expected<std::vector<std::string>> edited =
+        SetParameter(file->lines, *file, "SYS_RCRHistoryCount=3");
+    ASSERT_TRUE(edited);
+    EXPECT_EQ(*edited, (std::vector<std::string>{"+Velocity=90", "+SYS_RCRHistoryCount = 3", "",
+                                                 kRulerLine, "+###", "C"}));
+    const Expected<std::vector<std::string>> again = SetParameter(*edited, *file, "+Velocity = 70");
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->front(), "+Velocity = 70");
+    const Expected<std::vector<std::string>> unknown = SetParameter(lines, *file, "+Tempo=90");
+    ASSERT_FALSE(unknown);
+    EXPECT_EQ(unknown.error(), (Failure{18, "Invalid command file parameter: +Tempo"}));
 }

@@ -102,7 +102,7 @@ TEST(AutoChordsCommand, ReplacesOnlyTheFirstBlockWithTheBarsAsked) {
         TempDir dir;
         const std::vector<std::string> input =
             MakeInput("+AutoChordsNumBars=" + std::to_string(c.bars), "Am");
-        testsupport::WriteFile(dir.File("in.txt"), testsupport::JoinLines(input));
+        testsupport::WriteFile(dir.File("in.txt"), JoinLines(input));
         const auto result = RunVorlax({"-ac", "in.txt", "out.txt"}, dir.path().string());
         ASSERT_EQ(result.out, "") << c.bars;
         const std::vector<std::string> out = ReadLines(dir.File("out.txt"));
@@ -149,8 +149,8 @@ TEST(AutoChordsCommand, ReplacesOnlyTheFirstBlockWithTheBarsAsked) {
 TEST(AutoChordsCommand, ChordsComeFromThePoolOfTheFirstChordsKey) {
     for (const KeyCase& key : kKeys) {
         TempDir dir;
-        testsupport::WriteFile(dir.File("in.txt"), testsupport::JoinLines(MakeInput(
-                                                       "+AutoChordsNumBars=16", key.firstChord)));
+        testsupport::WriteFile(dir.File("in.txt"),
+                               JoinLines(MakeInput("+AutoChordsNumBars=16", key.firstChord)));
         for (int run = 0; run < 10; ++run) {
             const auto result = RunVorlax({"-ac", "in.txt", "out.txt", "-o"}, dir.path().string());
             ASSERT_EQ(result.out, "") << key.firstChord;
@@ -168,7 +168,7 @@ TEST(AutoChordsCommand, OutputRendersEveryTime) {
         TempDir dir;
         testsupport::WriteFile(
             dir.File("in.txt"),
-            testsupport::JoinLines(MakeInput("+AutoChordsNumBars=" + std::to_string(bars), "Dm7")));
+            JoinLines(MakeInput("+AutoChordsNumBars=" + std::to_string(bars), "Dm7")));
         for (int run = 0; run < 10; ++run) {
             const auto result = RunVorlax({"-ac", "in.txt", "out.txt", "-o"}, dir.path().string());
             ASSERT_EQ(result.out, "") << bars;
@@ -182,7 +182,7 @@ TEST(AutoChordsCommand, WritesTheOldRulerWhenAskedAndIgnoresTheReplacementKey) {
     std::vector<std::string> input = MakeInput("+WriteOldRuler=1", "Am");
     // A key that random chord replacement would refuse: automatic chords ignore it.
     input.insert(input.begin() + 2, "+RandomChordReplacementKey=H");
-    testsupport::WriteFile(dir.File("in.txt"), testsupport::JoinLines(input));
+    testsupport::WriteFile(dir.File("in.txt"), JoinLines(input));
     const auto result = RunVorlax({"-ac", "in.txt", "out.txt"}, dir.path().string());
     ASSERT_EQ(result.out, "");
     const std::vector<std::string> out = ReadLines(dir.File("out.txt"));
@@ -203,11 +203,10 @@ TEST(AutoChordsCommand, KeepsChordsLentToOrBorrowedFromTheNextBlock) {
     };
     for (const auto& c : cases) {
         TempDir dir;
-        testsupport::WriteFile(dir.File("in.txt"),
-                               testsupport::JoinLines({"+AutoChordsNumBars=2", "", kBar,
-                                                       "+###+###+#######+###############",
-                                                       c.firstList, kBar, "+###############+###",
-                                                       c.secondList}));
+        testsupport::WriteFile(
+            dir.File("in.txt"),
+            JoinLines({"+AutoChordsNumBars=2", "", kBar, "+###+###+#######+###############",
+                       c.firstList, kBar, "+###############+###", c.secondList}));
         for (int run = 0; run < 10; ++run) {
             const auto made = RunVorlax({"-ac", "in.txt", "out.txt", "-o"}, dir.path().string());
             ASSERT_EQ(made.out, "") << c.what;

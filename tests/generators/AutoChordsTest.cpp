@@ -4,7 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "cmdfile/CommandFile.h"
+#include "cmdfile/Parse.h"
+#include "cmdfile/ParseSupport.h"
 #include "generators/AutoChords.h"
 #include "util/Random.h"
 
@@ -33,7 +34,8 @@ std::size_t CountItems(const std::string& chordLine) {
 
 TEST(NoteLengthPool, ShortShareTakesTheFirstEntriesFromFourToSixteen) {
     for (const int share : {0, 35, 100, 250}) {
-        const NoteLengthPool pool = BuildNoteLengthPool(share);
+        Random random(static_cast<std::uint32_t>(share));
+        const NoteLengthPool pool = BuildNoteLengthPool(share, random);
         for (std::size_t i = 0; i < pool.lengths.size(); ++i) {
             const bool isShort = static_cast<int>(i) < share;
             const int low = isShort ? 4 : 17;
@@ -67,9 +69,9 @@ TEST(MakeChordRhythmLine, NotesStartOnEighthsAndFillTheLineFromColumnZero) {
     for (const auto& c : cases) {
         for (const int columns : {64, 128}) {
             for (int run = 0; run < 100; ++run) {
-                const NoteLengthPool pool = BuildNoteLengthPool(c.share);
-                RhythmRandom().seed(static_cast<unsigned>(run + 1));
-                const ChordRhythmLine rhythm = MakeChordRhythmLine(pool, columns);
+                Random random(static_cast<std::uint32_t>(run + 1));
+                const NoteLengthPool pool = BuildNoteLengthPool(c.share, random);
+                const ChordRhythmLine rhythm = MakeChordRhythmLine(pool, columns, random);
                 const std::string& line = rhythm.noteLine;
                 ASSERT_EQ(line.size(), static_cast<std::size_t>(columns));
                 EXPECT_EQ(line.find_first_not_of("+# "), std::string::npos) << line;
@@ -103,19 +105,18 @@ TEST(RewriteWithAutoChords, OnlyTheFirstBlockGivesWayToTheGeneratedGroups) {
         "F",                           // 11
     };
     MusicData music;
-    music.noteLines = {"+###+###", "+#######"};
-    music.noteLineNumbers = {5, 10};
-    music.chordLineNumbers = {7, 11};
-    music.rulerLineNumbers = {3, 9};
-    music.barsPerRulerLine = {1, 1};
-    music.chords = {"Am", "G", "F"};
+    music.blocks = {parsetest::Block(3, 1, 5, "+###+###", 7, 2),
+                    parsetest::Block(9, 1, 10, "+#######", 11, 1)};
+    music.chords = parsetest::Chords({"Am", "G", "F"});
     AutoChordsSettings settings;
     settings.geometry = GeometryForBars(8);
     settings.ruler = std::string(kOldRuler);
     int drawn = 0;
     const auto drawChord = [&drawn] { return std::string(drawn++ % 2 == 0 ? "C7" : "C9"); };
 
-    const std::vector<std::string> out = RewriteWithAutoChords(lines, music, settings, drawChord);
+    Random random(1);
+    const std::vector<std::string> out =
+        RewriteWithAutoChords(lines, music, settings, drawChord, random);
 
     const std::string fourBars = std::string(kOldRuler) + std::string(kOldRuler) +
                                  std::string(kOldRuler) + std::string(kOldRuler);

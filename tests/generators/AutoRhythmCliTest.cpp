@@ -69,7 +69,7 @@ std::vector<ChordEntry> ReadChordLine(const std::string& line) {
 
 TEST(AutoRhythmCommand, ReplacesNoteAndChordLinesAndCopiesEveryOtherLine) {
     TempDir dir;
-    testsupport::WriteFile(dir.File("in.txt"), testsupport::JoinLines(kInput));
+    testsupport::WriteFile(dir.File("in.txt"), JoinLines(kInput));
     for (int run = 0; run < 20; ++run) {
         const auto result = RunVorlax({"-ar", "in.txt", "out.txt", "-o"}, dir.path().string());
         ASSERT_EQ(result.out, "");
@@ -104,7 +104,7 @@ TEST(AutoRhythmCommand, OutputRendersEveryTime) {
     std::vector<std::string> input = kInput;
     input.erase(input.begin() + 8);  // no melody line: its values would no longer match
     input.insert(input.begin() + 1, "+AutoRhythmConsecutiveNoteChancePercentage=60");
-    testsupport::WriteFile(dir.File("in.txt"), testsupport::JoinLines(input));
+    testsupport::WriteFile(dir.File("in.txt"), JoinLines(input));
     for (int run = 0; run < 30; ++run) {
         const auto result = RunVorlax({"-ar", "in.txt", "out.txt", "-o"}, dir.path().string());
         ASSERT_EQ(result.out, "");
@@ -114,7 +114,7 @@ TEST(AutoRhythmCommand, OutputRendersEveryTime) {
 
 TEST(AutoRhythmCommand, OneColumnStrikeInAnOddColumnKeepsItsNote) {
     TempDir dir;
-    testsupport::WriteFile(dir.File("in.txt"), testsupport::JoinLines({kBar, "   ++###", "C, G"}));
+    testsupport::WriteFile(dir.File("in.txt"), JoinLines({kBar, "   ++###", "C, G"}));
     for (int run = 0; run < 10; ++run) {
         const auto result = RunVorlax({"-ar", "in.txt", "out.txt", "-o"}, dir.path().string());
         ASSERT_EQ(result.out, "");
@@ -128,9 +128,8 @@ TEST(AutoRhythmCommand, OneColumnStrikeInAnOddColumnKeepsItsNote) {
 
 TEST(AutoRhythmCommand, ReplacedChordsAreWrittenAsDrawnWithoutTheirMark) {
     TempDir dir;
-    testsupport::WriteFile(dir.File("in.txt"),
-                           testsupport::JoinLines({"+RandomChordReplacementKey=C", kBar,
-                                                   "+###+###+###+###", "?G, ?Am(2), F"}));
+    testsupport::WriteFile(dir.File("in.txt"), JoinLines({"+RandomChordReplacementKey=C", kBar,
+                                                          "+###+###+###+###", "?G, ?Am(2), F"}));
     for (int run = 0; run < 10; ++run) {
         const auto result = RunVorlax({"-ar", "in.txt", "out.txt", "-o"}, dir.path().string());
         ASSERT_EQ(result.out, "");

@@ -4,7 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "cmdfile/CommandFile.h"
+#include "cmdfile/Parse.h"
+#include "cmdfile/ParseSupport.h"
 #include "generators/AutoRhythm.h"
 #include "util/Random.h"
 
@@ -80,8 +81,9 @@ TEST(MakeAutoRhythmLine, FillsEachStrikesSegmentWithItsOwnNotes) {
     for (const auto& input : kInputs) {
         const std::vector<int> strikes = StrikeColumns(input.line);
         for (unsigned seed = 1; seed <= 200; ++seed) {
-            GlobalRandom().seed(seed);
-            const AutoRhythmLine out = MakeAutoRhythmLine(input.line, input.columns, settings);
+            Random random(seed);
+            const AutoRhythmLine out =
+                MakeAutoRhythmLine(input.line, input.columns, settings, random);
             ASSERT_EQ(out.noteLine.size(), static_cast<std::size_t>(input.columns));
             ASSERT_EQ(out.noteCounts.size(), strikes.size());
             EXPECT_EQ(out.noteLine.substr(0, static_cast<std::size_t>(strikes[0])),
@@ -107,9 +109,9 @@ TEST(MakeAutoRhythmLine, NotesTakeTheirLengthsFromTheNoteBiasOnly) {
     const AutoRhythmSettings settings = Settings("0, 0, 0, 1, 0, 1", "0, 0, 1, 0, 0, 1", 0);
     for (const auto& input : kInputs) {
         for (unsigned seed = 1; seed <= 200; ++seed) {
-            GlobalRandom().seed(seed);
+            Random random(seed);
             const std::string line =
-                MakeAutoRhythmLine(input.line, input.columns, settings).noteLine;
+                MakeAutoRhythmLine(input.line, input.columns, settings, random).noteLine;
             for (int length : NoteLengths(line)) {
                 EXPECT_TRUE(length == 4 || length == 1) << line;
             }
@@ -134,9 +136,9 @@ TEST(MakeAutoRhythmLine, ConsecutiveNoteChanceDecidesWhatFollowsANote) {
         for (const auto& input : kInputs) {
             const std::vector<int> strikes = StrikeColumns(input.line);
             for (unsigned seed = 1; seed <= 200; ++seed) {
-                GlobalRandom().seed(seed);
+                Random random(seed);
                 const std::string line =
-                    MakeAutoRhythmLine(input.line, input.columns, settings).noteLine;
+                    MakeAutoRhythmLine(input.line, input.columns, settings, random).noteLine;
                 for (std::size_t k = 0; k < strikes.size(); ++k) {
                     const int end = k + 1 < strikes.size() ? strikes[k + 1] : input.columns;
                     for (int c = strikes[k] + 1; c < end; ++c) {
@@ -160,9 +162,9 @@ TEST(MakeAutoRhythmLine, ConsecutiveNoteChanceDecidesWhatFollowsANote) {
 TEST(MakeAutoRhythmLine, StrikeInAnOddColumnRestsFirstUnlessItsSegmentIsThatColumn) {
     const AutoRhythmSettings settings = DefaultSettings();
     for (unsigned seed = 1; seed <= 50; ++seed) {
-        GlobalRandom().seed(seed);
+        Random random(seed);
         // Strikes in columns 3 (a one-column segment), 4 and 9.
-        const AutoRhythmLine out = MakeAutoRhythmLine("   ++####+", 32, settings);
+        const AutoRhythmLine out = MakeAutoRhythmLine("   ++####+", 32, settings, random);
         EXPECT_EQ(out.noteLine.substr(0, 5), "   ++") << out.noteLine;
         EXPECT_EQ(out.noteCounts[0], 1);
         EXPECT_EQ(out.noteLine[9], ' ') << out.noteLine;
@@ -187,15 +189,13 @@ TEST(RewriteWithAutoRhythm, ReplacesTheLinesTheParserReadAndKeepsEveryOtherLine)
         "+",                                        // 13 (the file ends before its chords)
     };
     MusicData music;
-    music.noteLines = {"+###+###", "+#######", "+"};
-    music.noteLineNumbers = {4, 10, 13};
-    music.chordLineNumbers = {7, 11, 0};
-    music.rulerLineNumbers = {2, 9, 12};
-    music.barsPerRulerLine = {1, 2, 1};
-    music.chords = {"C", "C", "Am", "G"};
+    music.blocks = {parsetest::Block(2, 1, 4, "+###+###", 7, 2),
+                    parsetest::Block(9, 2, 10, "+#######", 11, 2),
+                    parsetest::Block(12, 1, 13, "+", 0, 0)};
+    music.chords = parsetest::Chords({"C", "C", "Am", "G"});
     const AutoRhythmSettings settings = DefaultSettings();
-    GlobalRandom().seed(7);
-    const std::vector<std::string> out = RewriteWithAutoRhythm(lines, music, settings);
+    Random random(7);
+    const std::vector<std::string> out = RewriteWithAutoRhythm(lines, music, settings, random);
 
     ASSERT_EQ(out.size(), lines.size() + 1);
     for (std::size_t i : {0, 1, 2, 4, 5, 7, 8, 11}) EXPECT_EQ(out[i], lines[i]) << "line " << i + 1;
@@ -203,10 +203,10 @@ TEST(RewriteWithAutoRhythm, ReplacesTheLinesTheParserReadAndKeepsEveryOtherLine)
     EXPECT_EQ(out[9].size(), 64u);
     EXPECT_EQ(out[12].size(), 32u);
     // The new chord lists: every old strike's chord with its new count.
-    GlobalRandom().seed(7);
-    const AutoRhythmLine first = MakeAutoRhythmLine("+###+###", 32, settings);
-    const AutoRhythmLine second = MakeAutoRhythmLine("+#######", 64, settings);
-    const AutoRhythmLine third = MakeAutoRhythmLine("+", 32, settings);
+    Random replay(7);
+    const AutoRhythmLine first = MakeAutoRhythmLine("+###+###", 32, settings, replay);
+    const AutoRhythmLine second = MakeAutoRhythmLine("+#######", 64, settings, replay);
+    const AutoRhythmLine third = MakeAutoRhythmLine("+", 32, settings, replay);
     EXPECT_EQ(out[3], first.noteLine);
     EXPECT_EQ(out[6], "C(" + std::to_string(first.noteCounts[0]) + "), C(" +
                           std::to_string(first.noteCounts[1]) + ")");

@@ -6,7 +6,7 @@
 
 #include "GeneratorTestSupport.h"
 #include "TestSupport.h"
-#include "cmdfile/CommandFile.h"
+#include "cmdfile/Parse.h"
 #include "generators/FunkGroove.h"
 #include "util/TextUtil.h"
 
@@ -65,8 +65,7 @@ TEST(FunkGroove, EveryRunWritesTheWholeFileWithItsChordRulesAndRenders) {
         const std::string text = testsupport::ReadFile(dir.File(name));
         ASSERT_FALSE(text.empty());
         EXPECT_EQ(text.back(), '\n');
-        std::vector<std::string> lines;
-        ReadTextLines(dir.File(name), lines);
+        const std::vector<std::string> lines = generatortest::ReadLines(dir.File(name));
         ASSERT_EQ(lines.size(), 51u);
         EXPECT_EQ(lines[0], "+TrackName=Random Funk Groove (" + name + ")");
         EXPECT_EQ(std::vector<std::string>(lines.begin() + 1, lines.begin() + 19), kExpectedHead);
@@ -116,8 +115,7 @@ TEST(FunkGroove, TrackNameKeepsTheOutputNameAsTyped) {
     std::filesystem::create_directories(dir.path() / "sub");
     const auto result = RunVorlax({"-rfg", "sub/../sub/g.txt"}, dir.path().string());
     ASSERT_EQ(result.out, "");
-    std::vector<std::string> lines;
-    ReadTextLines(dir.File("sub/g.txt"), lines);
+    const std::vector<std::string> lines = generatortest::ReadLines(dir.File("sub/g.txt"));
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines[0], "+TrackName=Random Funk Groove (sub/../sub/g.txt)");
 }

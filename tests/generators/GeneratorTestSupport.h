@@ -6,14 +6,13 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "app/FilePolicy.h"
 #include "util/TextUtil.h"
 
 namespace generatortest {
 
 inline std::vector<std::string> ReadLines(const std::string& fileName) {
-    std::vector<std::string> lines;
-    ReadTextLines(fileName, lines);
-    return lines;
+    return ReadTextFile(fileName).value_or(std::vector<std::string>{});
 }
 
 // A generated command file must render as a user would render it: the program prints

@@ -1,8 +1,6 @@
-#include "harmony/ChordVocabulary.h"
-
 #include <gtest/gtest.h>
 
-#include "cmdfile/CommandFile.h"
+#include "harmony/ChordVocabulary.h"
 
 struct ChordCase {
     const char* name;
@@ -12,13 +10,15 @@ struct ChordCase {
     std::vector<int> intervals;
 };
 
-void PrintTo(const ChordCase& c, std::ostream* os) { *os << '"' << c.name << '"'; }
+void PrintTo(const ChordCase& c, std::ostream* os) {
+    *os << '"' << c.name << '"';
+}
 
 class ParseChordTest : public testing::TestWithParam<ChordCase> {};
 
 TEST_P(ParseChordTest, ReadsRootSuffixAndIntervals) {
     const ChordCase& c = GetParam();
-    const std::optional<ParsedChord> chord = CommandFile("").ParseChord(c.name);
+    const std::optional<ParsedChord> chord = ParseChordName(c.name, "3");
     ASSERT_EQ(chord.has_value(), c.valid) << c.name;
     if (chord) {
         EXPECT_EQ(chord->rootNote, c.rootNote) << c.name;
@@ -29,19 +29,18 @@ TEST_P(ParseChordTest, ReadsRootSuffixAndIntervals) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    WorkedExamples, ParseChordTest,
-    testing::Values(ChordCase{"C", true, 60, "maj", {4, 7}},
-                    ChordCase{"Am7", true, 69, "m7", {3, 7, 10}},
-                    ChordCase{"Bbm7b5", true, 70, "m7b5", {3, 6, 10}},
-                    ChordCase{"f#sus4", true, 66, "sus4", {5, 7}},
-                    ChordCase{"Ebmaj", true, 63, "maj", {4, 7}},
-                    ChordCase{"E5", true, 64, "5", {7}},
-                    ChordCase{"am7", true, 69, "m7", {3, 7, 10}},
-                    ChordCase{"Cmaj7", true, 60, "maj7", {4, 7, 11}},
-                    ChordCase{"Db9", true, 61, "9", {4, 7, 10, 14}},
-                    ChordCase{"A#", true, 70, "maj", {4, 7}},
-                    ChordCase{"Gdim7", true, 67, "dim7", {3, 6, 9}}));
+INSTANTIATE_TEST_SUITE_P(WorkedExamples, ParseChordTest,
+                         testing::Values(ChordCase{"C", true, 60, "maj", {4, 7}},
+                                         ChordCase{"Am7", true, 69, "m7", {3, 7, 10}},
+                                         ChordCase{"Bbm7b5", true, 70, "m7b5", {3, 6, 10}},
+                                         ChordCase{"f#sus4", true, 66, "sus4", {5, 7}},
+                                         ChordCase{"Ebmaj", true, 63, "maj", {4, 7}},
+                                         ChordCase{"E5", true, 64, "5", {7}},
+                                         ChordCase{"am7", true, 69, "m7", {3, 7, 10}},
+                                         ChordCase{"Cmaj7", true, 60, "maj7", {4, 7, 11}},
+                                         ChordCase{"Db9", true, 61, "9", {4, 7, 10, 14}},
+                                         ChordCase{"A#", true, 70, "maj", {4, 7}},
+                                         ChordCase{"Gdim7", true, 67, "dim7", {3, 6, 9}}));
 
 INSTANTIATE_TEST_SUITE_P(
     InvalidNames, ParseChordTest,
@@ -67,9 +66,9 @@ TEST(ParseNote, ReadsNameAndOctave) {
         int note;
         int accidental;
     } cases[] = {
-        {"C3", true, 60, 0}, {"Db4", true, 73, 2}, {"f#2", true, 54, 1}, {"B7", true, 119, 0},
-        {"C0", true, 24, 0}, {"C8", false, 0, 0},  {"C", false, 0, 0},   {"Cb3", false, 0, 0},
-        {"C#13", false, 0, 0},
+        {"C3", true, 60, 0},  {"Db4", true, 73, 2}, {"f#2", true, 54, 1},
+        {"B7", true, 119, 0}, {"C0", true, 24, 0},  {"C8", false, 0, 0},
+        {"C", false, 0, 0},   {"Cb3", false, 0, 0}, {"C#13", false, 0, 0},
     };
     for (const auto& c : cases) {
         const std::optional<ParsedNote> note = ParseNote(c.text);

@@ -5,7 +5,6 @@
 #include <set>
 #include <string>
 
-#include "cmdfile/CommandFile.h"
 #include "harmony/KeyPools.h"
 #include "util/Random.h"
 
@@ -154,10 +153,10 @@ TEST(PickChord, AllMajorWeightsZeroGiveOnlyPlainMajors) {
     for (std::size_t i = 0; i < 10; ++i) weights[i] = 0;
     ChordPool pool = MajorPool("C", weights, {22, 42, 32});
     EXPECT_EQ(pool.suffixLists[0], (std::vector<std::string>{""}));
-    KeyRandom().seed(7);
+    Random random(7);
     int majors = 0;
     for (int i = 0; i < 500; ++i) {
-        const PoolPick pick = PickChord(pool);
+        const PoolPick pick = PickChord(pool, random);
         if (pick.quality != ChordQuality::Major) continue;
         ++majors;
         EXPECT_EQ(pick.suffix, "");
@@ -167,10 +166,10 @@ TEST(PickChord, AllMajorWeightsZeroGiveOnlyPlainMajors) {
 
 TEST(PickChord, RemembersTheEntryAndSuffixDrawn) {
     ChordPool pool = MinorPool("G", kDefaultWeights, {22, 42, 32});
-    KeyRandom().seed(11);
+    Random random(11);
     std::set<std::string> suffixesSeen;
     for (int i = 0; i < 2000; ++i) {
-        const PoolPick pick = PickChord(pool);
+        const PoolPick pick = PickChord(pool, random);
         EXPECT_EQ(pool.lastPick.entryIndex, pick.entryIndex);
         EXPECT_EQ(pool.lastPick.suffix, pick.suffix);
         const PoolEntry& entry = pool.entries.at(pick.entryIndex);
@@ -186,61 +185,66 @@ TEST(PickChord, RemembersTheEntryAndSuffixDrawn) {
 }
 
 TEST(BuildKeyPools, MinorKeyWithoutInterchangeDrawsFromTheHomePool) {
-    CommandFile file("");
-    ASSERT_TRUE(file.BuildKeyPools("Gm"));
-    EXPECT_TRUE(file.keyPools.minor);
+    const std::optional<KeyPools> pools = BuildKeyPools("Gm", KeyPoolSettings{});
+    ASSERT_TRUE(pools.has_value());
+    EXPECT_TRUE(pools->minor);
     const std::set<std::string> home = {"Gm", "Cm", "Dm", "Bb", "Eb", "F", "Adim"};
-    EXPECT_EQ(EntryNames(file.keyPools.pools[kHomePool]), home);
+    EXPECT_EQ(EntryNames(pools->pools[kHomePool]), home);
     const std::set<std::string> parallel = {"G", "C", "D", "Am", "Bm", "Em", "Gbdim"};
-    EXPECT_EQ(EntryNames(file.keyPools.pools[kParallelPool]), parallel);
-    for (std::uint8_t pool : file.keyPools.selection) EXPECT_EQ(pool, kHomePool);
+    EXPECT_EQ(EntryNames(pools->pools[kParallelPool]), parallel);
+    for (std::uint8_t pool : pools->selection) EXPECT_EQ(pool, kHomePool);
 }
 
 TEST(BuildKeyPools, FullInterchangeSelectsOnlyTheParallelMinorPool) {
-    CommandFile file("");
-    file.params.ModalInterchangeChancePercentage = 100;
-    ASSERT_TRUE(file.BuildKeyPools("C"));
-    EXPECT_FALSE(file.keyPools.minor);
-    for (std::uint8_t pool : file.keyPools.selection) EXPECT_EQ(pool, kParallelPool);
+    KeyPoolSettings settings;
+    settings.parallelPercent = 100;
+    const std::optional<KeyPools> pools = BuildKeyPools("C", settings);
+    ASSERT_TRUE(pools.has_value());
+    EXPECT_FALSE(pools->minor);
+    for (std::uint8_t pool : pools->selection) EXPECT_EQ(pool, kParallelPool);
     const std::set<std::string> cMinor = {"Cm", "Fm", "Gm", "Eb", "Ab", "Bb", "Ddim"};
-    EXPECT_EQ(EntryNames(file.keyPools.pools[kParallelPool]), cMinor);
+    EXPECT_EQ(EntryNames(pools->pools[kParallelPool]), cMinor);
 }
 
 TEST(BuildKeyPools, SelectionListStartsWithTheParallelShare) {
-    CommandFile file("");
-    file.params.ModalInterchangeChancePercentage = 30;
-    ASSERT_TRUE(file.BuildKeyPools("C"));
+    KeyPoolSettings settings;
+    settings.parallelPercent = 30;
+    const std::optional<KeyPools> pools = BuildKeyPools("C", settings);
+    ASSERT_TRUE(pools.has_value());
     for (std::size_t i = 0; i < kPoolSize; ++i) {
-        EXPECT_EQ(file.keyPools.selection[i], i < 30 ? kParallelPool : kHomePool) << i;
+        EXPECT_EQ(pools->selection[i], i < 30 ? kParallelPool : kHomePool) << i;
     }
 }
 
 TEST(BuildKeyPools, UsesEachKeysOwnBiasTriple) {
-    CommandFile file("");
-    file.params.majorChordBiasValues = {100, 0, 0};
-    file.params.minorChordBiasValues = {0, 100, 0};
-    ASSERT_TRUE(file.BuildKeyPools("D"));
-    EXPECT_EQ(EntryCounts(file.keyPools.pools[kHomePool]),
-              (std::map<std::string, int>{{"D", 100}}));
-    EXPECT_EQ(EntryCounts(file.keyPools.pools[kParallelPool]),
+    KeyPoolSettings settings;
+    settings.majorBias = BiasTripleOf({100, 0, 0});
+    settings.minorBias = BiasTripleOf({0, 100, 0});
+    const std::optional<KeyPools> pools = BuildKeyPools("D", settings);
+    ASSERT_TRUE(pools.has_value());
+    EXPECT_EQ(EntryCounts(pools->pools[kHomePool]), (std::map<std::string, int>{{"D", 100}}));
+    EXPECT_EQ(EntryCounts(pools->pools[kParallelPool]),
               (std::map<std::string, int>{{"Gm", 50}, {"Am", 50}}));
 }
 
 TEST(BuildKeyPools, SharpKeyUsesTheFlatSpelling) {
-    CommandFile file("");
-    ASSERT_TRUE(file.BuildKeyPools("C#m"));
+    const std::optional<KeyPools> pools = BuildKeyPools("C#m", KeyPoolSettings{});
+    ASSERT_TRUE(pools.has_value());
     const std::set<std::string> home = {"Dbm", "Gbm", "Abm", "E", "A", "B", "Ebdim"};
-    EXPECT_EQ(EntryNames(file.keyPools.pools[kHomePool]), home);
+    EXPECT_EQ(EntryNames(pools->pools[kHomePool]), home);
 }
 
-TEST(BuildKeyPools, RefusesAnUnreadableRootAndBuildsOnlyOnce) {
-    CommandFile file("");
+// Every call builds the pools of the key it is given.
+TEST(BuildKeyPools, RefusesAnUnreadableRootAndBuildsTheKeyGiven) {
     for (const char* key : {"H", "Cb", ""}) {
-        EXPECT_FALSE(file.BuildKeyPools(key)) << key;
-        EXPECT_FALSE(file.keyPools.built) << key;
+        EXPECT_FALSE(BuildKeyPools(key, KeyPoolSettings{}).has_value()) << key;
     }
-    ASSERT_TRUE(file.BuildKeyPools("Am"));
-    EXPECT_TRUE(file.BuildKeyPools("E"));
-    EXPECT_EQ(file.keyPools.keyText, "Am");
-    EXPECT_TRUE(file.keyPools.minor);
+    const std::optional<KeyPools> am = BuildKeyPools("Am", KeyPoolSettings{});
+    ASSERT_TRUE(am.has_value());
+    EXPECT_EQ(am->keyText, "Am");
+    EXPECT_TRUE(am->minor);
+    const std::optional<KeyPools> e = BuildKeyPools("E", KeyPoolSettings{});
+    ASSERT_TRUE(e.has_value());
+    EXPECT_EQ(e->keyText, "E");
+    EXPECT_FALSE(e->minor);
 }

@@ -10,7 +10,7 @@
 
 #include "MidiBytes.h"
 #include "TestSupport.h"
-#include "cmdfile/CommandFile.h"
+#include "cmdfile/Parse.h"
 #include "midiimport/MidiReader.h"
 #include "util/TextUtil.h"
 
@@ -40,8 +40,8 @@ const Bytes kC = NoteEvents(Chord(0, 384, {60, 64, 67}));
 const Bytes kF = NoteEvents(Chord(0, 384, {65, 69, 72}));
 
 bool ParsesAsCommandFile(const std::string& content) {
-    CommandFile file("");
-    return file.Parse(SplitTextLines(content)) == kStatusOk;
+    Random random(1);
+    return ParseCommandFile(SplitTextLines(content), {}, random).has_value();
 }
 
 struct Outcome {

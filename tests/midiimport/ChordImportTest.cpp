@@ -3,7 +3,8 @@
 #include <cmath>
 #include <random>
 
-#include "cmdfile/CommandFile.h"
+#include "cmdfile/Parse.h"
+#include "cmdfile/ParseSupport.h"
 #include "harmony/ChordVocabulary.h"
 #include "midiimport/ChordImport.h"
 
@@ -246,8 +247,8 @@ TEST(AppendMusicData, ParsesAgainWithOneChordPerStrike) {
     const std::vector<std::string> names = {"C", "F", "G", "Bbm7", "Db"};
     std::vector<std::string> lines;
     AppendMusicData(groups, names, lines);
-    CommandFile file("");
-    ASSERT_EQ(file.Parse(lines), kStatusOk) << file.statusText;
+    const parsetest::Parsed file = parsetest::Parse(lines);
+    ASSERT_EQ(file.status, kStatusOk) << file.statusText;
     const std::vector<std::string> strikes = {"C", "F", "F", "G", "G", "Bbm7", "Db"};
-    EXPECT_EQ(file.music.chords, strikes);
+    EXPECT_EQ(parsetest::ChordNames(file.music), strikes);
 }

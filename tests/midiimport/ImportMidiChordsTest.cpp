@@ -4,6 +4,7 @@
 
 #include "MidiBytes.h"
 #include "TestSupport.h"
+#include "app/FilePolicy.h"
 
 using midibytes::Bytes;
 using midibytes::Chord;

@@ -3,7 +3,8 @@
 #include <filesystem>
 
 #include "TestSupport.h"
-#include "cmdfile/CommandFile.h"
+#include "app/Commands.h"
+#include "cmdfile/Parse.h"
 #include "midiimport/ChordImport.h"
 
 using testsupport::RunVorlax;
@@ -25,21 +26,22 @@ std::string PlainName(const std::string& chord) {
     return std::string(FlatNameOfPitchClass(parsed->rootNote % 12)) + suffix;
 }
 
-std::vector<StruckChord> StrikesOf(const CommandFile& file) {
+std::vector<StruckChord> StrikesOf(const ParsedFile& file) {
     std::vector<StruckChord> strikes;
     std::int64_t lineStart = 0;
     std::size_t chord = 0;
-    for (std::size_t line = 0; line < file.music.noteLines.size(); ++line) {
-        const std::string& notes = file.music.noteLines[line];
+    for (const MusicBlock& block : file.music.blocks) {
+        if (block.noteLine == 0) continue;
+        const std::string& notes = block.strikes;
         for (std::size_t column = 0; column < notes.size(); ++column) {
             if (notes[column] != '+') continue;
             std::size_t end = column + 1;
             while (end < notes.size() && notes[end] == '#') ++end;
             strikes.push_back({lineStart + static_cast<std::int64_t>(column),
                                lineStart + static_cast<std::int64_t>(end),
-                               PlainName(file.music.chords.at(chord++))});
+                               PlainName(file.music.chords.at(chord++).name)});
         }
-        lineStart += kColumnsPerBar * file.music.barsPerRulerLine.at(line);
+        lineStart += kColumnsPerBar * block.bars;
     }
     return strikes;
 }
@@ -58,7 +60,7 @@ std::vector<std::string> ChordsAsImported(const std::vector<StruckChord>& strike
     return chords;
 }
 
-bool PlaysPlainChords(const CommandFile& file) {
+bool PlaysPlainChords(const ParsedFile& file) {
     const Parameters& p = file.params;
     return p.Arpeggiator == 0 && !p.AutoMelody && !p.AllMelodyNotes && p.NoteStagger == 0 &&
            !p.funkStrumOn && !p.startOffsetActive && !p.endOffsetActive && !p.RootNoteOnly &&
@@ -73,8 +75,9 @@ TEST(RoundTrip, RenderedExamplesComeBackStrikeByStrike) {
          std::filesystem::directory_iterator(std::string(VORLAX_SOURCE_DIR) + "/examples")) {
         if (entry.path().extension() != ".txt") continue;
         const std::string name = entry.path().filename().string();
-        CommandFile original(entry.path().string());
-        if (original.LoadAndParse() != kStatusOk || !PlaysPlainChords(original)) continue;
+        Random random(1);
+        const Expected<ParsedFile> original = LoadCommandFile(entry.path().string(), {}, random);
+        if (!original || !PlaysPlainChords(*original)) continue;
         ++examplesTried;
 
         // Run as a user would, on a copy, since a render may write beside its input.
@@ -85,13 +88,14 @@ TEST(RoundTrip, RenderedExamplesComeBackStrikeByStrike) {
         const auto import = RunVorlax({"-m", "song.mid", "back.txt"}, dir.path().string());
         ASSERT_EQ(import.out, "") << name;
 
-        CommandFile imported(dir.File("back.txt"));
-        ASSERT_EQ(imported.LoadAndParse(), kStatusOk) << name << ": " << imported.statusText;
-        const std::vector<StruckChord> strikes = StrikesOf(original);
+        const Expected<ParsedFile> imported = LoadCommandFile(dir.File("back.txt"), {}, random);
+        ASSERT_TRUE(imported) << name << ": " << imported.error().text;
+        const std::vector<StruckChord> strikes = StrikesOf(*original);
         ASSERT_FALSE(strikes.empty()) << name;
         const int width = RulerWidth(strikes.back().endColumn);
         std::vector<std::string> importedChords;
-        for (const StruckChord& strike : StrikesOf(imported)) importedChords.push_back(strike.name);
+        for (const StruckChord& strike : StrikesOf(*imported))
+            importedChords.push_back(strike.name);
         EXPECT_EQ(importedChords, ChordsAsImported(strikes, width)) << name;
     }
     EXPECT_GT(examplesTried, 0);

@@ -5,7 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "cmdfile/CommandFile.h"
+#include "cmdfile/Parse.h"
+#include "cmdfile/ParseSupport.h"
 #include "render/Arpeggiator.h"
 #include "render/RenderDriver.h"
 #include "render/RenderTestSupport.h"
@@ -118,17 +119,18 @@ std::vector<std::string> ChordFile(int noteCount, const std::string& reg,
 // Checks the arpeggiator's own result on the rendered strikes, before the last pass that
 // enforces the rules on any list, and that the file then holds exactly those notes.
 std::string CheckRender(const std::vector<std::string>& lines) {
-    CommandFile file("");
-    if (file.Parse(lines) != 0) return "refused: " + file.statusText;
-    GlobalRandom().seed(11);
-    EventList events = BuildEvents(file).events;
+    const parsetest::Parsed file = parsetest::Parse(lines);
+    if (file.status != 0) return "refused: " + file.statusText;
+    Random random(11);
+    EventList events = BuildEvents(file, random).events;
     const Parameters& p = file.params;
-    Arpeggiate(events, {p.Arpeggiator, p.arpStepTicks, p.ArpGatePercent, p.ArpOctaveSteps});
+    Arpeggiate(events, {p.Arpeggiator, p.arpStepTicks, p.arpGate, p.ArpOctaveSteps});
     const std::string arpeggiated = BrokenWrittenFileRule(events);
     if (!arpeggiated.empty()) return "arpeggiator: " + arpeggiated;
-    GlobalRandom().seed(11);
+    Random again(11);
     std::vector<rendertest::Row> notes;
-    const std::string written = rendertest::CheckWrittenFile(RenderMidiBytes(file), &notes);
+    const std::string written =
+        rendertest::CheckWrittenFile(rendertest::RenderBytes(file, again), &notes);
     if (!written.empty()) return "written file: " + written;
     // A list that already obeys the rules is written as it is.
     return notes == rendertest::Rows(events) ? "" : "written notes differ from the arpeggio";

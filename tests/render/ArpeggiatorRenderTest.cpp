@@ -3,7 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "cmdfile/CommandFile.h"
+#include "cmdfile/Parse.h"
+#include "cmdfile/ParseSupport.h"
 #include "render/RenderDriver.h"
 #include "render/RenderTestSupport.h"
 
@@ -12,9 +13,10 @@ namespace {
 using rendertest::Row;
 
 std::vector<Row> Render(const std::vector<std::string>& lines) {
-    CommandFile file("");
-    EXPECT_EQ(file.Parse(lines), 0) << file.statusText;
-    return rendertest::Rows(RenderEvents(file).events);
+    const parsetest::Parsed file = parsetest::Parse(lines);
+    EXPECT_EQ(file.status, 0) << file.statusText;
+    Random random(1);
+    return rendertest::Rows(RenderEvents(file, random).events);
 }
 
 TEST(ArpeggiatedRender, PlaysTheChordAsEighthNotesFromStrikeToRelease) {

@@ -19,7 +19,7 @@ Parameters Settings(int velocity, int variation, int start, int end, bool trim) 
     params.RandNoteStartOffset = static_cast<std::uint8_t>(start);
     params.RandNoteEndOffset = static_cast<std::uint8_t>(end);
     params.RandNoteOffsetTrim = trim;
-    rendertest::DeriveEffectiveSettings(params);
+    DeriveSettings(params);
     return params;
 }
 
@@ -32,8 +32,8 @@ TEST(NoteVelocity, StaysInTheWindowAboveTheLoweredBase) {
                  {10, 100, 5, 105},
                  {50, 100, 0, 100}};
     for (const auto& c : cases) {
-        const Humaniser humaniser(Settings(c.velocity, c.variation, 0, 0, false), 0);
-        GlobalRandom().seed(3);
+        Random random(3);
+        const Humaniser humaniser(Settings(c.velocity, c.variation, 0, 0, false), 0, random);
         int lo = 999;
         int hi = -1;
         for (int i = 0; i < 4000; ++i) {
@@ -56,8 +56,8 @@ TEST(Offsets, TrimKeepsTheFirstStrikeLateAndTheLastReleaseEarly) {
                  {true, false, -32, 0},
                  {false, false, -32, 32}};
     for (const auto& c : cases) {
-        const Humaniser humaniser(Settings(80, 0, 32, 32, c.trim), 5);
-        GlobalRandom().seed(11);
+        Random random(11);
+        const Humaniser humaniser(Settings(80, 0, 32, 32, c.trim), 5, random);
         int lo = 999;
         int hi = -999;
         for (int i = 0; i < 4000; ++i) {
@@ -71,13 +71,12 @@ TEST(Offsets, TrimKeepsTheFirstStrikeLateAndTheLastReleaseEarly) {
 }
 
 TEST(Offsets, InactiveOffsetsDrawNothing) {
-    const Humaniser humaniser(Settings(80, 0, 0, 0, false), 0);
-    GlobalRandom().seed(5);
+    Random random(5);
+    const Humaniser humaniser(Settings(80, 0, 0, 0, false), 0, random);
     EXPECT_EQ(humaniser.StartOffset(0), 0);
     EXPECT_EQ(humaniser.EndOffset(0), 0);
     EXPECT_EQ(humaniser.NoteVelocity(), 80);
-    std::mt19937 untouched(5);
-    EXPECT_EQ(GlobalRandom()(), untouched());
+    EXPECT_EQ(random, Random(5));
 }
 
 TEST(RepairPairing, AlternatesEveryKeyStartingWithANoteOn) {

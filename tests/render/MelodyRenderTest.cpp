@@ -4,7 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "cmdfile/CommandFile.h"
+#include "cmdfile/Parse.h"
+#include "cmdfile/ParseSupport.h"
 #include "render/Melody.h"
 #include "render/RenderDriver.h"
 #include "util/Random.h"
@@ -23,11 +24,11 @@ struct Strike {
 };
 
 std::vector<Strike> RenderedStrikes(const Lines& lines, unsigned seed = 1) {
-    CommandFile file("");
-    EXPECT_EQ(file.Parse(lines), 0) << file.statusText;
-    GlobalRandom().seed(seed);
+    const parsetest::Parsed file = parsetest::Parse(lines);
+    EXPECT_EQ(file.status, 0) << file.statusText;
+    Random random(seed);
     std::vector<Strike> strikes;
-    for (const NoteEvent& e : RenderEvents(file).events) {
+    for (const NoteEvent& e : RenderEvents(file, random).events) {
         if (e.status == kNoteOn) strikes.push_back({e.tick, e.key});
     }
     return strikes;
@@ -133,12 +134,12 @@ TEST(AllMelodyNotes, SoundsEveryToneOfThePoolOnce) {
 }
 
 TEST(AutoMelody, RecordsEachLineForTheMelodyFile) {
-    CommandFile file("");
-    ASSERT_EQ(file.Parse({"+AutoMelody = 1", kRulerLine, "+###+###", "C, Am", "M: -1, 9",
-                          kRulerLine + kRulerLine, "+###", "G7"}),
-              0);
-    GlobalRandom().seed(7);
-    const RenderedEvents rendered = BuildEvents(file);
+    const parsetest::Parsed file =
+        parsetest::Parse({"+AutoMelody = 1", kRulerLine, "+###+###", "C, Am", "M: -1, 9",
+                          kRulerLine + kRulerLine, "+###", "G7"});
+    ASSERT_EQ(file.status, 0);
+    Random random(7);
+    const RenderedEvents rendered = BuildEvents(file, random);
     std::vector<int> keys;
     for (const NoteEvent& e : rendered.events) {
         if (e.status == kNoteOn) keys.push_back(e.key);

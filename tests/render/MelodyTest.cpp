@@ -119,12 +119,9 @@ TEST(MelodyFileName, InsertsTheTimestampBeforeTheExtension) {
 }
 
 TEST(MelodyFile, RecordsOneBlockPerLineReadyToPasteBack) {
-    MelodyRecord record;
-    record.chordNames = {"C", "Am"};
-    record.values = {4, 0};
     const std::string text =
         MelodyFileHeader("dir/song_261215040506.txt") +
-        MelodyFileBlock("$ . . . | . . . | . . . | . . . ", 1, "+###+###", record);
+        MelodyFileBlock("$ . . . | . . . | . . . | . . . ", 1, "+###+###", {4, 0}, {"C", "Am"});
     EXPECT_EQ(text,
               "+TrackName = song_261215040506.txt\n"
               "\n"
@@ -136,10 +133,7 @@ TEST(MelodyFile, RecordsOneBlockPerLineReadyToPasteBack) {
 }
 
 TEST(MelodyFile, RepeatsTheRulerForEachBar) {
-    MelodyRecord record;
-    record.chordNames = {"G7"};
-    record.values = {10};
-    EXPECT_EQ(MelodyFileBlock("[......|.......|.......|.......]", 2, "  +", record),
+    EXPECT_EQ(MelodyFileBlock("[......|.......|.......|.......]", 2, "  +", {10}, {"G7"}),
               "[......|.......|.......|.......][......|.......|.......|.......]\n"
               "  +\n"
               "G7\n"

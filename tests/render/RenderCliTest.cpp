@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "TestSupport.h"
+#include "app/FilePolicy.h"
 #include "render/RenderTestSupport.h"
 
 namespace {
@@ -16,9 +17,7 @@ using testsupport::TempDir;
 using testsupport::WriteFile;
 
 Bytes ReadBytes(const std::string& fileName) {
-    Bytes bytes;
-    ReadFileBytes(fileName, bytes);
-    return bytes;
+    return ReadBinaryFile(fileName).value_or(Bytes{});
 }
 
 const std::string kRuler = "$ . . . | . . . | . . . | . . . ";

@@ -15,13 +15,7 @@ using rendertest::Piece;
 using rendertest::Row;
 using rendertest::Rows;
 
-CommandFile MakeFile(const Piece& piece, const std::function<void(Parameters&)>& setup = {}) {
-    CommandFile file("");
-    rendertest::FillMusic(file, piece);
-    if (setup) setup(file.params);
-    rendertest::DeriveEffectiveSettings(file.params);
-    return file;
-}
+using rendertest::MakeFile;
 
 struct WalkCase {
     const char* what;
@@ -38,8 +32,9 @@ class BuildEventsTest : public testing::TestWithParam<WalkCase> {};
 
 TEST_P(BuildEventsTest, ProducesTheEventTable) {
     const WalkCase& c = GetParam();
-    const CommandFile file = MakeFile(c.piece, c.setup);
-    const std::vector<Row> rows = Rows(RenderEvents(file).events);
+    const ParsedFile file = MakeFile(c.piece, c.setup);
+    Random random(1);
+    const std::vector<Row> rows = Rows(RenderEvents(file, random).events);
     EXPECT_EQ(rows, c.events) << c.what << "\n" << Describe(rows);
 }
 
@@ -141,20 +136,20 @@ INSTANTIATE_TEST_SUITE_P(
             },
             {{0, 60, true, 80}, {21, 60, false, 80}, {48, 62, true, 80}, {69, 62, false, 80}}}));
 
-// Draws come from GlobalRandom in a fixed order: for every event its offset, then its
-// velocity. A seeded engine replaying that order predicts every value.
+// Draws come in a fixed order: for every event its offset, then its velocity. A seeded
+// engine replaying that order predicts every value.
 TEST(BuildEvents, DrawsOffsetThenVelocityPerEvent) {
-    CommandFile file = MakeFile(Piece{{"+###+###"}, {"C", "Am"}, {}}, [](Parameters& p) {
+    const ParsedFile file = MakeFile(Piece{{"+###+###"}, {"C", "Am"}, {}}, [](Parameters& p) {
         p.RandNoteStartOffset = 8;
         p.RandNoteEndOffset = 6;
         p.RandNoteOffsetTrim = true;
         p.RandVelVariation = 20;
         p.BassNote = true;
     });
-    GlobalRandom().seed(7);
-    const EventList events = BuildEvents(file).events;
+    Random random(7);
+    const EventList events = BuildEvents(file, random).events;
 
-    std::mt19937 replay(7);
+    Random replay(7);
     struct Expected {
         int tick;
         int key;
@@ -167,8 +162,8 @@ TEST(BuildEvents, DrawsOffsetThenVelocityPerEvent) {
         {96, 57, -6, 0}, {96, 69, -6, 0}, {96, 72, -6, 0}, {96, 76, -6, 0}};  // last
     ASSERT_EQ(events.size(), std::size(expected));
     for (std::size_t i = 0; i < events.size(); ++i) {
-        const int offset = DrawInt(replay, expected[i].startLo, expected[i].startHi);
-        const int velocity = 70 + DrawInt(replay, 0, 20);
+        const int offset = replay.Int(expected[i].startLo, expected[i].startHi);
+        const int velocity = 70 + replay.Int(0, 20);
         EXPECT_EQ(events[i].tick, expected[i].tick + offset) << i;
         EXPECT_EQ(events[i].key, expected[i].key) << i;
         EXPECT_EQ(events[i].velocity, velocity) << i;
@@ -182,12 +177,12 @@ TEST(BuildEvents, StartOffsetsWithoutTrimStartThePieceOneBarLate) {
     } cases[] = {{false, 374, 394}, {true, 0, 10}};
     for (const auto& c : cases) {
         for (unsigned seed = 1; seed <= 50; ++seed) {
-            CommandFile file = MakeFile(Piece{{"+###"}, {"C"}, {}}, [&](Parameters& p) {
+            const ParsedFile file = MakeFile(Piece{{"+###"}, {"C"}, {}}, [&](Parameters& p) {
                 p.RandNoteStartOffset = 10;
                 p.RandNoteOffsetTrim = c.trim;
             });
-            GlobalRandom().seed(seed);
-            const NoteEvent first = RenderEvents(file).events.front();
+            Random random(seed);
+            const NoteEvent first = RenderEvents(file, random).events.front();
             EXPECT_GE(first.tick, c.lo) << "trim " << c.trim << " seed " << seed;
             EXPECT_LE(first.tick, c.hi) << "trim " << c.trim << " seed " << seed;
         }
@@ -195,39 +190,20 @@ TEST(BuildEvents, StartOffsetsWithoutTrimStartThePieceOneBarLate) {
 }
 
 TEST(BuildEvents, CountsTheLastStrikeIncludingRepeatedChords) {
-    const CommandFile file = MakeFile(Piece{{"+#  ## +", "##"}, {"C", "G"}, {}});
-    EXPECT_EQ(BuildEvents(file).lastStrikeIndex, 3);
+    const ParsedFile file = MakeFile(Piece{{"+#  ## +", "##"}, {"C", "G"}, {}});
+    Random random(1);
+    EXPECT_EQ(BuildEvents(file, random).lastStrikeIndex, 3);
+    // The "#" after each rest strikes the chord before it again; the last "+" has none.
+    EXPECT_EQ(CompleteChordList(file.music), (std::vector<int>{0, 0, 1, 1}));
 }
 
-TEST(CreateMidiFile, WritesTheRenderedBytes) {
-    testsupport::TempDir dir;
-    const std::string output = dir.File("song.mid");
-    CommandFile file = MakeFile(Piece{{"+#######"}, {"C"}, {}});
-    ASSERT_EQ(file.CreateMidiFile(output, false), kStatusOk);
-    Bytes written;
-    ASSERT_TRUE(ReadFileBytes(output, written));
+TEST(EncodeRender, WritesTheRenderedEventsUnderTheTrackName) {
+    const ParsedFile file = MakeFile(Piece{{"+#######"}, {"C"}, {}});
+    Random random(1);
+    const RenderedEvents rendered = RenderEvents(file, random);
+    const Bytes written = EncodeRender(rendered, file.params);
     EXPECT_EQ(written.size(), 76u);
-    EXPECT_EQ(written, RenderMidiBytes(file));
-}
-
-TEST(CreateMidiFile, ExistingOutputIsRefusedAndKept) {
-    testsupport::TempDir dir;
-    const std::string output = dir.File("song.mid");
-    testsupport::WriteFile(output, "keep me");
-    CommandFile file = MakeFile(Piece{{"+"}, {"C"}, {}});
-    EXPECT_EQ(file.CreateMidiFile(output, false), kStatusOutputExists);
-    EXPECT_TRUE(file.eventList.empty());
-    EXPECT_EQ(testsupport::ReadFile(output), "keep me");
-    EXPECT_EQ(file.CreateMidiFile(output, true), kStatusOk);
-    EXPECT_EQ(testsupport::ReadFile(output).substr(0, 4), "MThd");
-}
-
-TEST(CreateMidiFile, UnwritableOutputGivesStatus72) {
-    testsupport::TempDir dir;
-    const std::string output = dir.File("missing/song.mid");
-    CommandFile file = MakeFile(Piece{{"+"}, {"C"}, {}});
-    EXPECT_EQ(file.CreateMidiFile(output, false), kStatusWriteFailed);
-    EXPECT_EQ(file.statusText, "Unable to write output file: " + output);
+    EXPECT_EQ(written, EncodeSmf(rendered.events, "Made by VORLAX"));
 }
 
 }  // namespace

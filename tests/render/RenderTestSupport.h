@@ -1,42 +1,30 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
-#include "cmdfile/CommandFile.h"
+#include "cmdfile/Parse.h"
 #include "render/RenderTypes.h"
+#include "render/WrittenFileCheck.h"
+#include "util/Random.h"
 #include "util/TextUtil.h"
 
 namespace rendertest {
 
-// A command file filled by hand as a successful parse would leave it: one note-position
-// line per entry (one bar each unless `bars` says otherwise), the chords, and the
-// settings a parse derives (register 3, offsets active when their range is not 0,
-// stagger, funk strum and arpeggiator exclusions, velocity lowered by half the
-// variation).
+// A command file built by hand as a successful parse would leave it: the parameters
+// `setup` sets with the settings the parser derives from them, one note-position line
+// per entry (one bar each unless `bars` says otherwise), and the chords read in the
+// file's register.
 struct Piece {
     std::vector<std::string> noteLines;
     std::vector<std::string> chords;
     std::vector<int> bars;
 };
-void FillMusic(CommandFile& file, const Piece& piece);
-void DeriveEffectiveSettings(Parameters& params);
+ParsedFile MakeFile(const Piece& piece, const std::function<void(Parameters&)>& setup = {});
 
-// One note event as a table row: tick, key, on (true) or off, velocity.
-struct Row {
-    int tick;
-    int key;
-    bool on;
-    int velocity;
-    bool operator==(const Row&) const = default;
-};
-std::vector<Row> Rows(const EventList& events);
-std::string Describe(const std::vector<Row>& rows);
-
-// A small reader of the files the writer produces, independent of it: every rule of a
-// written file is checked on the bytes. Returns an empty text when the file obeys them
-// all, otherwise what is wrong; `notes` receives the note messages read.
-std::string CheckWrittenFile(const Bytes& file, std::vector<Row>* notes = nullptr);
+// The render of a parsed file as the bytes written.
+Bytes RenderBytes(const ParsedFile& file, Random& random);
 
 }  // namespace rendertest

@@ -57,27 +57,4 @@ TEST(EncodeSmf, LongTrackNameTakesATwoByteLength) {
     EXPECT_EQ(rendertest::CheckWrittenFile(file), "");
 }
 
-TEST(OpenMidiFile, RefusesAnExistingFileWithoutOverwrite) {
-    testsupport::TempDir dir;
-    const std::string existing = dir.File("song.mid");
-    testsupport::WriteFile(existing, "old");
-    const struct {
-        std::string name;
-        bool overwrite;
-        Status status;
-    } cases[] = {{existing, false, kStatusOutputExists},
-                 {existing, true, kStatusOk},
-                 {dir.File("new.mid"), false, kStatusOk}};
-    for (const auto& c : cases) {
-        CommandFile file("");
-        EXPECT_EQ(OpenMidiFile(file, c.name, c.overwrite), c.status) << c.name;
-        if (c.status == kStatusOutputExists) {
-            EXPECT_EQ(file.statusText,
-                      "Output file already exists. Use the -o switch to overwrite, eg:\n"
-                      "VORLAX.exe midicmds.txt MyMIDIFile.mid -o");
-        }
-    }
-    EXPECT_EQ(testsupport::ReadFile(existing), "old");
-}
-
 }  // namespace

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "cmdfile/ParseSupport.h"
 #include "render/RenderDriver.h"
 #include "render/RenderTestSupport.h"
 #include "util/Random.h"
@@ -44,11 +45,12 @@ TEST_P(WrittenFileRulesHold, OnTheWrittenBytes) {
         lines.insert(lines.end(), c.parameters.begin(), c.parameters.end());
         lines.insert(lines.end(), kBusyMusic.begin(), kBusyMusic.end());
         for (unsigned seed = 1; seed <= 12; ++seed) {
-            CommandFile file("");
-            ASSERT_EQ(file.Parse(lines), kStatusOk) << c.what << ": " << file.statusText;
-            GlobalRandom().seed(seed);
+            const parsetest::Parsed file = parsetest::Parse(lines);
+            ASSERT_EQ(file.status, kStatusOk) << c.what << ": " << file.statusText;
+            Random random(seed);
             std::vector<rendertest::Row> notes;
-            EXPECT_EQ(rendertest::CheckWrittenFile(RenderMidiBytes(file), &notes), "")
+            EXPECT_EQ(rendertest::CheckWrittenFile(rendertest::RenderBytes(file, random), &notes),
+                      "")
                 << c.what << ", " << bass << ", seed " << seed;
             EXPECT_FALSE(notes.empty()) << c.what;
         }

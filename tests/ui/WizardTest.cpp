@@ -5,7 +5,6 @@
 
 #include "TestSupport.h"
 
-using testsupport::JoinLines;
 using testsupport::ReadFile;
 using testsupport::RunVorlax;
 using testsupport::TempDir;

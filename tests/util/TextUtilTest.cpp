@@ -1,10 +1,9 @@
-#include "util/TextUtil.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "TestSupport.h"
+#include "util/TextUtil.h"
 
 using testsupport::ReadFile;
 using testsupport::TempDir;
@@ -17,14 +16,22 @@ TEST(ParseInt, AcceptsOnlyPlainDigitsInRange) {
         bool accepted;
         int value;
     } cases[] = {
-        {"007", 0, 10, true, 7},         {"-3", -6, 6, true, -3},
-        {"-3", 0, 6, false, 0},          {"+3", 0, 6, false, 0},
-        {" 3", 0, 6, false, 0},          {"3 ", 0, 6, false, 0},
-        {"", 0, 6, false, 0},            {"-", -6, 6, false, 0},
-        {"1.5", 0, 6, false, 0},         {"12345678901", 0, 100000, false, 0},
-        {"100000", 0, 100000, true, 100000}, {"100001", 0, 100000, false, 0},
-        {"0", 1, 127, false, 0},         {"2147483648", -1, 2147483647, false, 0},
-        {"--1", -6, 6, false, 0},        {"1-", -6, 6, false, 0},
+        {"007", 0, 10, true, 7},
+        {"-3", -6, 6, true, -3},
+        {"-3", 0, 6, false, 0},
+        {"+3", 0, 6, false, 0},
+        {" 3", 0, 6, false, 0},
+        {"3 ", 0, 6, false, 0},
+        {"", 0, 6, false, 0},
+        {"-", -6, 6, false, 0},
+        {"1.5", 0, 6, false, 0},
+        {"12345678901", 0, 100000, false, 0},
+        {"100000", 0, 100000, true, 100000},
+        {"100001", 0, 100000, false, 0},
+        {"0", 1, 127, false, 0},
+        {"2147483648", -1, 2147483647, false, 0},
+        {"--1", -6, 6, false, 0},
+        {"1-", -6, 6, false, 0},
     };
     for (const auto& c : cases) {
         int value = 99;
@@ -39,9 +46,9 @@ TEST(ParseDouble, AcceptsDigitsAndOnePoint) {
         bool accepted;
         double value;
     } cases[] = {
-        {"0.45", true, 0.45}, {".5", true, 0.5},   {"1.", true, 1.0},   {"1", true, 1.0},
-        {"0.05", false, 0.0}, {"1.0.0", false, 0.0}, {".", false, 0.0}, {"", false, 0.0},
-        {"1e-1", false, 0.0}, {"-0.5", false, 0.0}, {" 0.5", false, 0.0}, {"1.01", false, 0.0},
+        {"0.45", true, 0.45}, {".5", true, 0.5},     {"1.", true, 1.0},    {"1", true, 1.0},
+        {"0.05", false, 0.0}, {"1.0.0", false, 0.0}, {".", false, 0.0},    {"", false, 0.0},
+        {"1e-1", false, 0.0}, {"-0.5", false, 0.0},  {" 0.5", false, 0.0}, {"1.01", false, 0.0},
     };
     for (const auto& c : cases) {
         double value = 99.0;
@@ -95,8 +102,9 @@ TEST(ReadLeadingInt, ReadsLikeTheStandardConversion) {
         bool ok;
         int value;
     } cases[] = {
-        {"8x", true, 8}, {" 1", true, 1}, {"+1", true, 1}, {"-1", true, -1}, {"1abc", true, 1},
-        {"abc", false, 0}, {"", false, 0}, {"-", false, 0}, {"99999999999", false, 0},
+        {"8x", true, 8},  {" 1", true, 1},   {"+1", true, 1},
+        {"-1", true, -1}, {"1abc", true, 1}, {"abc", false, 0},
+        {"", false, 0},   {"-", false, 0},   {"99999999999", false, 0},
     };
     for (const auto& c : cases) {
         int value = 0;
@@ -107,57 +115,25 @@ TEST(ReadLeadingInt, ReadsLikeTheStandardConversion) {
     }
 }
 
-TEST(ReadTextLines, DropsLineEndsCarriageReturnsAndByteOrderMark) {
-    TempDir dir;
+TEST(SplitTextLines, DropsLineEndsCarriageReturnsAndByteOrderMark) {
     const struct {
         std::string content;
         std::vector<std::string> lines;
     } cases[] = {
-        {"a\nb\n", {"a", "b"}},
-        {"a\nb", {"a", "b"}},
-        {"a\r\nb\r\n", {"a", "b"}},
-        {"\xEF\xBB\xBF+Velocity=80\n", {"+Velocity=80"}},
-        {"\n\n", {"", ""}},
-        {"", {}},
+        {"a\nb\n", {"a", "b"}},     {"a\nb", {"a", "b"}},
+        {"a\r\nb\r\n", {"a", "b"}}, {"\xEF\xBB\xBF+Velocity=80\n", {"+Velocity=80"}},
+        {"\n\n", {"", ""}},         {"", {}},
         {"x\ry\n", {"x\ry"}},
     };
-    for (const auto& c : cases) {
-        WriteFile(dir.File("in.txt"), c.content);
-        std::vector<std::string> lines = {"stale"};
-        EXPECT_EQ(ReadTextLines(dir.File("in.txt"), lines), c.lines.size());
-        EXPECT_EQ(lines, c.lines);
-    }
-    std::vector<std::string> lines = {"stale"};
-    EXPECT_EQ(ReadTextLines(dir.File("missing.txt"), lines), 0u);
-    EXPECT_TRUE(lines.empty());
+    for (const auto& c : cases) EXPECT_EQ(SplitTextLines(c.content), c.lines);
 }
 
-TEST(WriteTextLines, EndsEveryLineWithLineFeedAndLeavesNoTemporaryFile) {
-    TempDir dir;
-    ASSERT_TRUE(WriteTextLines({"one", "", "three"}, dir.File("out.txt")));
-    EXPECT_EQ(ReadFile(dir.File("out.txt")), "one\n\nthree\n");
-    ASSERT_TRUE(WriteTextLines({"new"}, dir.File("out.txt")));
-    EXPECT_EQ(ReadFile(dir.File("out.txt")), "new\n");
-    int files = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path())) ++files;
-    EXPECT_EQ(files, 1);
-}
-
-TEST(WriteTextLines, FailureLeavesTheTargetUntouched) {
-    TempDir dir;
-    EXPECT_FALSE(WriteTextLines({"x"}, dir.File("no/such/dir/out.txt")));
-    // A directory in the target's place cannot be replaced by a file.
-    std::filesystem::create_directory(dir.File("taken"));
-    WriteFile(dir.File("taken/keep.txt"), "kept");
-    EXPECT_FALSE(WriteTextLines({"x"}, dir.File("taken")));
-    EXPECT_EQ(ReadFile(dir.File("taken/keep.txt")), "kept");
-}
-
-TEST(FileExists, TellsWhetherAFileCanBeOpened) {
-    TempDir dir;
-    EXPECT_FALSE(FileExists(dir.File("a.txt")));
-    WriteFile(dir.File("a.txt"), "");
-    EXPECT_TRUE(FileExists(dir.File("a.txt")));
+TEST(Join, SeparatesItemsWithCommaAndBlankAndEndsLines) {
+    EXPECT_EQ(JoinWithCommas({"C", "Am", "F"}), "C, Am, F");
+    EXPECT_EQ(JoinWithCommas({}), "");
+    EXPECT_EQ(JoinNumbers({4, -1, 0}), "4, -1, 0");
+    EXPECT_EQ(JoinLines({"one", "", "three"}), "one\n\nthree\n");
+    EXPECT_EQ(JoinLines({}), "");
 }
 
 TEST(MakeTimestamp, IsTwelveDigits) {

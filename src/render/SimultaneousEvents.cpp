@@ -1,4 +1,4 @@
-#include "render/MergeStep.h"
+#include "render/SimultaneousEvents.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -19,9 +19,10 @@ void MergeSimultaneousEvents(EventList& events) {
         auto first = merged.begin() + static_cast<std::ptrdiff_t>(mergedStart);
         std::stable_sort(first, merged.end(),
                          [](const NoteEvent& a, const NoteEvent& b) { return a.key < b.key; });
-        merged.erase(std::unique(first, merged.end(),
-                                 [](const NoteEvent& a, const NoteEvent& b) { return a.key == b.key; }),
-                     merged.end());
+        merged.erase(
+            std::unique(first, merged.end(),
+                        [](const NoteEvent& a, const NoteEvent& b) { return a.key == b.key; }),
+            merged.end());
         runStart = runEnd;
     }
     events = std::move(merged);

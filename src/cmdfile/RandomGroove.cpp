@@ -1,11 +1,8 @@
-#include "generators/RandomGroove.h"
+#include "cmdfile/RandomGroove.h"
 
 #include <array>
 #include <string_view>
 #include <vector>
-
-#include "cmdfile/CommandFile.h"
-#include "util/Random.h"
 
 namespace {
 
@@ -23,11 +20,11 @@ constexpr std::string_view kForbiddenFigures[] = {
 };
 
 template <std::size_t N>
-int Draw(const std::array<int, N>& weights) {
-    return weights[DrawIndex(GlobalRandom(), N)];
+int Draw(const std::array<int, N>& weights, Random& random) {
+    return weights[random.Index(N)];
 }
 
-std::string MakeCandidate(int steps) {
+std::string MakeCandidate(int steps, Random& random) {
     static constexpr std::string_view kLongestNote = "+#######";
     std::string line;
     line.reserve(static_cast<std::size_t>(steps) * 2);
@@ -35,11 +32,11 @@ std::string MakeCandidate(int steps) {
     while (position < steps) {
         int length = 0;
         if (position % 4 == 0) {
-            length = Draw(kOnQuarter);
+            length = Draw(kOnQuarter, random);
         } else if (position % 4 == 2) {
-            length = Draw(kOnEighth);
+            length = Draw(kOnEighth, random);
         } else {
-            length = Draw(kOffBeat);
+            length = Draw(kOffBeat, random);
         }
         if (length == 0) {
             line += "  ";
@@ -61,12 +58,10 @@ bool HasForbiddenFigure(const std::string& line) {
 
 }  // namespace
 
-std::string MakeRandomGrooveLine(const CommandFile& file, bool& generated) {
-    const int bars = file.music.barsPerRulerLine.empty() ? 1 : file.music.barsPerRulerLine.back();
+std::string MakeRandomGrooveLine(int bars, Random& random) {
     std::string line;
     do {
-        line = MakeCandidate(16 * bars);
+        line = MakeCandidate(16 * bars, random);
     } while (HasForbiddenFigure(line));
-    generated = true;
     return line;
 }

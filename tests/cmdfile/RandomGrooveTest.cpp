@@ -3,8 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "cmdfile/CommandFile.h"
-#include "generators/RandomGroove.h"
+#include "cmdfile/RandomGroove.h"
 #include "util/Random.h"
 
 namespace {
@@ -33,22 +32,15 @@ void ExpectWellFormed(const std::string& line, int bars) {
 
 TEST(MakeRandomGrooveLine, DrawsWellFormedLinesForEveryBarCount) {
     for (int bars = 1; bars <= 4; ++bars) {
-        CommandFile file("");
-        GlobalRandom().seed(static_cast<unsigned>(bars));
-        file.music.barsPerRulerLine = {2, bars};
+        Random random(static_cast<std::uint32_t>(bars));
         for (int draw = 0; draw < 500; ++draw) {
-            bool generated = false;
-            ExpectWellFormed(MakeRandomGrooveLine(file, generated), bars);
-            EXPECT_TRUE(generated);
+            ExpectWellFormed(MakeRandomGrooveLine(bars, random), bars);
         }
     }
 }
 
 TEST(MakeRandomGrooveLine, DrawsIndependentLinesInARow) {
-    CommandFile file("");
-    GlobalRandom().seed(11);
-    file.music.barsPerRulerLine = {4};
-    bool generated = false;
-    const std::string first = MakeRandomGrooveLine(file, generated);
-    EXPECT_NE(MakeRandomGrooveLine(file, generated), first);
+    Random random(11);
+    const std::string first = MakeRandomGrooveLine(4, random);
+    EXPECT_NE(MakeRandomGrooveLine(4, random), first);
 }

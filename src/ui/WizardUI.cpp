@@ -1,4 +1,4 @@
-#include "ui/MyUI.h"
+#include "ui/WizardUI.h"
 
 #include <algorithm>
 #include <array>
@@ -7,8 +7,9 @@
 #include <span>
 #include <string_view>
 
-#include "cmdfile/CommandFile.h"
+#include "cmdfile/Grid.h"
 #include "harmony/ChordTypes.h"
+#include "harmony/ChordVocabulary.h"
 #include "ui/Console.h"
 #include "util/TextUtil.h"
 
@@ -139,12 +140,6 @@ std::vector<std::string> ComposeCommandFile(const std::string& name, bool bassNo
     return lines;
 }
 
-bool ValidateInputFile(const Prompt& prompt, const std::string& answer) {
-    if (prompt.id != kInputCommandFile || FileExists(answer)) return true;
-    std::cout << "      File does not exist.\n";
-    return false;
-}
-
 void ReturnToMenuOnKey() {
     std::cout << kPressAnyKey;
     WaitForKey();
@@ -152,7 +147,7 @@ void ReturnToMenuOnKey() {
 
 }  // namespace
 
-void CMyUI::BuildMenus() {
+void CWizardUI::BuildMenus() {
     Menu& mainMenu = menus[0];
     mainMenu.clear();
     mainMenu.emplace_back("Main Menu", [this] { quit = true; });
@@ -180,18 +175,21 @@ void CMyUI::BuildMenus() {
     midiFileForm.AddYesNo(kOverwriteMidiFile, "Overwrite file if it already exists", "N");
     midiFileForm.AddConfirm(4, "Are you ready to create the file");
     midiFileForm.onComplete = [this] { WriteMidiFile(); };
-    midiFileForm.validator = ValidateInputFile;
+    midiFileForm.validator = [this](Prompt& prompt, std::string& answer) {
+        if (prompt.id != kInputCommandFile || services_.fileExists(answer)) return true;
+        std::cout << "      File does not exist.\n";
+        return false;
+    };
 }
 
-bool CMyUI::ValidateChords(Prompt& prompt, std::string& answer) {
+bool CWizardUI::ValidateChords(Prompt& prompt, std::string& answer) {
     if (prompt.id != kChordProgression) return true;
     std::vector<std::string> pieces = SplitAny(NormaliseSpaces(answer, kRemoveAll), ",");
-    const CommandFile scratch("");
     for (std::string& piece : pieces) {
         if (!piece.empty()) {
             piece[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(piece[0])));
         }
-        if (!scratch.ParseChord(piece)) {
+        if (!ParseChordName(piece, Parameters{}.OctaveRegister)) {
             std::cout << "      Invalid chord: " << piece << "\n";
             return false;
         }
@@ -200,65 +198,64 @@ bool CMyUI::ValidateChords(Prompt& prompt, std::string& answer) {
     return true;
 }
 
-void CMyUI::WriteCommandFile() {
+void CWizardUI::WriteCommandFile() {
     const std::vector<Prompt>& answers = commandFileForm.prompts;
     const std::string& name = answers[kOutputName].answer;
     const bool overwrite = answers[kOverwriteCommandFile].answer == "Y";
-    if (!overwrite && FileExists(name)) {
+    if (!overwrite && services_.fileExists(name)) {
         std::cout << kFileExists;
         ReturnToMenuOnKey();
         return;
     }
 
     std::cout << "\n      Creating VORLAX file...";
-    const bool written =
-        WriteTextLines(ComposeCommandFile(name, answers[kExtraBassNote].answer == "Y",
-                                          answers[kRandomVelocity].answer == "Y",
-                                          answers[kOffsetPositions].answer == "Y", chords),
-                       name);
+    const std::optional<Failure> failed = services_.writeLines(
+        name, ComposeCommandFile(name, answers[kExtraBassNote].answer == "Y",
+                                 answers[kRandomVelocity].answer == "Y",
+                                 answers[kOffsetPositions].answer == "Y", chords));
     PauseBriefly();
-    if (!written) {
-        std::cout << "failed.\n      Error! " << WriteFailedText(name) << "\n\n";
+    if (failed) {
+        std::cout << "failed.\n      Error! " << failed->text << "\n\n";
         ReturnToMenuOnKey();
         return;
     }
     std::cout << "completed.\n";
 
     // Parsing the new file at once shows any problem while the answers are still fresh.
-    CommandFile readBack(name);
-    if (readBack.LoadAndParse() != kStatusOk) {
-        std::cout << "      Error! " << readBack.statusText << "\n\n";
-    }
+    const Expected<ParsedFile> readBack = services_.loadCommandFile(name);
+    if (!readBack) std::cout << "      Error! " << readBack.error().text << "\n\n";
     ReturnToMenuOnKey();
 }
 
-void CMyUI::WriteMidiFile() {
+void CWizardUI::WriteMidiFile() {
     const std::vector<Prompt>& answers = midiFileForm.prompts;
-    CommandFile commandFile(answers[kInputCommandFile].answer);
-    if (commandFile.LoadAndParse() != kStatusOk) {
-        std::cout << "\n      Error! " << commandFile.statusText << "\n";
+    const std::string& inputName = answers[kInputCommandFile].answer;
+    const Expected<ParsedFile> commandFile = services_.loadCommandFile(inputName);
+    if (!commandFile) {
+        std::cout << "\n      Error! " << commandFile.error().text << "\n";
         ReturnToMenuOnKey();
         return;
     }
 
     const std::string& outputName = answers[kMidiOutputName].answer;
     // As on the command line: rendering over the command file would destroy it.
-    if (outputName == commandFile.fileName) {
+    if (services_.sameFile(outputName, inputName)) {
         std::cout << "\n      Error! Input and output filenames must not be the same.\n";
         ReturnToMenuOnKey();
         return;
     }
     const bool overwrite = answers[kOverwriteMidiFile].answer == "Y";
-    if (!overwrite && FileExists(outputName)) {
+    if (!overwrite && services_.fileExists(outputName)) {
         std::cout << kFileExists;
         ReturnToMenuOnKey();
         return;
     }
 
     std::cout << "\n      Creating MIDI file...";
-    const Status status = commandFile.CreateMidiFile(outputName, overwrite);
+    const std::optional<Failure> failed =
+        services_.writeRender(*commandFile, inputName, outputName);
     PauseBriefly();
     std::cout << "completed.\n";
-    if (status != kStatusOk) std::cout << "\n      Error! " << commandFile.statusText << "\n";
+    if (failed) std::cout << "\n      Error! " << failed->text << "\n";
     ReturnToMenuOnKey();
 }

@@ -1,16 +1,12 @@
 #include <gtest/gtest.h>
 
-#include "cmdfile/CommandFile.h"
+#include "cmdfile/ParameterTable.h"
+#include "cmdfile/Parse.h"
+#include "cmdfile/ParseSupport.h"
 #include "util/Random.h"
 
-TEST(CommandFileModel, FreshFileHoldsEveryDefault) {
-    const CommandFile file("song.txt");
-    const Parameters& p = file.params;
-    EXPECT_EQ(file.fileName, "song.txt");
-    EXPECT_TRUE(file.lines.empty());
-    EXPECT_TRUE(file.statusText.empty());
-    EXPECT_EQ(file.music.firstMusicLine, 0);
-    EXPECT_EQ(file.parameterLines, std::vector<int>(49, 0));
+TEST(Parameters, HoldEveryDefault) {
+    const Parameters p;
     EXPECT_EQ(p.TrackName, "Made by VORLAX");
     EXPECT_EQ(p.TransposeThreshold, 48);
     EXPECT_EQ(p.AutoChordsNumBars, 4);
@@ -18,7 +14,7 @@ TEST(CommandFileModel, FreshFileHoldsEveryDefault) {
     EXPECT_EQ(p.AutoRhythmConsecutiveNoteChancePercentage, 25);
     EXPECT_EQ(p.FunkStrumVelDeclineIncrement, 5);
     EXPECT_EQ(p.arpStepTicks, 48);
-    EXPECT_FLOAT_EQ(p.ArpGatePercent, 0.5f);
+    EXPECT_FLOAT_EQ(p.arpGate, 0.5f);
     EXPECT_EQ(p.ArpTime, 8);
     EXPECT_EQ(p.Velocity, 80);
     EXPECT_EQ(p.OctaveRegister, "3");
@@ -28,25 +24,32 @@ TEST(CommandFileModel, FreshFileHoldsEveryDefault) {
     EXPECT_EQ(p.AutoRhythmNoteLenBias, "0, 0, 4, 8, 4, 2");
     EXPECT_EQ(p.AutoRhythmGapLenBias, "0, 0, 0, 4, 8, 1");
     EXPECT_EQ(p.outputRuler, "$ . . . | . . . | . . . | . . . ");
-    EXPECT_EQ(p.oldRuler, "[......|.......|.......|.......]");
     EXPECT_EQ(p.SYS_RCRHistoryCount, 0);
-    EXPECT_FALSE(file.autoChordsMode);
     EXPECT_TRUE(p.RandomChordReplacementKey.empty());
     // maj, 7, maj7, 9, maj9, add9, sus2, 7sus2, sus4, 7sus4, m, m7, m9, madd9, dim, dim7,
     // m7b5, and 5, which is never drawn.
-    const ChordTypeWeights weights = {1000, 100, 10, 10, 10, 80, 15, 15, 10,
+    const ChordTypeWeights weights = {1000, 100,  10,  10, 10, 80, 15, 15, 10,
                                       10,   1000, 100, 10, 10, 0,  1,  1,  0};
     EXPECT_EQ(p.chordTypeWeights, weights);
 }
 
-TEST(CommandFileModel, ConstructionReseedsTheGlobalEngine) {
-    GlobalRandom().seed(5489);
-    const auto before = GlobalRandom();
-    CommandFile first("");
-    const auto afterFirst = GlobalRandom();
-    CommandFile second("");
-    EXPECT_NE(afterFirst, before);
-    EXPECT_NE(GlobalRandom(), afterFirst);
+TEST(ParseCommandFile, ParsingTheSameLinesTwiceGivesTheSameFile) {
+    const std::vector<std::string> lines = {"+RandomChordReplacementKey=Am",
+                                            "+Velocity=90",
+                                            "$ . . . | . . . | . . . | . . . ",
+                                            "RandomGroove",
+                                            "?C",
+                                            "M: 1, 2"};
+    const parsetest::Parsed first = parsetest::Parse(lines, {}, 7);
+    const parsetest::Parsed second = parsetest::Parse(lines, {}, 7);
+    ASSERT_EQ(first.status, 0) << first.statusText;
+    EXPECT_EQ(second.status, 0);
+    EXPECT_EQ(second.lines, first.lines);
+    EXPECT_EQ(parsetest::NoteLines(second.music), parsetest::NoteLines(first.music));
+    EXPECT_EQ(parsetest::ChordNames(second.music), parsetest::ChordNames(first.music));
+    EXPECT_EQ(second.parameterLines, first.parameterLines);
+    EXPECT_EQ(second.params.baseVelocity, 90);
+    EXPECT_EQ(std::vector<int>(49, 0).size(), first.parameterLines.size());
 }
 
 TEST(ParameterTable, NamesRoundTripAndChordTypeWeightsFollowTheOwnRows) {

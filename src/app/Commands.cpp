@@ -1,0 +1,152 @@
+#include "app/Commands.h"
+
+#include <iostream>
+
+#include "app/FilePolicy.h"
+#include "generators/AutoChords.h"
+#include "generators/AutoRhythm.h"
+#include "generators/FunkGroove.h"
+#include "generators/RandomMelodies.h"
+#include "midiimport/ChordImport.h"
+#include "render/Melody.h"
+#include "render/RenderDriver.h"
+#include "util/TextUtil.h"
+
+namespace {
+
+// The commands the refusal of an existing output shows as examples.
+constexpr std::string_view kRenderExample = "VORLAX.exe midicmds.txt MyMIDIFile.mid -o";
+constexpr std::string_view kAutoRhythmExample = "VORLAX.exe -ar mymidi.txt mymidi_rhythm.txt -o";
+constexpr std::string_view kAutoChordsExample = "VORLAX.exe -ac mymidi.txt mymidi_ac.txt -o";
+constexpr std::string_view kRandomMelodiesExample = "VORLAX.exe -grm generic_rand_melodies.txt -o";
+constexpr std::string_view kImportExample = "VORLAX.exe -m mymidi.mid mymidi.txt -o";
+
+const Failure kCannotOpenInput{kStatusCannotOpenInput, "Unable to open input file."};
+
+// After a render of a file with "?" chords, the edited lines, with +SYS_RCRHistoryCount
+// set, replace the command file; once the MIDI file is safely written.
+std::optional<Failure> SaveReplacementHistory(const ParsedFile& parsed,
+                                              const std::string& fileName) {
+    if (parsed.params.RandomChordReplacementKey.empty()) return std::nullopt;
+    const Expected<std::vector<std::string>> edited =
+        SetParameter(parsed.lines, parsed,
+                     "+SYS_RCRHistoryCount=" + std::to_string(parsed.params.SYS_RCRHistoryCount));
+    if (!edited) return edited.error();
+    return WriteLinesAtomically(fileName, *edited);
+}
+
+Expected<std::vector<std::string>> ReadCommandFile(const std::string& fileName) {
+    if (!FileExists(fileName)) return kCannotOpenInput;
+    return ReadTextFile(fileName).value_or(std::vector<std::string>{});
+}
+
+}  // namespace
+
+Expected<ParsedFile> LoadCommandFile(const std::string& fileName, const ParseOptions& options,
+                                     Random& random) {
+    const Expected<std::vector<std::string>> lines = ReadCommandFile(fileName);
+    if (!lines) return lines.error();
+    return ParseCommandFile(*lines, options, random);
+}
+
+std::optional<Failure> RenderCommand(const std::string& inputName, const std::string& outputName,
+                                     bool overwrite, Random& random) {
+    const Expected<ParsedFile> parsed = LoadCommandFile(inputName, {}, random);
+    if (!parsed) return parsed.error();
+    if (auto refused = RefuseExistingOutput(outputName, overwrite, kRenderExample)) return refused;
+    return WriteRender(*parsed, inputName, outputName, random);
+}
+
+std::optional<Failure> WriteRender(const ParsedFile& parsed, const std::string& inputName,
+                                   const std::string& outputName, Random& random) {
+    const Parameters& params = parsed.params;
+    // The melody file is named when the render starts, like the moment its melody is drawn.
+    const std::string melodyFileName =
+        params.AutoMelody ? MelodyFileName(inputName, MakeTimestamp()) : std::string();
+    const RenderedEvents rendered = RenderEvents(parsed, random);
+    if (params.AutoMelody) {
+        const std::string melodyText = MelodyFileHeader(melodyFileName) + rendered.melodyFileText;
+        if (auto failed = WriteAtomically(melodyFileName, melodyText)) return failed;
+    }
+    if (auto failed = WriteAtomically(outputName, EncodeRender(rendered, params))) return failed;
+    return SaveReplacementHistory(parsed, inputName);
+}
+
+std::optional<Failure> FunkGrooveCommand(const std::string& outputName, bool overwrite,
+                                         Random& random) {
+    if (auto refused = RefuseExistingOutput(outputName, overwrite, kRenderExample)) return refused;
+    return WriteLinesAtomically(outputName, MakeFunkGroove(outputName, random));
+}
+
+std::optional<Failure> AutoRhythmCommand(const std::string& inputName,
+                                         const std::string& outputName, bool overwrite,
+                                         Random& random) {
+    const Expected<std::vector<std::string>> lines = ReadCommandFile(inputName);
+    if (!lines) return lines.error();
+    const Expected<ParsedFile> parsed = ParseCommandFile(*lines, {}, random);
+    if (!parsed) return parsed.error();
+    if (auto refused = RefuseExistingOutput(outputName, overwrite, kAutoRhythmExample)) {
+        return refused;
+    }
+    return WriteLinesAtomically(
+        outputName, RewriteWithAutoRhythm(*lines, parsed->music,
+                                          AutoRhythmSettingsFrom(parsed->params), random));
+}
+
+std::optional<Failure> AutoChordsCommand(const std::string& inputName,
+                                         const std::string& outputName, bool overwrite,
+                                         Random& random) {
+    const Expected<std::vector<std::string>> lines = ReadCommandFile(inputName);
+    if (!lines) return lines.error();
+    const Expected<ParsedFile> parsed =
+        ParseCommandFile(*lines, {.ignoreReplacementKey = true}, random);
+    if (!parsed) return parsed.error();
+    if (auto refused = RefuseExistingOutput(outputName, overwrite, kAutoChordsExample)) {
+        return refused;
+    }
+    const Expected<std::vector<std::string>> rewritten =
+        MakeAutoChordsLines(*lines, *parsed, random);
+    if (!rewritten) return rewritten.error();
+    return WriteLinesAtomically(outputName, *rewritten);
+}
+
+std::optional<Failure> RandomMelodiesCommand(const std::string& outputName, bool overwrite,
+                                             Random& random) {
+    if (auto refused = RefuseExistingOutput(outputName, overwrite, kRandomMelodiesExample)) {
+        return refused;
+    }
+    return WriteAtomically(outputName, MakeRandomMelodiesText(MakeTimestamp(), random));
+}
+
+std::optional<Failure> ImportMidiCommand(const std::string& midiName, const std::string& outputName,
+                                         bool append, Random& random) {
+    const std::optional<Bytes> midi = ReadBinaryFile(midiName);
+    if (!midi) return kCannotOpenInput;
+    const Expected<std::vector<ChordGroup>> groups = ReadChordGroups(*midi, std::cout);
+    if (!groups) return groups.error();
+    if (auto refused =
+            RefuseExistingOutput(outputName, append, kImportExample, "append to this file")) {
+        return refused;
+    }
+    // A file that cannot be read is started afresh.
+    std::vector<std::string> existing =
+        ReadTextFile(outputName).value_or(std::vector<std::string>{});
+    const Expected<std::vector<std::string>> lines =
+        ImportChordLines(*groups, std::move(existing), random);
+    if (!lines) return lines.error();
+    return WriteLinesAtomically(outputName, *lines);
+}
+
+std::optional<Failure> SetParameterCommand(const std::string& parameterText,
+                                           const std::string& fileName, Random& random) {
+    const Expected<std::vector<std::string>> lines = ReadCommandFile(fileName);
+    if (!lines) return lines.error();
+    const Expected<ParsedFile> original = ParseCommandFile(*lines, {}, random);
+    if (!original) return original.error();
+    const Expected<std::vector<std::string>> edited =
+        SetParameter(*lines, *original, parameterText);
+    if (!edited) return edited.error();
+    const Expected<ParsedFile> check = ParseCommandFile(*edited, {}, random);
+    if (!check) return check.error();
+    return WriteLinesAtomically(fileName, *edited);
+}

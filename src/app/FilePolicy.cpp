@@ -1,0 +1,86 @@
+#include "app/FilePolicy.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <random>
+
+namespace {
+
+std::string TemporaryNameFor(const std::string& fileName) {
+    std::random_device device;
+    return fileName + ".tmp" + std::to_string(getpid()) + "_" + std::to_string(device() % 1000000);
+}
+
+Failure WriteFailed(std::string_view fileName) {
+    std::string text = "Unable to write output file: ";
+    text += fileName;
+    return Failure{kStatusWriteFailed, std::move(text)};
+}
+
+}  // namespace
+
+std::optional<std::vector<std::string>> ReadTextFile(const std::string& fileName) {
+    std::ifstream in(fileName, std::ios::binary);
+    if (!in) return std::nullopt;
+    const std::string content((std::istreambuf_iterator<char>(in)),
+                              std::istreambuf_iterator<char>());
+    return SplitTextLines(content);
+}
+
+std::optional<Bytes> ReadBinaryFile(const std::string& fileName) {
+    std::ifstream in(fileName, std::ios::binary);
+    if (!in) return std::nullopt;
+    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool FileExists(const std::string& fileName) {
+    std::ifstream in(fileName);
+    return static_cast<bool>(in);
+}
+
+std::optional<Failure> RefuseExistingOutput(const std::string& fileName, bool overwrite,
+                                            std::string_view example, std::string_view action) {
+    if (overwrite || !FileExists(fileName)) return std::nullopt;
+    std::string text = "Output file already exists. Use the -o switch to ";
+    text += action;
+    text += ", eg:\n";
+    text += example;
+    return Failure{kStatusOutputExists, std::move(text)};
+}
+
+bool SameFile(const std::string& first, const std::string& second) {
+    return first == second;
+}
+
+std::optional<Failure> WriteAtomically(const std::string& fileName, std::string_view content) {
+    const std::string temporary = TemporaryNameFor(fileName);
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        if (!out) return WriteFailed(fileName);
+        out.write(content.data(), static_cast<std::streamsize>(content.size()));
+        out.flush();
+        if (!out) {
+            out.close();
+            std::remove(temporary.c_str());
+            return WriteFailed(fileName);
+        }
+    }
+    if (std::rename(temporary.c_str(), fileName.c_str()) != 0) {
+        std::remove(temporary.c_str());
+        return WriteFailed(fileName);
+    }
+    return std::nullopt;
+}
+
+std::optional<Failure> WriteAtomically(const std::string& fileName, const Bytes& content) {
+    return WriteAtomically(
+        fileName, std::string_view(reinterpret_cast<const char*>(content.data()), content.size()));
+}
+
+std::optional<Failure> WriteLinesAtomically(const std::string& fileName,
+                                            const std::vector<std::string>& lines) {
+    return WriteAtomically(fileName, JoinLines(lines));
+}

@@ -1,0 +1,73 @@
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cmdfile/Grid.h"
+#include "cmdfile/Parameters.h"
+#include "harmony/ChordVocabulary.h"
+#include "util/Random.h"
+#include "util/Status.h"
+
+// A command file read into typed data: its parameters, the settings derived from them,
+// and its music as blocks. Reading never touches a file; the lines come from the caller.
+
+// One ruler line and the lines under it.
+struct MusicBlock {
+    int rulerLine = 0;  // line numbers count from 1; 0 where the file ended before the line
+    int bars = 1;       // of the ruler, 1..4
+    int noteLine = 0;
+    // The note-position line: trailing whitespace removed, whitespace turned into blanks,
+    // "RandomGroove" already expanded.
+    std::string strikes;
+    int chordLine = 0;
+    // Chord entries the block's list gave. Chords are matched to strikes across the whole
+    // file, so a list may hold more or fewer chords than the strikes of its own block.
+    std::size_t chordCount = 0;
+    std::vector<int> melody;  // the values of its "M:" line; empty when it has none
+};
+
+struct NamedChord {
+    std::string name;  // as the list gives it, a replaced "?" chord by its drawn name
+    ParsedChord chord;
+};
+
+struct MusicData {
+    std::vector<MusicBlock> blocks;
+    std::vector<NamedChord> chords;  // every list entry in file order, counts expanded
+    int firstMusicLine = 0;          // line of the first ruler; 0 while none seen
+};
+
+struct ParsedFile {
+    // The lines as parsed, with the lines that "?" chord replacement edited or inserted:
+    // what a render writes back as the command file's history.
+    std::vector<std::string> lines;
+    // The values as given, then the settings derived from them (DeriveSettings).
+    Parameters params;
+    MusicData music;
+    std::vector<int> parameterLines;  // by parameter number: the line that gave it, or 0
+};
+
+struct ParseOptions {
+    // -ac invents its own chords: +RandomChordReplacementKey is then ignored.
+    bool ignoreReplacementKey = false;
+};
+
+// Reads the lines of a command file. The draws of "RandomGroove" lines and of "?" chords
+// come from `random`; otherwise the same lines always give the same result.
+Expected<ParsedFile> ParseCommandFile(std::span<const std::string> lines,
+                                      const ParseOptions& options, Random& random);
+
+// The line of the first ruler the parse of these lines reaches, whether or not it then
+// succeeds; 0 when it stops before one.
+int FindFirstMusicLine(std::span<const std::string> lines, Random& random);
+
+// The lines with one parameter set ("+Name = Value" or "Name=Value"): the parameter's own
+// line is replaced, or a line and a blank line are added before the music. `parsed` is
+// the parse of `lines`. The value is not checked here: parse the result to check it.
+Expected<std::vector<std::string>> SetParameter(std::vector<std::string> lines,
+                                                const ParsedFile& parsed,
+                                                std::string_view parameterText);

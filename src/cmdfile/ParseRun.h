@@ -1,0 +1,69 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cmdfile/Parse.h"
+#include "harmony/KeyPools.h"
+#include "util/Random.h"
+#include "util/Status.h"
+
+// The parser's state for one run over a list of lines, shared by the line readers and
+// the "?" chord replacement. Nothing of it outlives the run but `file`.
+
+// Replacement data that lives for one parse.
+struct ReplacementState {
+    // SYS_RCRHistoryCount as the file gave it, taken at the first chord list (parameter
+    // lines never follow music). Every chord list consults up to this many history
+    // lines, whatever an earlier list did to the count.
+    int startingHistoryCount = 0;
+    bool started = false;
+    // History lines consulted by the current chord list, nearest first.
+    std::vector<std::string> history;
+    // Items of the current chord list that were replaced.
+    int replacedInList = 0;
+    // The count a render saves: the largest "history lines found + 1" among the chord
+    // lists that had replacements, so a later list without "?" items cannot shorten the
+    // history of an earlier one.
+    int savedHistoryCount = 0;
+    // The key's pools, built at the first chord list of a file with a replacement key.
+    std::optional<KeyPools> keyPools;
+};
+
+struct ParseRun {
+    ParseRun(std::span<const std::string> parsedLines, const ParseOptions& parseOptions,
+             Random& engine)
+        : lines(parsedLines), options(parseOptions), random(engine) {}
+
+    std::span<const std::string> lines;
+    ParseOptions options;
+    Random& random;
+    ParsedFile file;
+    Failure failure;
+
+    int lineNumber = 0;           // of the current line, 1-based
+    int insertedCount = 0;        // lines the chord replacement inserted into file.lines
+    std::size_t rulerLength = 0;  // columns of the last ruler line
+    std::size_t noteTotal = 0;    // "+" in every note-position line so far
+    // The last note-position line was generated from "RandomGroove": its chord list
+    // gets a count that covers every strike.
+    bool randomGrooveLine = false;
+    ReplacementState replacement;
+
+    // Keeps the failure and returns its code.
+    Status Fail(Status code, std::string text) {
+        failure = Failure{code, std::move(text)};
+        return code;
+    }
+    Status FailAtLine(Status code, int number, std::string_view text) {
+        failure = FailureAtLine(code, number, text);
+        return code;
+    }
+};
+
+// before + the line number + after, for messages that name the line inside a sentence.
+std::string Numbered(std::string_view before, int lineNumber, std::string_view after);

@@ -1,0 +1,117 @@
+#include "render/WrittenFileCheck.h"
+
+#include <array>
+#include <sstream>
+
+namespace rendertest {
+
+std::vector<Row> Rows(const EventList& events) {
+    std::vector<Row> rows;
+    for (const NoteEvent& event : events) {
+        rows.push_back(
+            Row{event.tick, event.key, (event.status & 0xF0) == kNoteOn, event.velocity});
+    }
+    return rows;
+}
+
+std::string Describe(const std::vector<Row>& rows) {
+    std::ostringstream text;
+    for (const Row& row : rows) {
+        text << "{" << row.tick << ", " << row.key << ", " << (row.on ? "on" : "off") << ", "
+             << row.velocity << "} ";
+    }
+    return text.str();
+}
+
+namespace {
+
+class Reader {
+public:
+    explicit Reader(const Bytes& bytes) : bytes_(bytes) {}
+    bool AtEnd() const { return pos_ >= bytes_.size(); }
+    std::size_t Position() const { return pos_; }
+    bool Byte(std::uint8_t& out) {
+        if (pos_ >= bytes_.size()) return false;
+        out = bytes_[pos_++];
+        return true;
+    }
+    bool Vlq(std::uint32_t& out) {
+        out = 0;
+        for (int i = 0; i < 4; ++i) {
+            std::uint8_t b = 0;
+            if (!Byte(b)) return false;
+            out = (out << 7) | (b & 0x7F);
+            if ((b & 0x80) == 0) return true;
+        }
+        return false;
+    }
+    bool Expect(std::initializer_list<std::uint8_t> expected) {
+        for (std::uint8_t e : expected) {
+            std::uint8_t b = 0;
+            if (!Byte(b) || b != e) return false;
+        }
+        return true;
+    }
+
+private:
+    const Bytes& bytes_;
+    std::size_t pos_ = 0;
+};
+
+}  // namespace
+
+std::string CheckWrittenFile(const Bytes& file, std::vector<Row>* notes) {
+    Reader in(file);
+    if (!in.Expect({'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96, 'M', 'T', 'r', 'k'})) {
+        return "bad header";
+    }
+    std::uint32_t length = 0;
+    for (int i = 0; i < 4; ++i) {
+        std::uint8_t b = 0;
+        if (!in.Byte(b)) return "truncated length";
+        length = (length << 8) | b;
+    }
+    if (length != file.size() - 22) return "track length does not match the data";
+    std::uint32_t delta = 0;
+    std::uint8_t b = 0;
+    if (!in.Vlq(delta) || delta != 0 || !in.Expect({0xFF, 0x03})) return "no track name first";
+    std::uint32_t nameLength = 0;
+    if (!in.Vlq(nameLength)) return "bad name length";
+    for (std::uint32_t i = 0; i < nameLength; ++i) {
+        if (!in.Byte(b)) return "truncated name";
+    }
+    if (!in.Expect({0x00, 0xFF, 0x58, 0x04, 0x04, 0x02, 0x24, 0x08})) return "no time signature";
+
+    std::array<bool, 128> sounding{};
+    std::int64_t tick = 0;
+    while (true) {
+        if (!in.Vlq(delta)) return "bad delta";
+        tick += delta;
+        std::uint8_t status = 0;
+        if (!in.Byte(status)) return "truncated event";
+        if (status == 0xFF) {
+            if (!in.Expect({0x2F, 0x00})) return "unexpected meta event";
+            break;
+        }
+        std::uint8_t key = 0;
+        std::uint8_t velocity = 0;
+        if (status != 0x90 && status != 0x80) return "status is not a note message on channel 1";
+        if (!in.Byte(key) || !in.Byte(velocity)) return "truncated note";
+        if (key > 127 || velocity > 127) return "data byte above 127";
+        const bool on = status == 0x90;
+        if (on && velocity == 0) return "note-on with velocity 0";
+        if (on == sounding[key]) {
+            return std::string(on ? "note-on while sounding" : "note-off while silent") + ", key " +
+                   std::to_string(key) + " at tick " + std::to_string(tick);
+        }
+        sounding[key] = on;
+        if (notes != nullptr) notes->push_back(Row{static_cast<int>(tick), key, on, velocity});
+    }
+    if (!in.AtEnd()) return "bytes after end of track";
+    for (int key = 0; key < 128; ++key) {
+        if (sounding[key]) return "key " + std::to_string(key) + " left sounding";
+    }
+    return "";
+}
+
+}  // namespace rendertest
