@@ -155,7 +155,10 @@ void PlayGroup(const NoteEvent* notes, int n, std::int32_t endTick, const ArpSet
 
 // A gate above 100 % can bring a key back while it still sounds: the earlier note is
 // cut where the later one starts, and the later note's first release after that moment
-// is dropped because it belongs to the note already ended. One pass, per-key state.
+// is dropped because it belongs to the note already ended. One pass, per-key state. The
+// written-file rules that run later cut overlaps the same way, but hold back a release
+// that finds its key silent and may then drop a later strike of that key; here such a
+// release is simply left out, so every arpeggio note the steps call for sounds.
 EventList RepairOverlaps(const EventList& sorted) {
     std::array<bool, 128> sounding{};
     std::array<int, 128> releasesToDrop{};

@@ -3,7 +3,9 @@
 #include "render/RenderTypes.h"
 
 // The last pass before encoding, whatever ran before it (humanisation, stagger, funk
-// strum, arpeggiator, melody). Afterwards the list:
+// strum, arpeggiator, melody), and the last of the three per-key pairing passes: where
+// RepairPairing relabels and the arpeggiator's repair cuts its own overlaps, this one
+// makes any list writable. Afterwards the list:
 // - has no tick below 0 (moved to 0) or above the largest tick a delta can carry;
 // - is sorted by tick (stable, so a list that was already in order keeps its order);
 // - has every key within 0..127 (higher keys fall by octaves);

@@ -198,15 +198,17 @@ bool CWizardUI::ValidateChords(Prompt& prompt, std::string& answer) {
     return true;
 }
 
+bool CWizardUI::RefusesExisting(const std::string& fileName, bool overwrite) {
+    if (overwrite || !services_.fileExists(fileName)) return false;
+    std::cout << kFileExists;
+    ReturnToMenuOnKey();
+    return true;
+}
+
 void CWizardUI::WriteCommandFile() {
     const std::vector<Prompt>& answers = commandFileForm.prompts;
     const std::string& name = answers[kOutputName].answer;
-    const bool overwrite = answers[kOverwriteCommandFile].answer == "Y";
-    if (!overwrite && services_.fileExists(name)) {
-        std::cout << kFileExists;
-        ReturnToMenuOnKey();
-        return;
-    }
+    if (RefusesExisting(name, answers[kOverwriteCommandFile].answer == "Y")) return;
 
     std::cout << "\n      Creating VORLAX file...";
     const std::optional<Failure> failed = services_.writeLines(
@@ -244,12 +246,7 @@ void CWizardUI::WriteMidiFile() {
         ReturnToMenuOnKey();
         return;
     }
-    const bool overwrite = answers[kOverwriteMidiFile].answer == "Y";
-    if (!overwrite && services_.fileExists(outputName)) {
-        std::cout << kFileExists;
-        ReturnToMenuOnKey();
-        return;
-    }
+    if (RefusesExisting(outputName, answers[kOverwriteMidiFile].answer == "Y")) return;
 
     std::cout << "\n      Creating MIDI file...";
     const std::optional<Failure> failed =

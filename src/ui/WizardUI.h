@@ -52,5 +52,8 @@ public:
     std::vector<std::string> chords;
 
 private:
+    // Without overwrite, an existing output is reported and the menu comes back: true.
+    bool RefusesExisting(const std::string& fileName, bool overwrite);
+
     WizardServices services_;
 };

@@ -13,6 +13,18 @@ bool AllDigits(std::string_view text) {
     return true;
 }
 
+// The whole text as one number of the standard conversion, within min..max.
+template <typename Number, typename... Format>
+bool ConvertWhole(std::string_view text, Number min, Number max, Number& out, Format... format) {
+    Number value{};
+    const auto [end, error] =
+        std::from_chars(text.data(), text.data() + text.size(), value, format...);
+    if (error != std::errc() || end != text.data() + text.size()) return false;
+    if (value < min || value > max) return false;
+    out = value;
+    return true;
+}
+
 }  // namespace
 
 std::vector<std::string> SplitTextLines(std::string_view content) {
@@ -110,13 +122,7 @@ bool ParseInt(std::string_view text, int min, int max, int& out) {
     if (text.empty()) return false;
     std::string_view digits = text;
     if (min < 0 && digits.front() == '-') digits.remove_prefix(1);
-    if (!AllDigits(digits)) return false;
-    int value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size()) return false;
-    if (value < min || value > max) return false;
-    out = value;
-    return true;
+    return AllDigits(digits) && ConvertWhole(text, min, max, out);
 }
 
 bool ParseDouble(std::string_view text, double min, double max, double& out) {
@@ -133,13 +139,7 @@ bool ParseDouble(std::string_view text, double min, double max, double& out) {
         }
     }
     if (points > 1 || body.empty() || body == ".") return false;
-    double value = 0.0;
-    const auto [end, error] =
-        std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
-    if (error != std::errc() || end != text.data() + text.size()) return false;
-    if (value < min || value > max) return false;
-    out = value;
-    return true;
+    return ConvertWhole(text, min, max, out, std::chars_format::fixed);
 }
 
 bool ReadLeadingInt(std::string_view text, int& out) {
