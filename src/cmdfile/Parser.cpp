@@ -14,6 +14,9 @@ namespace {
 // may stand between the lines of a block.
 enum class Expectation { Free, AfterRuler, AfterNotes, AfterChords };
 
+// The longest +TrackName accepted; its message names the same number.
+constexpr std::size_t kMaxTrackNameBytes = 65536;
+
 // Storage index in chordTypeWeights (musical order) of the chord-type weight
 // parameters 5..21 (alphabetical order).
 constexpr int kChordTypeWeightIndex[] = {1, 7, 9, 3, 5, 14, 15, 11, 16, 12, 13, 0, 2, 4, 10, 6, 8};
@@ -177,6 +180,12 @@ Status Parser::ReadParameterLine(const std::string& line, const std::string& com
         value = written.size() >= 2
                     ? NormaliseSpaces(written[1], kStripLeading | kStripTrailing | kCollapse)
                     : std::string();
+        // The MIDI file stores the name's length in 28 bits; a name no musician would
+        // type is refused long before that, while the text is still cheap to hold.
+        if (value.size() > kMaxTrackNameBytes) {
+            return file_.FailAtLine(kStatusTrackNameTooLong, n,
+                                    "Invalid +TrackName value (at most 65536 characters).");
+        }
     }
 
     int& givenAt = file_.parameterLines[static_cast<std::size_t>(number)];
