@@ -126,8 +126,9 @@ WavResult SynthesiseWav(const EventList& events, int program, const std::string&
     }
     std::int64_t tail = 0;
     while (ok && tail < kMaxTailFrames && fluid_synth_get_active_voice_count(synth.get()) > 0) {
-        ok = synth.Write(kBlockFrames, samples);
-        tail += kBlockFrames;
+        const std::int64_t frames = std::min<std::int64_t>(kBlockFrames, kMaxTailFrames - tail);
+        ok = synth.Write(frames, samples);
+        tail += frames;
     }
     ok =
         ok && synth.Write(std::min(kReverbFrames, std::max<std::int64_t>(0, kMaxTailFrames - tail)),
