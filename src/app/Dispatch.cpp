@@ -1,10 +1,11 @@
 #include "app/Dispatch.h"
 
+#include <unistd.h>
+
 #include <fstream>
 #include <iostream>
 
-#include <unistd.h>
-
+#include "app/Preview.h"
 #include "cmdfile/CommandFile.h"
 #include "ui/Wizard.h"
 #include "util/TextUtil.h"
@@ -145,7 +146,17 @@ void ShowUsage() {
     std::cout << std::flush;
 }
 
-int RunProgram(const std::vector<std::string>& args) {
+int RunProgram(const std::vector<std::string>& commandLine) {
+    // --- preview options: --roll, --wav and --soundfont leave the list before the
+    // dispatch reads it (app/Preview.h).
+    std::vector<std::string> args = commandLine;
+    PreviewOptions preview;
+    if (const std::optional<std::string> refusal = TakePreviewOptions(args, preview)) {
+        ShowError(*refusal);
+        return kExitUsage;
+    }
+    // --- end of preview options
+
     if (args.size() < 2) return UsageExit();
     const std::string& command = args[1];
     if (command == "-v" || command == "-version") {
@@ -196,11 +207,13 @@ int RunProgram(const std::vector<std::string>& args) {
         ShowError("Input and output filenames must not be the same.");
         return kExitUsage;
     }
-    if (command == "-m") return Report(file, file.ImportMidiChords(inputName, outputName, overwrite));
+    if (command == "-m") {
+        return Report(file, ImportWithPreview(file, inputName, outputName, overwrite, preview));
+    }
 
     const Status loaded = file.LoadAndParse();
     if (loaded != kStatusOk) return Report(file, loaded);
     if (command == "-ar") return Report(file, file.GenerateAutoRhythm(outputName, overwrite));
     if (command == "-ac") return Report(file, file.GenerateAutoChords(outputName, overwrite));
-    return Report(file, file.CreateMidiFile(outputName, overwrite));
+    return Report(file, RenderWithPreview(file, outputName, overwrite, preview));
 }

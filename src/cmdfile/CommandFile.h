@@ -45,7 +45,7 @@ struct MusicData {
     int firstMusicLine = 0;  // line of the first ruler; 0 while none seen
 };
 
-// The 49 parameters in their storage forms, and the values derived from them.
+// The 50 parameters in their storage forms, and the values derived from them.
 struct Parameters {
     bool AllMelodyNotes = false;
     std::int32_t Arpeggiator = 0;
@@ -86,6 +86,7 @@ struct Parameters {
     std::uint8_t Velocity = 80;  // lowered by half the variation at the end of a parse
     bool WriteOldRuler = false;
     std::int32_t SYS_RCRHistoryCount = 0;
+    std::int32_t Program = -1;  // General MIDI program 0..127; -1 when not given
 
     bool startOffsetActive = false;
     bool endOffsetActive = false;

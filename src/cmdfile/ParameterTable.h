@@ -22,7 +22,7 @@ struct ParameterRow {
 };
 
 // The index is the parameter number: 0..47 alphabetical ignoring case, then
-// SYS_RCRHistoryCount, which the program maintains itself.
+// SYS_RCRHistoryCount, which the program maintains itself, then those added since.
 inline constexpr ParameterRow kParameters[] = {
     {"AllMelodyNotes", ParameterForm::Switch, 0, 1, "0", 38, "Invalid +AllMelodyNotes value (valid: 0 or 1)."},  // 0
     {"Arpeggiator", ParameterForm::Integer, 0, 13, "0", 14, "Invalid +Arpeggiator value (range 0-13)."},  // 1
@@ -73,9 +73,10 @@ inline constexpr ParameterRow kParameters[] = {
     {"Velocity", ParameterForm::Integer, 1, 127, "80", 6, "Invalid +Velocity value (range 1-127)."},  // 46
     {"WriteOldRuler", ParameterForm::Switch, 0, 1, "0", 61, "Invalid +WriteOldRuler value (valid: 0 or 1)."},  // 47
     {"SYS_RCRHistoryCount", ParameterForm::Integer, 0, 10000, "0", 70, "Invalid +SYS_RCRHistoryCount value (range 0-10000)."},  // 48
+    {"Program", ParameterForm::Integer, 0, 127, "", 80, "Invalid +Program value (range 0-127)."},  // 49
 };
 inline constexpr std::size_t kParameterCount = std::size(kParameters);
-static_assert(kParameterCount == 49);
+static_assert(kParameterCount == 50);
 
 // The real range of FunkStrumUpStrokeAttenuation, the one Real parameter.
 inline constexpr double kAttenuationMin = 0.1;
@@ -135,13 +136,14 @@ inline constexpr int kTransposeThreshold = 45;
 inline constexpr int kVelocity = 46;
 inline constexpr int kWriteOldRuler = 47;
 inline constexpr int kSYS_RCRHistoryCount = 48;
+inline constexpr int kProgram = 49;
 }  // namespace param
 
 // The order in which the parser tests names against a parameter line.
 inline constexpr std::array<int, kParameterCount> kParserNameOrder = {
     31, 43, 46, 42, 40, 38, 39, 36, 37, 45, 1,  4,  2,  3,  44, 32, 33,
     34, 26, 30, 29, 28, 0,  24, 23, 22, 25, 16, 5,  17, 8,  18, 9,  20,
-    6,  21, 7,  19, 12, 14, 15, 11, 10, 13, 47, 41, 27, 35, 48};
+    6,  21, 7,  19, 12, 14, 15, 11, 10, 13, 47, 41, 27, 35, 48, 49};
 
 // Name text of parameter 0..48.
 std::string_view ParameterName(int number);

@@ -322,6 +322,9 @@ Status Parser::StoreValue(int number, const std::string& value) {
         case param::kSYS_RCRHistoryCount:
             p.SYS_RCRHistoryCount = integer;
             break;
+        case param::kProgram:
+            p.Program = integer;
+            break;
         default:
             if (number >= param::kAutoChords_CTV_7 && number <= param::kAutoChords_CTV_sus4) {
                 p.chordTypeWeights[static_cast<std::size_t>(

@@ -281,7 +281,7 @@ RenderedEvents RenderEvents(const CommandFile& file) {
 }
 
 Bytes RenderMidiBytes(const CommandFile& file) {
-    return EncodeSmf(RenderEvents(file).events, file.params.TrackName);
+    return EncodeSmf(RenderEvents(file).events, file.params.TrackName, file.params.Program);
 }
 
 Status CommandFile::CreateMidiFile(const std::string& outputName, bool overwrite) {
@@ -298,7 +298,7 @@ Status CommandFile::CreateMidiFile(const std::string& outputName, bool overwrite
     if (params.AutoMelody && !WriteFileAtomically(melodyFileName, melodyText)) {
         return Fail(kStatusWriteFailed, WriteFailedText(melodyFileName));
     }
-    if (!WriteFileAtomically(outputName, EncodeSmf(eventList, params.TrackName))) {
+    if (!WriteFileAtomically(outputName, EncodeSmf(eventList, params.TrackName, params.Program))) {
         return Fail(kStatusWriteFailed, WriteFailedText(outputName));
     }
     // With random chord replacement the command file takes its history count here,

@@ -70,6 +70,11 @@ Bytes WriteTrack(Bytes track, const EventList& events) {
     return file;
 }
 
-Bytes EncodeSmf(const EventList& events, std::string_view trackName) {
-    return WriteTrack(OpenTrack(trackName), events);
+Bytes EncodeSmf(const EventList& events, std::string_view trackName, int program) {
+    Bytes track = OpenTrack(trackName);
+    if (program >= 0) {
+        assert(program < 128);
+        track.insert(track.end(), {0x00, 0xC0, static_cast<std::uint8_t>(program)});
+    }
+    return WriteTrack(std::move(track), events);
 }

@@ -30,5 +30,6 @@ Bytes OpenTrack(std::string_view trackName);
 // the written-file rules (EnforceWrittenFileRules): ticks from 0 up, data bytes below 128.
 Bytes WriteTrack(Bytes track, const EventList& events);
 
-// OpenTrack followed by WriteTrack.
-Bytes EncodeSmf(const EventList& events, std::string_view trackName);
+// OpenTrack followed by WriteTrack. A program 0..127 is written as a Program Change on
+// channel 0 at tick 0, after the time signature; below 0 writes none.
+Bytes EncodeSmf(const EventList& events, std::string_view trackName, int program = -1);

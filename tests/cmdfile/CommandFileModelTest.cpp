@@ -10,7 +10,7 @@ TEST(CommandFileModel, FreshFileHoldsEveryDefault) {
     EXPECT_TRUE(file.lines.empty());
     EXPECT_TRUE(file.statusText.empty());
     EXPECT_EQ(file.music.firstMusicLine, 0);
-    EXPECT_EQ(file.parameterLines, std::vector<int>(49, 0));
+    EXPECT_EQ(file.parameterLines, std::vector<int>(50, 0));
     EXPECT_EQ(p.TrackName, "Made by VORLAX");
     EXPECT_EQ(p.TransposeThreshold, 48);
     EXPECT_EQ(p.AutoChordsNumBars, 4);
@@ -30,6 +30,7 @@ TEST(CommandFileModel, FreshFileHoldsEveryDefault) {
     EXPECT_EQ(p.outputRuler, "$ . . . | . . . | . . . | . . . ");
     EXPECT_EQ(p.oldRuler, "[......|.......|.......|.......]");
     EXPECT_EQ(p.SYS_RCRHistoryCount, 0);
+    EXPECT_EQ(p.Program, -1);
     EXPECT_FALSE(file.autoChordsMode);
     EXPECT_FALSE(file.replacementActive);
     const std::array<std::int32_t, 17> weights = {1000, 100, 10, 10, 10, 80, 15, 15, 10,
@@ -48,16 +49,17 @@ TEST(CommandFileModel, ConstructionReseedsTheGlobalEngine) {
 }
 
 TEST(ParameterTable, NamesRoundTripAndFollowTheFixedNumbering) {
-    for (int number = 0; number < 49; ++number) {
+    for (int number = 0; number < 50; ++number) {
         EXPECT_EQ(FindParameter(ParameterName(number)), number);
     }
     EXPECT_EQ(ParameterName(0), "AllMelodyNotes");
     EXPECT_EQ(ParameterName(47), "WriteOldRuler");
     EXPECT_EQ(ParameterName(48), "SYS_RCRHistoryCount");
+    EXPECT_EQ(ParameterName(49), "Program");
     EXPECT_FALSE(FindParameter("velocity").has_value());
     EXPECT_FALSE(FindParameter("").has_value());
     // The parser's name order visits every parameter once.
-    std::vector<int> seen(49, 0);
+    std::vector<int> seen(50, 0);
     for (int number : kParserNameOrder) ++seen[static_cast<std::size_t>(number)];
-    EXPECT_EQ(seen, std::vector<int>(49, 1));
+    EXPECT_EQ(seen, std::vector<int>(50, 1));
 }

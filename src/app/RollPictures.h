@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "cmdfile/CommandFile.h"
+#include "render/PianoRoll.h"
+
+// What the piano roll of each operation shows, gathered from data already in memory.
+
+// For each strike of the parsed file, in order: true when it plays melody instead of
+// its chord (an "M:" value, +AutoMelody or +AllMelodyNotes over a chord with melody tones).
+std::vector<bool> MelodyStrikes(const CommandFile& file);
+
+// A finished render: the events it wrote (file.eventList), its chord names at the first
+// note of each strike, melody notes marked; titled with the track name.
+RollPicture PictureOfRender(const CommandFile& file);
+
+// A MIDI file as -m reads it: its notes as played and the chord names the import finds
+// at the starts of its chords. Nothing when it is no file the import can read.
+std::optional<RollPicture> PictureOfMidi(std::span<const std::uint8_t> midi, std::string title);
