@@ -53,22 +53,44 @@ std::optional<Failure> RenderCommand(const std::string& inputName, const std::st
                                      bool overwrite, Random& random) {
     const Expected<ParsedFile> parsed = LoadCommandFile(inputName, {}, random);
     if (!parsed) return parsed.error();
-    if (auto refused = RefuseExistingOutput(outputName, overwrite, kRenderExample)) return refused;
+    if (auto refused = RefuseExistingRender(outputName, overwrite)) return refused;
     return WriteRender(*parsed, inputName, outputName, random);
 }
 
 std::optional<Failure> WriteRender(const ParsedFile& parsed, const std::string& inputName,
                                    const std::string& outputName, Random& random) {
-    const Parameters& params = parsed.params;
+    return WriteRenderFiles(parsed, inputName, TakeRender(parsed, inputName, random), outputName);
+}
+
+std::optional<Failure> RefuseExistingRender(const std::string& outputName, bool overwrite) {
+    return RefuseExistingOutput(outputName, overwrite, kRenderExample);
+}
+
+RenderTake TakeRender(const ParsedFile& parsed, const std::string& inputName, Random& random) {
+    RenderTake take;
     // The melody file is named when the render starts, like the moment its melody is drawn.
-    const std::string melodyFileName =
-        params.AutoMelody ? MelodyFileName(inputName, MakeTimestamp()) : std::string();
-    const RenderedEvents rendered = RenderEvents(parsed, random);
-    if (params.AutoMelody) {
-        const std::string melodyText = MelodyFileHeader(melodyFileName) + rendered.melodyFileText;
-        if (auto failed = WriteAtomically(melodyFileName, melodyText)) return failed;
+    if (parsed.params.AutoMelody) take.melodyFileName = MelodyFileName(inputName, MakeTimestamp());
+    take.rendered = RenderEvents(parsed, random);
+    if (parsed.params.AutoMelody) {
+        take.melodyFileText = MelodyFileHeader(take.melodyFileName) + take.rendered.melodyFileText;
     }
-    if (auto failed = WriteAtomically(outputName, EncodeRender(rendered, params))) return failed;
+    return take;
+}
+
+std::optional<Failure> WriteRenderFiles(const ParsedFile& parsed, const std::string& inputName,
+                                        const RenderTake& take, const std::string& midiName,
+                                        const std::vector<RenderExtra>& extras) {
+    if (!take.melodyFileName.empty()) {
+        if (auto failed = WriteAtomically(take.melodyFileName, take.melodyFileText)) return failed;
+    }
+    if (!midiName.empty()) {
+        if (auto failed = WriteAtomically(midiName, EncodeRender(take.rendered, parsed.params))) {
+            return failed;
+        }
+    }
+    for (const RenderExtra& extra : extras) {
+        if (auto failed = WriteAtomically(extra.fileName, extra.content)) return failed;
+    }
     return SaveReplacementHistory(parsed, inputName);
 }
 
@@ -120,21 +142,28 @@ std::optional<Failure> RandomMelodiesCommand(const std::string& outputName, bool
 
 std::optional<Failure> ImportMidiCommand(const std::string& midiName, const std::string& outputName,
                                          bool append, Random& random) {
-    const std::optional<Bytes> midi = ReadBinaryFile(midiName);
+    const Expected<MidiImport> import = PrepareMidiImport(midiName, outputName, append, random);
+    if (!import) return import.error();
+    return WriteLinesAtomically(outputName, import->lines);
+}
+
+Expected<MidiImport> PrepareMidiImport(const std::string& midiName, const std::string& outputName,
+                                       bool append, Random& random) {
+    std::optional<Bytes> midi = ReadBinaryFile(midiName);
     if (!midi) return kCannotOpenInput;
     const Expected<std::vector<ChordGroup>> groups = ReadChordGroups(*midi, std::cout);
     if (!groups) return groups.error();
     if (auto refused =
             RefuseExistingOutput(outputName, append, kImportExample, "append to this file")) {
-        return refused;
+        return *refused;
     }
     // A file that cannot be read is started afresh.
     std::vector<std::string> existing =
         ReadTextFile(outputName).value_or(std::vector<std::string>{});
-    const Expected<std::vector<std::string>> lines =
+    Expected<std::vector<std::string>> lines =
         ImportChordLines(*groups, std::move(existing), random);
     if (!lines) return lines.error();
-    return WriteLinesAtomically(outputName, *lines);
+    return MidiImport{std::move(*midi), std::move(*lines)};
 }
 
 std::optional<Failure> SetParameterCommand(const std::string& parameterText,

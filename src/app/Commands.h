@@ -2,10 +2,14 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "cmdfile/Parse.h"
+#include "render/RenderDriver.h"
 #include "util/Random.h"
 #include "util/Status.h"
+#include "util/TextUtil.h"
 
 // One function per command: each reads its input, applies the file policy (an existing
 // output only with -o, a safe write, the history write-back) in a fixed order of checks
@@ -23,6 +27,35 @@ std::optional<Failure> RenderCommand(const std::string& inputName, const std::st
 // The render of an already parsed command file once its output may be written.
 std::optional<Failure> WriteRender(const ParsedFile& parsed, const std::string& inputName,
                                    const std::string& outputName, Random& random);
+
+// The refusal of an existing MIDI output without -o, as a render words it.
+std::optional<Failure> RefuseExistingRender(const std::string& outputName, bool overwrite);
+
+// A render held in memory before anything is written: the events exactly as the MIDI
+// file holds them and, with +AutoMelody, the melody file.
+struct RenderTake {
+    RenderedEvents rendered;
+    std::string melodyFileName;  // empty without +AutoMelody
+    std::string melodyFileText;  // the whole file, header included
+};
+
+// Renders a command file read from `inputName`, whose name the melody file takes.
+RenderTake TakeRender(const ParsedFile& parsed, const std::string& inputName, Random& random);
+
+// Another file made from the same render, such as a picture or a sound. The content is
+// viewed, not owned: it must outlive the write.
+struct RenderExtra {
+    std::string fileName;
+    std::string_view content;
+};
+
+// Writes a render's files in their fixed order, stopping at the first failure: the
+// melody file (with +AutoMelody), the MIDI file (unless `midiName` is empty), the extras
+// in order, and last, after "?" chords were replaced, the command file's new history, so
+// that it changes only once everything made from it is safely written.
+std::optional<Failure> WriteRenderFiles(const ParsedFile& parsed, const std::string& inputName,
+                                        const RenderTake& take, const std::string& midiName,
+                                        const std::vector<RenderExtra>& extras = {});
 
 // -rfg <out>
 std::optional<Failure> FunkGrooveCommand(const std::string& outputName, bool overwrite,
@@ -46,6 +79,15 @@ std::optional<Failure> RandomMelodiesCommand(const std::string& outputName, bool
 // music and takes the imported music after it.
 std::optional<Failure> ImportMidiCommand(const std::string& midiName, const std::string& outputName,
                                          bool append, Random& random);
+
+// What -m reads and would write, with every check of ImportMidiCommand done and nothing
+// written yet.
+struct MidiImport {
+    Bytes midi;                      // the MIDI file as read
+    std::vector<std::string> lines;  // the command file to write
+};
+Expected<MidiImport> PrepareMidiImport(const std::string& midiName, const std::string& outputName,
+                                       bool append, Random& random);
 
 // -p "<parameter>" <file>: the file is parsed, edited, parsed again to check the value,
 // and written back.

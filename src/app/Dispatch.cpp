@@ -7,6 +7,7 @@
 
 #include "app/Commands.h"
 #include "app/FilePolicy.h"
+#include "app/Preview.h"
 #include "ui/Wizard.h"
 
 namespace {
@@ -135,7 +136,17 @@ void ShowUsage() {
     std::cout << std::flush;
 }
 
-int RunProgram(const std::vector<std::string>& args, const ProgramOptions& options) {
+int RunProgram(const std::vector<std::string>& commandLine, const ProgramOptions& options) {
+    // --- preview options: --roll, --wav and --soundfont leave the list before the
+    // dispatch reads it (app/Preview.h).
+    std::vector<std::string> args = commandLine;
+    PreviewOptions preview;
+    if (const std::optional<std::string> refusal = TakePreviewOptions(args, preview)) {
+        ShowError(*refusal);
+        return kExitUsage;
+    }
+    // --- end of preview options
+
     Random random(options.seed.value_or(Random::DeviceSeed()));
     if (args.size() < 2) return UsageExit();
     const std::string& command = args[1];
@@ -184,10 +195,12 @@ int RunProgram(const std::vector<std::string>& args, const ProgramOptions& optio
         ShowError("Input and output filenames must not be the same.");
         return kExitUsage;
     }
-    if (command == "-m") return Report(ImportMidiCommand(inputName, outputName, overwrite, random));
+    if (command == "-m") {
+        return Report(ImportWithPreview(inputName, outputName, overwrite, preview, random));
+    }
     if (command == "-ar")
         return Report(AutoRhythmCommand(inputName, outputName, overwrite, random));
     if (command == "-ac")
         return Report(AutoChordsCommand(inputName, outputName, overwrite, random));
-    return Report(RenderCommand(inputName, outputName, overwrite, random));
+    return Report(RenderWithPreview(inputName, outputName, overwrite, preview, random));
 }

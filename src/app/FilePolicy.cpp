@@ -3,9 +3,11 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <system_error>
 
 namespace {
 
@@ -53,6 +55,29 @@ std::optional<Failure> RefuseExistingOutput(const std::string& fileName, bool ov
 
 bool SameFile(const std::string& first, const std::string& second) {
     return first == second;
+}
+
+bool ResolveToSamePath(const std::string& first, const std::string& second) {
+    if (first == second) return true;
+    std::error_code error;
+    const auto resolve = [&error](const std::string& name) {
+        return std::filesystem::weakly_canonical(std::filesystem::absolute(name, error), error);
+    };
+    const std::filesystem::path left = resolve(first);
+    if (error) return false;
+    const std::filesystem::path right = resolve(second);
+    return !error && left == right;
+}
+
+std::optional<Failure> RefuseUnwritableOutput(const std::string& fileName) {
+    std::error_code error;
+    std::filesystem::path folder = std::filesystem::path(fileName).parent_path();
+    if (folder.empty()) folder = ".";
+    if (!std::filesystem::is_directory(fileName, error) &&
+        std::filesystem::is_directory(folder, error) && access(folder.c_str(), W_OK) == 0) {
+        return std::nullopt;
+    }
+    return WriteFailed(fileName);
 }
 
 std::optional<Failure> WriteAtomically(const std::string& fileName, std::string_view content) {

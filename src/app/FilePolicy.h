@@ -29,6 +29,15 @@ std::optional<Failure> RefuseExistingOutput(const std::string& fileName, bool ov
 // True when the two names denote the same file, so writing one would destroy the other.
 bool SameFile(const std::string& first, const std::string& second);
 
+// True when the two names resolve to the same path ("a.svg" and "./a.svg"), whether or
+// not the file exists yet.
+bool ResolveToSamePath(const std::string& first, const std::string& second);
+
+// Whether an output can be renamed into place, asked before anything is written: refused
+// with the failure a write would give when a folder stands in its place, or its folder
+// is missing or not writable.
+std::optional<Failure> RefuseUnwritableOutput(const std::string& fileName);
+
 // Writes the whole content to a temporary file beside the target and renames it over
 // the target, so a failed write never leaves a truncated file behind. On failure the
 // previous content is untouched and the failure says "Unable to write output file: ".

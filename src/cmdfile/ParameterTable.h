@@ -136,6 +136,9 @@ inline constexpr ParameterRow kOwnRows[] = {
     // Maintained by the program itself for "?" chords.
     {"SYS_RCRHistoryCount", ParameterForm::Integer, 0, 10000, 70, "Invalid +SYS_RCRHistoryCount value (range 0-10000).",
      [](Parameters& p, const ParameterRow&, const ParameterValue& v) { p.SYS_RCRHistoryCount = v.integer; }},
+    // General MIDI instrument; written to the MIDI file only when given.
+    {"Program", ParameterForm::Integer, 0, 127, 80, "Invalid +Program value (range 0-127).",
+     [](Parameters& p, const ParameterRow&, const ParameterValue& v) { p.Program = v.integer; }},
 };
 // clang-format on
 

@@ -47,6 +47,7 @@ struct Parameters {
     std::uint8_t Velocity = 80;
     bool WriteOldRuler = false;
     std::int32_t SYS_RCRHistoryCount = 0;
+    std::int32_t Program = -1;  // General MIDI program 0..127; -1 when not given
 
     // Derived: set by the setters or by DeriveSettings.
     std::uint8_t baseVelocity = 80;  // Velocity lowered by half the variation

@@ -153,7 +153,7 @@ void ReadTrack(ByteCursor track, const TickScale& scale, std::vector<MidiNoteEve
         const int kind = status & 0xF0;
         if (kind == 0x80 || kind == 0x90) {
             const bool start = kind == 0x90 && data[1] != 0;
-            notes.push_back({start, scale.Scale(fileTicks), data[0]});
+            notes.push_back({start, scale.Scale(fileTicks), data[0], start ? data[1] : 0});
         } else if (kind != 0xF0) {
             console << "Unrecognised Event Type: " << std::bitset<8>(status) << "\n";
         }

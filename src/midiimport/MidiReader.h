@@ -41,6 +41,7 @@ struct MidiNoteEvent {
     bool start = false;      // note-on with a velocity above 0; otherwise a note stop
     std::uint32_t tick = 0;  // from the start of its track, at 96 ticks per quarter note
     int note = 0;
+    int velocity = 0;  // of a start; 0 for a stop
 
     bool operator==(const MidiNoteEvent&) const = default;
 };

@@ -269,5 +269,5 @@ RenderedEvents RenderEvents(const ParsedFile& file, Random& random) {
 }
 
 Bytes EncodeRender(const RenderedEvents& rendered, const Parameters& params) {
-    return EncodeSmf(rendered.events, params.TrackName);
+    return EncodeSmf(rendered.events, params.TrackName, params.Program);
 }

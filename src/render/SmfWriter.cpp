@@ -68,6 +68,11 @@ Bytes FinishFile(Bytes track, const EventList& events) {
 
 }  // namespace
 
-Bytes EncodeSmf(const EventList& events, std::string_view trackName) {
-    return FinishFile(TrackStart(trackName), events);
+Bytes EncodeSmf(const EventList& events, std::string_view trackName, int program) {
+    Bytes track = TrackStart(trackName);
+    if (program >= 0) {
+        assert(program < 128);
+        track.insert(track.end(), {0x00, 0xC0, static_cast<std::uint8_t>(program)});
+    }
+    return FinishFile(std::move(track), events);
 }

@@ -21,4 +21,6 @@ void AppendDelta(Bytes& track, std::uint32_t value);
 // The whole file: header chunk, then the track chunk with the track name, the time
 // signature, the events in list order and the end of track. The list must already obey
 // the written-file rules (EnforceWrittenFileRules): ticks from 0 up, data bytes below 128.
-Bytes EncodeSmf(const EventList& events, std::string_view trackName);
+// A program 0..127 is written as a Program Change on channel 0 at tick 0, after the time
+// signature; below 0 writes none.
+Bytes EncodeSmf(const EventList& events, std::string_view trackName, int program = -1);

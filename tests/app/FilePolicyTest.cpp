@@ -87,4 +87,45 @@ TEST(RefuseExistingOutput, RefusesAnExistingFileWithoutOverwrite) {
     EXPECT_EQ(ReadFile(existing), "old");
 }
 
+TEST(ResolveToSamePath, ComparesTheResolvedNames) {
+    TempDir dir;
+    std::filesystem::create_directory(dir.File("sub"));
+    const std::string a = dir.File("a.svg");
+    const struct {
+        std::string other;
+        bool same;
+    } cases[] = {
+        {a, true},
+        {dir.path().string() + "/./a.svg", true},
+        {dir.path().string() + "/sub/../a.svg", true},
+        {dir.File("b.svg"), false},
+        {dir.File("sub/a.svg"), false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ResolveToSamePath(a, c.other), c.same) << c.other;
+}
+
+TEST(RefuseUnwritableOutput, RefusesAFolderInThePlaceOrAMissingFolder) {
+    TempDir dir;
+    std::filesystem::create_directory(dir.File("folder"));
+    WriteFile(dir.File("old.svg"), "old");
+    const struct {
+        std::string name;
+        bool refused;
+    } cases[] = {
+        {dir.File("new.svg"), false},
+        {dir.File("old.svg"), false},
+        {dir.File("folder"), true},
+        {dir.File("missing/new.svg"), true},
+    };
+    for (const auto& c : cases) {
+        const std::optional<Failure> refused = RefuseUnwritableOutput(c.name);
+        EXPECT_EQ(refused.has_value(), c.refused) << c.name;
+        if (refused) {
+            EXPECT_EQ(*refused,
+                      (Failure{kStatusWriteFailed, "Unable to write output file: " + c.name}));
+        }
+    }
+    EXPECT_EQ(ReadFile(dir.File("old.svg")), "old");
+}
+
 }  // namespace

@@ -196,5 +196,5 @@ TEST(BadMidiInput, AStatusByteWhereADataByteBelongsEndsTheTrack) {
     std::ostringstream console;
     const std::optional<std::vector<MidiNoteEvent>> notes = ReadMidiNotes(file, console);
     ASSERT_TRUE(notes.has_value());
-    EXPECT_EQ(*notes, (std::vector<MidiNoteEvent>{{true, 0, 60}}));
+    EXPECT_EQ(*notes, (std::vector<MidiNoteEvent>{{true, 0, 60, 80}}));
 }

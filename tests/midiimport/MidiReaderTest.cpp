@@ -19,7 +19,7 @@ std::vector<MidiNoteEvent> ReadOk(const Bytes& file, std::string* console = null
     return notes.value_or(std::vector<MidiNoteEvent>{});
 }
 
-const MidiNoteEvent kOn60{true, 0, 60};
+const MidiNoteEvent kOn60{true, 0, 60, 80};
 
 }  // namespace
 
@@ -69,7 +69,7 @@ TEST(ReadMidiNotes, ReadsAFileAsTheProgramWritesIt) {
                               0x00, 0xFF, 0x2F, 0x00}});
     ASSERT_EQ(file.size(), 76u);
     std::string console;
-    const std::vector<MidiNoteEvent> expected = {{true, 0, 60},   {true, 0, 64},   {true, 0, 67},
+    const std::vector<MidiNoteEvent> expected = {{true, 0, 60, 80}, {true, 0, 64, 80}, {true, 0, 67, 80},
                                                  {false, 96, 60}, {false, 96, 64}, {false, 96, 67}};
     EXPECT_EQ(ReadOk(file, &console), expected);
     EXPECT_EQ(console, "");
@@ -83,7 +83,7 @@ TEST(ReadMidiNotes, RunningStatusAndVelocityZero) {
     } cases[] = {
         {"note-on continues",
          {0x00, 0x90, 60, 80, 0x00, 64, 80, 0x10, 0x80, 60, 0, 0x00, 64, 0},
-         {{true, 0, 60}, {true, 0, 64}, {false, 16, 60}, {false, 16, 64}}},
+         {{true, 0, 60, 80}, {true, 0, 64, 80}, {false, 16, 60}, {false, 16, 64}}},
         {"velocity 0 stops", {0x00, 0x90, 60, 80, 0x18, 60, 0}, {kOn60, {false, 24, 60}}},
         {"meta event clears it: the data byte ends the track",
          {0x00, 0x90, 60, 80, 0x00, 0xFF, 0x01, 0x00, 0x00, 64, 80},
@@ -138,7 +138,7 @@ TEST(ReadMidiNotes, OtherChannelMessagesSkipTheirDataAndAreReported) {
 TEST(ReadMidiNotes, KeepsTimesBeyondSixteenBits) {
     const Bytes events =
         Join({midibytes::Vlq(70000), {0x90, 60, 80}, midibytes::Vlq(70000), {0x80, 60, 0}});
-    const std::vector<MidiNoteEvent> expected = {{true, 70000, 60}, {false, 140000, 60}};
+    const std::vector<MidiNoteEvent> expected = {{true, 70000, 60, 80}, {false, 140000, 60}};
     EXPECT_EQ(ReadOk(TrackFile(events)), expected);
 }
 
@@ -154,7 +154,7 @@ TEST(ReadMidiNotes, ScalesTheDivisionToNinetySixRoundingToTheNearestTick) {
     };
     for (const auto& c : cases) {
         const Bytes events = Join({midibytes::Vlq(c.fileTicks), {0x90, 60, 80}});
-        const std::vector<MidiNoteEvent> expected = {{true, c.tick, 60}};
+        const std::vector<MidiNoteEvent> expected = {{true, c.tick, 60, 80}};
         EXPECT_EQ(ReadOk(TrackFile(events, c.division)), expected)
             << c.division << " " << c.fileTicks;
     }

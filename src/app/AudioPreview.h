@@ -1,0 +1,31 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "render/RenderTypes.h"
+#include "util/TextUtil.h"
+
+// Hearing a render: its events played through FluidSynth with a General MIDI soundfont,
+// offline, into a 44.1 kHz stereo 16-bit WAV file in memory.
+
+inline constexpr std::string_view kDefaultSoundFont = "/usr/share/sounds/sf2/FluidR3_GM.sf2";
+
+// Longer pieces are refused: the file would reach hundreds of megabytes.
+inline constexpr int kMaxPreviewSeconds = 20 * 60;
+
+// False when this build was made without FluidSynth.
+bool AudioPreviewAvailable();
+
+// True when the file starts like a soundfont (a RIFF "sfbk" chunk).
+bool LooksLikeSoundFont(const std::string& fileName);
+
+struct WavResult {
+    Bytes wav;
+    std::string error;  // empty on success
+};
+
+// Plays the events at 120 beats per minute (96 ticks per quarter note) on channel 0 with
+// General MIDI program 0..127, then lets the last notes ring out (at most a few
+// seconds) before the file ends.
+WavResult SynthesiseWav(const EventList& events, int program, const std::string& soundFont);

@@ -1,0 +1,228 @@
+#include "app/Preview.h"
+
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <string_view>
+
+#include "app/Commands.h"
+#include "app/FilePolicy.h"
+#include "app/RollPictures.h"
+#include "midiimport/MidiReader.h"
+#include "render/PianoRoll.h"
+
+namespace {
+
+struct OptionRow {
+    std::string_view name;
+    std::string_view example;  // a whole command line that uses it
+    std::string_view appliesTo;
+    bool onImport;  // -m takes it too
+};
+
+constexpr OptionRow kRoll = {"--roll", "VORLAX.exe song.txt song.mid --roll song.svg",
+                             "a render and to -m", true};
+constexpr OptionRow kWav = {"--wav", "VORLAX.exe song.txt song.mid --wav song.wav", "a render",
+                            false};
+constexpr OptionRow kSoundFont = {"--soundfont",
+                                  "VORLAX.exe song.txt song.wav --soundfont mysounds.sf2",
+                                  "a render with WAV output", false};
+
+// The switches whose operations write neither MIDI nor a picture.
+constexpr std::string_view kNoPreviewSwitches[] = {"-v",   "-version", "-w",  "-p",
+                                                   "-rfg", "-ar",      "-ac", "-grm"};
+
+constexpr std::string_view kRollExistsExample =
+    "VORLAX.exe midicmds.txt MyMIDIFile.mid --roll MyMIDIFile.svg -o";
+constexpr std::string_view kWavExistsExample = "VORLAX.exe midicmds.txt MyMIDIFile.wav -o";
+
+std::string OptionForm(const OptionRow& row, std::string_view problem) {
+    return "The " + std::string(row.name) + " option " + std::string(problem) + ", eg:\n\n    " +
+           std::string(row.example) + "\n";
+}
+
+struct Target {
+    const std::string* name;
+    std::string_view existsExample;
+};
+
+// Refusals that need no rendering: names that clash, then for each output a folder that
+// cannot take it or a file already there.
+std::optional<Failure> CheckTargets(const std::string& inputName,
+                                    const std::vector<std::string>& otherOutputs,
+                                    const std::vector<Target>& targets, bool overwrite) {
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        const std::string& name = *targets[i].name;
+        if (ResolveToSamePath(name, inputName)) {
+            return Failure{kStatusOutputsCollide,
+                           "Input and output filenames must not be the same."};
+        }
+        bool clash =
+            std::any_of(otherOutputs.begin(), otherOutputs.end(),
+                        [&](const std::string& other) { return ResolveToSamePath(name, other); });
+        for (std::size_t j = 0; j < i; ++j) {
+            clash = clash || ResolveToSamePath(name, *targets[j].name);
+        }
+        if (clash) {
+            return Failure{kStatusOutputsCollide,
+                           "Two outputs have the same name: " + name +
+                               "\nEach file written needs a name of its own."};
+        }
+    }
+    for (const Target& target : targets) {
+        if (auto refused = RefuseUnwritableOutput(*target.name)) return refused;
+        if (auto refused = RefuseExistingOutput(*target.name, overwrite, target.existsExample)) {
+            return refused;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<Failure> CheckSoundFont(const PreviewOptions& preview) {
+    if (!AudioPreviewAvailable()) {
+        return Failure{kStatusAudioUnavailable, "WAV output is not available in this build."};
+    }
+    if (!FileExists(preview.soundFont)) {
+        std::string text = "Soundfont not found: " + preview.soundFont;
+        if (!preview.soundFontGiven) {
+            text +=
+                "\nInstall the General MIDI soundfont (Debian: fluid-soundfont-gm) or name "
+                "one with --soundfont FILE.";
+        }
+        return Failure{kStatusSoundFontMissing, std::move(text)};
+    }
+    if (!LooksLikeSoundFont(preview.soundFont)) {
+        return Failure{kStatusSoundFontMissing, "Not a soundfont: " + preview.soundFont};
+    }
+    return std::nullopt;
+}
+
+std::string_view AsText(const Bytes& bytes) {
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+}  // namespace
+
+std::optional<std::string> TakePreviewOptions(std::vector<std::string>& args,
+                                              PreviewOptions& options) {
+    bool wavGiven = false;
+    for (std::size_t i = 3; i < args.size();) {
+        const OptionRow* row = nullptr;
+        for (const OptionRow* candidate : {&kRoll, &kWav, &kSoundFont}) {
+            if (args[i] == candidate->name) row = candidate;
+        }
+        if (row == nullptr) {
+            ++i;
+            continue;
+        }
+        if (i + 1 >= args.size() || args[i + 1].empty() || args[i + 1].front() == '-') {
+            return OptionForm(*row, "needs a file name");
+        }
+        const std::string value = args[i + 1];
+        args.erase(args.begin() + static_cast<std::ptrdiff_t>(i),
+                   args.begin() + static_cast<std::ptrdiff_t>(i + 2));
+        const bool repeated = row == &kRoll  ? !options.rollFile.empty()
+                              : row == &kWav ? wavGiven
+                                             : options.soundFontGiven;
+        if (repeated) return OptionForm(*row, "may be given once");
+        const std::string& command = args[1];
+        const bool noPreview =
+            std::find(std::begin(kNoPreviewSwitches), std::end(kNoPreviewSwitches), command) !=
+            std::end(kNoPreviewSwitches);
+        if (noPreview || (command == "-m" && !row->onImport)) {
+            return OptionForm(*row, "applies to " + std::string(row->appliesTo));
+        }
+        if (row == &kRoll) {
+            options.rollFile = value;
+        } else if (row == &kWav) {
+            options.wavFiles.push_back(value);
+            wavGiven = true;
+        } else {
+            options.soundFont = value;
+            options.soundFontGiven = true;
+        }
+    }
+    return std::nullopt;
+}
+
+bool IsWavName(const std::string& fileName) {
+    if (fileName.size() < 4) return false;
+    std::string ending = fileName.substr(fileName.size() - 4);
+    std::transform(ending.begin(), ending.end(), ending.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return ending == ".wav";
+}
+
+std::optional<Failure> RenderWithPreview(const std::string& inputName,
+                                         const std::string& outputName, bool overwrite,
+                                         const PreviewOptions& preview, Random& random) {
+    const bool soundOnly = IsWavName(outputName);
+    if (!soundOnly && preview.rollFile.empty() && preview.wavFiles.empty() &&
+        !preview.soundFontGiven) {
+        return RenderCommand(inputName, outputName, overwrite, random);
+    }
+    const Expected<ParsedFile> parsed = LoadCommandFile(inputName, {}, random);
+    if (!parsed) return parsed.error();
+
+    std::vector<std::string> wavFiles = preview.wavFiles;
+    if (soundOnly) wavFiles.insert(wavFiles.begin(), outputName);
+    if (preview.soundFontGiven && wavFiles.empty()) {
+        return Failure{kStatusAudioFailed, OptionForm(kSoundFont, "applies to WAV output")};
+    }
+
+    std::vector<Target> targets;
+    std::vector<std::string> otherOutputs;
+    if (soundOnly) {
+        targets.push_back({&wavFiles.front(), kWavExistsExample});
+    } else {
+        if (auto refused = RefuseExistingRender(outputName, overwrite)) return refused;
+        otherOutputs.push_back(outputName);
+    }
+    for (std::size_t i = soundOnly ? 1 : 0; i < wavFiles.size(); ++i) {
+        targets.push_back({&wavFiles[i], kWavExistsExample});
+    }
+    if (!preview.rollFile.empty()) targets.push_back({&preview.rollFile, kRollExistsExample});
+    if (auto refused = CheckTargets(inputName, otherOutputs, targets, overwrite)) return refused;
+    if (!wavFiles.empty()) {
+        if (auto refused = CheckSoundFont(preview)) return refused;
+    }
+
+    // Everything is made in memory first: a sound the synthesizer cannot make stops the
+    // render before its first file is written.
+    const RenderTake take = TakeRender(*parsed, inputName, random);
+    Bytes wav;
+    if (!wavFiles.empty()) {
+        WavResult result =
+            SynthesiseWav(take.rendered.events, parsed->params.Program, preview.soundFont);
+        if (!result.error.empty()) return Failure{kStatusAudioFailed, std::move(result.error)};
+        wav = std::move(result.wav);
+    }
+    std::string picture;
+    if (!preview.rollFile.empty()) {
+        picture = DrawPianoRoll(PictureOfRender(*parsed, take.rendered.events));
+    }
+
+    std::vector<RenderExtra> extras;
+    for (const std::string& wavFile : wavFiles) extras.push_back({wavFile, AsText(wav)});
+    if (!preview.rollFile.empty()) extras.push_back({preview.rollFile, picture});
+    return WriteRenderFiles(*parsed, inputName, take, soundOnly ? std::string() : outputName,
+                            extras);
+}
+
+std::optional<Failure> ImportWithPreview(const std::string& midiName, const std::string& outputName,
+                                         bool append, const PreviewOptions& preview,
+                                         Random& random) {
+    if (preview.rollFile.empty()) return ImportMidiCommand(midiName, outputName, append, random);
+    if (auto refused = CheckTargets(midiName, {outputName},
+                                    {{&preview.rollFile, kRollExistsExample}}, append)) {
+        return refused;
+    }
+    const Expected<MidiImport> import = PrepareMidiImport(midiName, outputName, append, random);
+    if (!import) return import.error();
+    const std::optional<RollPicture> picture =
+        PictureOfMidi(import->midi, std::filesystem::path(midiName).filename().string());
+    if (!picture) return Failure{kStatusInvalidMidiFile, std::string(kInvalidMidiFileText)};
+    const std::string svg = DrawPianoRoll(*picture);
+    if (auto failed = WriteLinesAtomically(outputName, import->lines)) return failed;
+    return WriteAtomically(preview.rollFile, svg);
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/AudioPreview.h"
+#include "util/Random.h"
+#include "util/Status.h"
+
+// Seeing and hearing a take: the piano-roll picture (--roll FILE.svg, on a render and on
+// -m) and the audio preview (a render's output ending in ".wav", or --wav FILE, with
+// --soundfont FILE). Every check that can refuse runs before the first file is written;
+// each output is written whole or not at all.
+
+struct PreviewOptions {
+    std::string rollFile;               // empty: no picture
+    std::vector<std::string> wavFiles;  // --wav, in the order given
+    std::string soundFont = std::string(kDefaultSoundFont);
+    bool soundFontGiven = false;
+};
+
+// Takes --roll, --wav and --soundfont with their file names out of the command line,
+// from element 3 on (where "-o" may stand too). Refuses, with a whole message, an option
+// without a file name, one given twice, and one the operation of element 1 has no use for.
+std::optional<std::string> TakePreviewOptions(std::vector<std::string>& args,
+                                              PreviewOptions& options);
+
+// True when the name ends in ".wav" in any case: a render then writes sound, not MIDI.
+bool IsWavName(const std::string& fileName);
+
+// vorlax <in> <out>: a render to `outputName` (a MIDI file, or a WAV file by its name)
+// with the previews asked for.
+std::optional<Failure> RenderWithPreview(const std::string& inputName,
+                                         const std::string& outputName, bool overwrite,
+                                         const PreviewOptions& preview, Random& random);
+
+// -m with the piano roll of the MIDI file read, when asked for.
+std::optional<Failure> ImportWithPreview(const std::string& midiName, const std::string& outputName,
+                                         bool append, const PreviewOptions& preview,
+                                         Random& random);

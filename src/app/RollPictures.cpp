@@ -1,0 +1,133 @@
+#include "app/RollPictures.h"
+
+#include <algorithm>
+#include <array>
+#include <deque>
+#include <limits>
+#include <ostream>
+#include <streambuf>
+
+#include "midiimport/ChordImport.h"
+#include "midiimport/MidiReader.h"
+#include "render/Melody.h"
+#include "render/RenderDriver.h"
+
+namespace {
+
+struct Strike {
+    const NamedChord* chord = nullptr;  // none when the list has run out
+    int melodyValue = -1;
+};
+
+// The strikes as the render walks the note-position lines, each with the chord it
+// strikes (CompleteChordList) and its "M:" value: the k-th note of a line takes the k-th.
+std::vector<Strike> WalkStrikes(const MusicData& music) {
+    const std::vector<int> strikeChords = CompleteChordList(music);
+    std::vector<Strike> strikes;
+    strikes.reserve(strikeChords.size());
+    for (const MusicBlock& block : music.blocks) {
+        if (block.noteLine == 0) continue;
+        std::size_t notesInLine = 0;
+        bool sounding = false;
+        for (const char c : block.strikes) {
+            if (c != '+' && c != '#') {
+                sounding = false;
+                continue;
+            }
+            // A "#" sustains a sounding strike; after a rest it strikes again, unless no
+            // chord has sounded yet.
+            if (c == '#' && (sounding || strikes.empty())) continue;
+            const int index = strikeChords[strikes.size()];
+            strikes.push_back({index < 0 ? nullptr : &music.chords[static_cast<std::size_t>(index)],
+                               MelodyValueAt(block.melody, notesInLine++)});
+            sounding = true;
+        }
+    }
+    return strikes;
+}
+
+bool PlaysMelody(const Parameters& params, const Strike& strike) {
+    if (strike.melodyValue >= 0) return true;
+    if (!params.AutoMelody && !params.AllMelodyNotes) return false;
+    return strike.chord != nullptr &&
+           !MelodyTonePools(strike.chord->chord.Suffix(), params.melodyPoolsWidened).empty();
+}
+
+// The reader reports messages it skips; a picture has nobody to tell.
+class NullBuffer : public std::streambuf {
+protected:
+    int_type overflow(int_type c) override { return traits_type::not_eof(c); }
+};
+
+}  // namespace
+
+std::vector<bool> MelodyStrikes(const ParsedFile& file) {
+    std::vector<bool> melody;
+    for (const Strike& strike : WalkStrikes(file.music))
+        melody.push_back(PlaysMelody(file.params, strike));
+    return melody;
+}
+
+RollPicture PictureOfRender(const ParsedFile& file, const EventList& events) {
+    RollPicture picture;
+    picture.title = file.params.TrackName;
+    const std::vector<Strike> strikes = WalkStrikes(file.music);
+    std::vector<bool> melody;
+    melody.reserve(strikes.size());
+    for (const Strike& strike : strikes) melody.push_back(PlaysMelody(file.params, strike));
+    picture.notes = PairRollNotes(events, melody);
+
+    // A name stands where its strike first sounds, after offsets, stagger or arpeggio.
+    std::vector<int> firstTick(strikes.size(), std::numeric_limits<int>::max());
+    for (const NoteEvent& event : events) {
+        if (!IsNoteOn(event) || event.velocity == 0 || event.strikeIndex < 0) continue;
+        const auto index = static_cast<std::size_t>(event.strikeIndex);
+        if (index < firstTick.size()) firstTick[index] = std::min(firstTick[index], event.tick);
+    }
+    for (std::size_t i = 0; i < strikes.size(); ++i) {
+        if (firstTick[i] == std::numeric_limits<int>::max()) continue;
+        const NamedChord* chord = strikes[i].chord;
+        picture.chords.push_back({firstTick[i], chord != nullptr ? chord->name : std::string()});
+    }
+    std::stable_sort(picture.chords.begin(), picture.chords.end(),
+                     [](const RollChord& a, const RollChord& b) { return a.tick < b.tick; });
+    return picture;
+}
+
+std::optional<RollPicture> PictureOfMidi(std::span<const std::uint8_t> midi, std::string title) {
+    NullBuffer discard;
+    std::ostream quiet(&discard);
+    const std::optional<std::vector<MidiNoteEvent>> events = ReadMidiNotes(midi, quiet);
+    if (!events) return std::nullopt;
+
+    RollPicture picture;
+    picture.title = std::move(title);
+    // Every start is drawn as played, paired with the first later stop of its key; one
+    // never stopped lasts to the end of the file.
+    std::array<std::deque<std::size_t>, 128> open;
+    std::uint32_t lastTick = 0;
+    constexpr std::uint32_t kTickCeiling = std::numeric_limits<int>::max() / 2;
+    for (const MidiNoteEvent& event : *events) {
+        const std::uint32_t tick = std::min(event.tick, kTickCeiling);
+        lastTick = std::max(lastTick, tick);
+        if (event.note < 0 || event.note > 127) continue;
+        std::deque<std::size_t>& waiting = open[static_cast<std::size_t>(event.note)];
+        if (event.start) {
+            waiting.push_back(picture.notes.size());
+            picture.notes.push_back(
+                {static_cast<int>(tick), -1, event.note, event.velocity, false});
+        } else if (!waiting.empty()) {
+            picture.notes[waiting.front()].endTick = static_cast<int>(tick);
+            waiting.pop_front();
+        }
+    }
+    for (RollNote& note : picture.notes) {
+        if (note.endTick < 0) note.endTick = std::max(static_cast<int>(lastTick), note.startTick);
+    }
+    for (const ChordGroup& group : GroupChords(PairNotes(*events))) {
+        if (std::optional<std::string> name = NameChord(group.notes)) {
+            picture.chords.push_back({group.startColumn * kTicksPerColumn, std::move(*name)});
+        }
+    }
+    return picture;
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "cmdfile/Parse.h"
+#include "render/PianoRoll.h"
+#include "render/RenderTypes.h"
+
+// What the piano roll of each operation shows, gathered from data already in memory.
+
+// For each strike of the parsed file, in order: true when it plays melody instead of
+// its chord (an "M:" value, +AutoMelody or +AllMelodyNotes over a chord with melody tones).
+std::vector<bool> MelodyStrikes(const ParsedFile& file);
+
+// A finished render of the file: the events it wrote, its chord names at the first note
+// of each strike, melody notes marked; titled with the track name.
+RollPicture PictureOfRender(const ParsedFile& file, const EventList& events);
+
+// A MIDI file as -m reads it: its notes as played and the chord names the import finds
+// at the starts of its chords. Nothing when it is no file the import can read.
+std::optional<RollPicture> PictureOfMidi(std::span<const std::uint8_t> midi, std::string title);

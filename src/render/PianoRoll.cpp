@@ -1,0 +1,632 @@
+#include "render/PianoRoll.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <deque>
+
+#include "cmdfile/Grid.h"
+#include "harmony/ChordVocabulary.h"
+
+namespace {
+
+constexpr int kLowestKey = 0;
+constexpr int kHighestKey = 127;
+// A handful of keys still reads as a keyboard: short ranges grow to this many rows.
+constexpr int kMinimumRows = 15;
+constexpr double kMinimumWidth = 640;
+constexpr double kMinimumNoteWidth = 2;
+constexpr int kTicksPerSystemBar = kTicksPerBar;
+
+// The lanes above each system's roll, from the system's top.
+constexpr double kBarNumberBaseline = 12;
+constexpr double kUpperChordBaseline = 25;
+constexpr double kLowerChordBaseline = 38;
+constexpr double kStrikeMarkHeight = 5;
+constexpr double kChordNameIndent = 3;
+// Chord names are drawn at 12 px; this is a generous width per character, so that
+// names never touch even where the viewer's font runs wide.
+constexpr double kChordCharWidth = 7.5;
+
+constexpr std::string_view kFont = "font-family=\"Helvetica, Arial, sans-serif\"";
+
+bool IsBlackKey(int key) {
+    constexpr std::array<bool, 12> kBlack = {false, true,  false, true,  false, false,
+                                             true,  false, true,  false, true,  false};
+    return kBlack[static_cast<std::size_t>(key % 12)];
+}
+
+struct Hsl {
+    double hue;
+    double saturation;  // 0..1
+    double lightness;   // 0..1
+};
+
+std::string HexColour(const Hsl& colour) {
+    const double chroma = (1 - std::abs(2 * colour.lightness - 1)) * colour.saturation;
+    const double sector = colour.hue / 60.0;
+    const double second = chroma * (1 - std::abs(std::fmod(sector, 2.0) - 1));
+    double red = 0, green = 0, blue = 0;
+    switch (static_cast<int>(sector) % 6) {
+        case 0:
+            red = chroma, green = second;
+            break;
+        case 1:
+            red = second, green = chroma;
+            break;
+        case 2:
+            green = chroma, blue = second;
+            break;
+        case 3:
+            green = second, blue = chroma;
+            break;
+        case 4:
+            red = second, blue = chroma;
+            break;
+        default:
+            red = chroma, blue = second;
+            break;
+    }
+    const double lift = colour.lightness - chroma / 2;
+    constexpr std::string_view kDigits = "0123456789abcdef";
+    std::string hex = "#";
+    for (const double channel : {red, green, blue}) {
+        const int value = std::clamp(static_cast<int>(std::lround((channel + lift) * 255)), 0, 255);
+        hex += kDigits[static_cast<std::size_t>(value / 16)];
+        hex += kDigits[static_cast<std::size_t>(value % 16)];
+    }
+    return hex;
+}
+
+// Soft notes are pale, loud ones deep: the lightness falls with the velocity.
+Hsl NoteColour(int velocity, bool melody, bool outline) {
+    const double loudness = std::clamp((velocity - 1) / 126.0, 0.0, 1.0);
+    Hsl colour =
+        melody ? Hsl{18, 0.88, 0.87 - 0.50 * loudness} : Hsl{214, 0.70, 0.88 - 0.60 * loudness};
+    if (outline) colour.lightness = std::max(0.12, colour.lightness - 0.22);
+    return colour;
+}
+
+// Two decimals at most, no trailing zeros: small files, and exact where it matters.
+void AppendNumber(std::string& out, double value) {
+    char buffer[32];
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 2);
+    std::string_view text(buffer, static_cast<std::size_t>(result.ptr - buffer));
+    if (text.find('.') != std::string_view::npos) {
+        while (text.back() == '0') text.remove_suffix(1);
+        if (text.back() == '.') text.remove_suffix(1);
+    }
+    if (text == "-0") text = "0";
+    out += text;
+}
+
+// Length of the valid UTF-8 sequence at `i`, or 0.
+std::size_t Utf8SequenceLength(std::string_view text, std::size_t i) {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char lead = byte(i);
+    std::size_t length = 0;
+    std::uint32_t minimum = 0;
+    std::uint32_t code = 0;
+    if (lead < 0x80) return 1;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2, minimum = 0x80, code = lead & 0x1Fu;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3, minimum = 0x800, code = lead & 0x0Fu;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4, minimum = 0x10000, code = lead & 0x07u;
+    } else {
+        return 0;
+    }
+    if (i + length > text.size()) return 0;
+    for (std::size_t k = 1; k < length; ++k) {
+        if ((byte(i + k) & 0xC0) != 0x80) return 0;
+        code = (code << 6) | (byte(i + k) & 0x3Fu);
+    }
+    if (code < minimum || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) return 0;
+    return length;
+}
+
+// Text as XML character data: markup characters escaped; control characters and bytes
+// that are not UTF-8 (a track name may hold any) become "?", so the file always parses.
+void AppendText(std::string& out, std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const char c = text[i];
+        const std::size_t length = Utf8SequenceLength(text, i);
+        if (length == 0 || (length == 1 && static_cast<unsigned char>(c) < 0x20)) {
+            out += '?';
+            ++i;
+            continue;
+        }
+        switch (c) {
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                out.append(text.substr(i, length));
+                break;
+        }
+        i += length;
+    }
+}
+
+class SvgWriter {
+public:
+    std::string& out() { return out_; }
+
+    // <name a="v" ...: numbers only; the caller closes the element.
+    template <typename... Pairs>
+    void Open(std::string_view name, Pairs... pairs) {
+        out_ += '<';
+        out_ += name;
+        (Attribute(pairs.first, pairs.second), ...);
+    }
+    void Attribute(std::string_view name, double value) {
+        out_ += ' ';
+        out_ += name;
+        out_ += "=\"";
+        AppendNumber(out_, value);
+        out_ += '"';
+    }
+    void Attribute(std::string_view name, std::string_view value) {
+        out_ += ' ';
+        out_ += name;
+        out_ += "=\"";
+        AppendText(out_, value);
+        out_ += '"';
+    }
+    void Rect(double x, double y, double width, double height, std::string_view fill) {
+        Open("rect", std::pair{"x", x}, std::pair{"y", y}, std::pair{"width", width},
+             std::pair{"height", height});
+        Attribute("fill", fill);
+        out_ += "/>\n";
+    }
+    void Line(double x1, double y1, double x2, double y2) {
+        Open("line", std::pair{"x1", x1}, std::pair{"y1", y1}, std::pair{"x2", x2},
+             std::pair{"y2", y2});
+        out_ += "/>\n";
+    }
+    // Text at a baseline; `attributes` is extra markup placed in the start tag as is.
+    void Text(double x, double y, std::string_view attributes, std::string_view text) {
+        Open("text", std::pair{"x", x}, std::pair{"y", y});
+        if (!attributes.empty()) {
+            out_ += ' ';
+            out_ += attributes;
+        }
+        out_ += '>';
+        AppendText(out_, text);
+        out_ += "</text>\n";
+    }
+
+private:
+    std::string out_;
+};
+
+int LastTick(const RollPicture& picture) {
+    int last = 0;
+    for (const RollNote& note : picture.notes)
+        last = std::max({last, note.endTick, note.startTick});
+    for (const RollChord& chord : picture.chords) last = std::max(last, chord.tick + 1);
+    return last;
+}
+
+int BarsOf(const RollPicture& picture) {
+    return std::max(1, (LastTick(picture) + kTicksPerBar - 1) / kTicksPerBar);
+}
+
+// The notes and chords of the first bars, notes cut at the last bar line.
+RollPicture FirstBars(const RollPicture& picture, int bars) {
+    const int end = bars * kTicksPerBar;
+    RollPicture first{picture.title, {}, {}};
+    for (const RollNote& note : picture.notes) {
+        if (note.startTick >= end) continue;
+        first.notes.push_back(note);
+        first.notes.back().endTick = std::min(note.endTick, end);
+    }
+    for (const RollChord& chord : picture.chords) {
+        if (chord.tick < end) first.chords.push_back(chord);
+    }
+    return first;
+}
+
+double SystemHeight(const RollLayout& layout) {
+    return kRollLanesHeight + (layout.highKey - layout.lowKey + 1) * layout.rowHeight +
+           kRollSystemGap;
+}
+
+double SystemTop(const RollLayout& layout, int system) {
+    return kRollMargin + kRollHeaderHeight + system * SystemHeight(layout);
+}
+
+double RollTop(const RollLayout& layout, int system) {
+    return SystemTop(layout, system) + kRollLanesHeight;
+}
+
+int BarsInSystem(const RollLayout& layout, int system) {
+    return std::min(layout.barsPerSystem, layout.bars - system * layout.barsPerSystem);
+}
+
+double XOfTick(const RollLayout& layout, int system, int tick) {
+    const int systemStart = system * layout.barsPerSystem * kTicksPerSystemBar;
+    return RollLeft() + (tick - systemStart) * (kRollBarWidth / kTicksPerSystemBar);
+}
+
+double YOfKey(const RollLayout& layout, int system, int key) {
+    return RollTop(layout, system) + (layout.highKey - key) * layout.rowHeight;
+}
+
+void DrawHeader(SvgWriter& svg, const RollPicture& picture, const RollLayout& layout,
+                int wholeBars) {
+    const std::string title = picture.title.empty() ? std::string("Untitled") : picture.title;
+    svg.Text(kRollMargin, kRollMargin + 16,
+             std::string(kFont) + " font-size=\"18\" font-weight=\"bold\" fill=\"#1f2937\"", title);
+    std::string facts = wholeBars > layout.bars ? "the first " + std::to_string(layout.bars) +
+                                                      " of " + std::to_string(wholeBars) + " bars, "
+                                                : std::to_string(layout.bars) +
+                                                      (layout.bars == 1 ? " bar, " : " bars, ");
+    facts += std::to_string(picture.notes.size()) +
+             (picture.notes.size() == 1 ? " note, " : " notes, ") +
+             NoteNameWithOctave(layout.lowKey) + " to " + NoteNameWithOctave(layout.highKey);
+    svg.Text(kRollMargin, kRollMargin + 33,
+             std::string(kFont) + " font-size=\"11\" fill=\"#6b7280\"", facts);
+
+    // Legend at the right: a velocity ramp for each kind of note present.
+    const bool anyMelody = std::any_of(picture.notes.begin(), picture.notes.end(),
+                                       [](const RollNote& note) { return note.melody; });
+    const bool anyChord = std::any_of(picture.notes.begin(), picture.notes.end(),
+                                      [](const RollNote& note) { return !note.melody; });
+    struct Ramp {
+        std::string_view label;
+        bool melody;
+    };
+    std::vector<Ramp> ramps;
+    if (anyChord || !anyMelody) ramps.push_back({"chords", false});
+    if (anyMelody) ramps.push_back({"melody", true});
+    constexpr double kSwatch = 11;
+    constexpr int kSteps = 5;
+    constexpr double kRampWidth = kSteps * kSwatch + 58;
+    double x = layout.width - kRollMargin - static_cast<double>(ramps.size()) * kRampWidth;
+    const std::string small = std::string(kFont) + " font-size=\"10\" fill=\"#6b7280\"";
+    svg.Text(x, kRollMargin + 9, small, "velocity: soft \xE2\x86\x92 loud");
+    for (const Ramp& ramp : ramps) {
+        for (int step = 0; step < kSteps; ++step) {
+            const int velocity = 1 + step * 126 / (kSteps - 1);
+            svg.Rect(x + step * kSwatch, kRollMargin + 15, kSwatch - 1, kSwatch,
+                     HexColour(NoteColour(velocity, ramp.melody, false)));
+        }
+        svg.Text(x + kSteps * kSwatch + 4, kRollMargin + 24, small, ramp.label);
+        x += kRampWidth;
+    }
+}
+
+void DrawKeyboard(SvgWriter& svg, const RollLayout& layout, int system) {
+    const double left = kRollMargin;
+    svg.out() += "<g stroke=\"#9aa1ab\" stroke-width=\"0.5\">\n";
+    for (int key = layout.highKey; key >= layout.lowKey; --key) {
+        svg.Rect(left, YOfKey(layout, system, key), kRollKeyboardWidth, layout.rowHeight,
+                 "#ffffff");
+    }
+    for (int key = layout.highKey; key >= layout.lowKey; --key) {
+        if (!IsBlackKey(key)) continue;
+        svg.Rect(left, YOfKey(layout, system, key) + 0.5, kRollKeyboardWidth * 0.6,
+                 layout.rowHeight - 1, "#2f343b");
+    }
+    svg.out() += "</g>\n";
+    const double fontSize = std::min(9.0, layout.rowHeight - 1);
+    const std::string style = std::string(kFont) + " font-size=\"" +
+                              std::to_string(static_cast<int>(fontSize)) +
+                              "\" fill=\"#4b5563\" text-anchor=\"end\"";
+    for (int key = layout.highKey; key >= layout.lowKey; --key) {
+        if (key % 12 != 0) continue;
+        svg.Text(left + kRollKeyboardWidth - 3,
+                 YOfKey(layout, system, key) + layout.rowHeight - 1.5, style,
+                 NoteNameWithOctave(key));
+    }
+}
+
+void DrawGrid(SvgWriter& svg, const RollLayout& layout, int system) {
+    const int bars = BarsInSystem(layout, system);
+    const double left = RollLeft();
+    const double right = left + bars * kRollBarWidth;
+    const double top = RollTop(layout, system);
+    const double bottom = YOfKey(layout, system, layout.lowKey) + layout.rowHeight;
+
+    svg.Rect(left, top, right - left, bottom - top, "#ffffff");
+    for (int key = layout.highKey; key >= layout.lowKey; --key) {
+        if (IsBlackKey(key)) {
+            svg.Rect(left, YOfKey(layout, system, key), right - left, layout.rowHeight, "#eef1f5");
+        }
+    }
+    // Where two white keys meet (B-C, E-F) a line keeps the rows apart; the octave
+    // line is the stronger.
+    svg.out() += "<g stroke=\"#e2e6eb\" stroke-width=\"0.6\">\n";
+    for (int key = layout.highKey; key > layout.lowKey; --key) {
+        if (key % 12 == 5) {
+            const double y = YOfKey(layout, system, key) + layout.rowHeight;
+            svg.Line(left, y, right, y);
+        }
+    }
+    svg.out() += "</g>\n<g stroke=\"#c3c9d1\" stroke-width=\"0.8\">\n";
+    for (int key = layout.highKey; key > layout.lowKey; --key) {
+        if (key % 12 == 0) {
+            const double y = YOfKey(layout, system, key) + layout.rowHeight;
+            svg.Line(left, y, right, y);
+        }
+    }
+    svg.out() += "</g>\n";
+
+    const double step = kRollBarWidth / 16;
+    svg.out() += "<g stroke=\"#eceff3\" stroke-width=\"0.6\">\n";
+    for (int i = 0; i < bars * 16; ++i) {
+        if (i % 4 != 0) svg.Line(left + i * step, top, left + i * step, bottom);
+    }
+    svg.out() += "</g>\n<g stroke=\"#cfd5dc\" stroke-width=\"0.9\">\n";
+    for (int i = 0; i < bars * 4; ++i) {
+        if (i % 4 != 0) svg.Line(left + i * step * 4, top, left + i * step * 4, bottom);
+    }
+    svg.out() += "</g>\n<g stroke=\"#7d8590\" stroke-width=\"1.2\">\n";
+    for (int bar = 0; bar <= bars; ++bar) {
+        svg.Line(left + bar * kRollBarWidth, top, left + bar * kRollBarWidth, bottom);
+    }
+    // Above the roll the bar lines run on, faintly, past the chord names to the bar
+    // numbers, as in a score.
+    svg.out() += "</g>\n<g stroke=\"#d5dae0\" stroke-width=\"1\">\n";
+    for (int bar = 0; bar < bars; ++bar) {
+        svg.Line(left + bar * kRollBarWidth, SystemTop(layout, system) + 2,
+                 left + bar * kRollBarWidth, top);
+    }
+    svg.out() += "</g>\n";
+    svg.Open("rect", std::pair{"x", left}, std::pair{"y", top}, std::pair{"width", right - left},
+             std::pair{"height", bottom - top});
+    svg.out() += " fill=\"none\" stroke=\"#7d8590\" stroke-width=\"1.2\"/>\n";
+
+    const std::string numberStyle = std::string(kFont) + " font-size=\"10\" fill=\"#6b7280\"";
+    const double baseline = SystemTop(layout, system) + kBarNumberBaseline;
+    for (int bar = 0; bar < bars; ++bar) {
+        svg.Text(left + bar * kRollBarWidth + 3, baseline, numberStyle,
+                 std::to_string(system * layout.barsPerSystem + bar + 1));
+    }
+}
+
+struct ChordLabel {
+    int tick;
+    std::string_view name;
+    bool continued;  // still sounding from the system before
+};
+
+// The names to write: where the chord changes, and at the first strike of each system.
+// A system that opens with notes held over from the one before names their chord first,
+// in parentheses, as a score repeats a chord symbol at the start of a line.
+std::vector<ChordLabel> ChordLabels(const RollPicture& picture, const RollLayout& layout) {
+    const int systemTicks = layout.barsPerSystem * kTicksPerSystemBar;
+    std::vector<bool> heldOver(static_cast<std::size_t>(layout.systems), false);
+    for (const RollNote& note : picture.notes) {
+        const int last = SystemOfTick(layout, std::max(note.startTick, note.endTick - 1));
+        for (int system = SystemOfTick(layout, note.startTick) + 1; system <= last; ++system) {
+            heldOver[static_cast<std::size_t>(system)] = true;
+        }
+    }
+    std::vector<ChordLabel> labels;
+    std::size_t next = 0;
+    for (int system = 0; system < layout.systems; ++system) {
+        const int start = system * systemTicks;
+        const bool last = system == layout.systems - 1;
+        std::string_view previous;
+        if (heldOver[static_cast<std::size_t>(system)] && next > 0 &&
+            (next == picture.chords.size() || picture.chords[next].tick > start)) {
+            previous = picture.chords[next - 1].name;
+            labels.push_back({start, previous, true});
+        }
+        for (; next < picture.chords.size() &&
+               (last || picture.chords[next].tick < start + systemTicks);
+             ++next) {
+            const RollChord& chord = picture.chords[next];
+            if (chord.name == previous) continue;
+            previous = chord.name;
+            labels.push_back({chord.tick, chord.name, false});
+        }
+    }
+    return labels;
+}
+
+// Every strike gets a mark; names that would touch the one before move to the upper row,
+// and are left out when that is taken too.
+void DrawChords(SvgWriter& svg, const RollPicture& picture, const RollLayout& layout) {
+    const std::string style =
+        std::string(kFont) + " font-size=\"12\" font-weight=\"bold\" fill=\"#111827\"";
+    const std::string heldStyle =
+        std::string(kFont) + " font-size=\"12\" font-weight=\"bold\" fill=\"#8b93a0\"";
+    svg.out() += "<g stroke=\"#374151\" stroke-width=\"1.2\">\n";
+    for (const RollChord& chord : picture.chords) {
+        const int at = SystemOfTick(layout, chord.tick);
+        const double x = XOfTick(layout, at, chord.tick);
+        const double top = RollTop(layout, at);
+        svg.Line(x, top - kStrikeMarkHeight, x, top);
+    }
+    svg.out() += "</g>\n";
+    int system = -1;
+    double lowerEnd = 0;
+    double upperEnd = 0;
+    for (const ChordLabel& label : ChordLabels(picture, layout)) {
+        const int at = SystemOfTick(layout, label.tick);
+        if (at != system) {
+            system = at;
+            lowerEnd = upperEnd = 0;
+        }
+        std::string text;
+        if (label.continued) text += '(';
+        text += label.name;
+        if (label.continued) text += ')';
+        const double x = XOfTick(layout, at, label.tick);
+        const double width =
+            static_cast<double>(text.size()) * kChordCharWidth + kChordNameIndent + 4;
+        double baseline = 0;
+        if (x >= lowerEnd) {
+            baseline = kLowerChordBaseline;
+            lowerEnd = x + width;
+        } else if (x >= upperEnd) {
+            baseline = kUpperChordBaseline;
+            upperEnd = x + width;
+        } else {
+            continue;
+        }
+        svg.Text(x + kChordNameIndent, SystemTop(layout, at) + baseline,
+                 label.continued ? heldStyle : style, text);
+    }
+}
+
+void DrawNote(SvgWriter& svg, const RollLayout& layout, const RollNote& note, int from, int to,
+              bool tied) {
+    const RollBox box = RollNoteBox(layout, note.key, from, to);
+    svg.Open("rect", std::pair{"x", box.x}, std::pair{"y", box.y}, std::pair{"width", box.width},
+             std::pair{"height", box.height});
+    svg.out() += tied ? " class=\"note tied\"" : " class=\"note\"";
+    svg.Attribute("rx", std::min(2.0, box.height / 3));
+    svg.Attribute("fill", HexColour(NoteColour(note.velocity, note.melody, false)));
+    svg.Attribute("stroke", HexColour(NoteColour(note.velocity, note.melody, true)));
+    svg.out() += " stroke-width=\"0.7\"><title>";
+    std::string title =
+        NoteNameWithOctave(note.key) + ", velocity " + std::to_string(note.velocity) + ", bar " +
+        std::to_string(note.startTick / kTicksPerBar + 1) + (note.melody ? ", melody" : "");
+    AppendText(svg.out(), title);
+    svg.out() += "</title></rect>\n";
+}
+
+}  // namespace
+
+std::vector<RollNote> PairRollNotes(const EventList& events,
+                                    const std::vector<bool>& melodyStrikes) {
+    std::vector<RollNote> notes;
+    std::array<std::deque<std::size_t>, 128> open;
+    int lastTick = 0;
+    for (const NoteEvent& event : events) {
+        lastTick = std::max(lastTick, static_cast<int>(event.tick));
+        if (event.key > kHighestKey) continue;
+        std::deque<std::size_t>& waiting = open[event.key];
+        const bool on = (event.status & 0xF0) == kNoteOn && event.velocity > 0;
+        if (on) {
+            const bool melody =
+                event.strikeIndex >= 0 &&
+                static_cast<std::size_t>(event.strikeIndex) < melodyStrikes.size() &&
+                melodyStrikes[static_cast<std::size_t>(event.strikeIndex)];
+            waiting.push_back(notes.size());
+            notes.push_back({event.tick, -1, event.key, event.velocity, melody});
+        } else if (!waiting.empty()) {
+            notes[waiting.front()].endTick = event.tick;
+            waiting.pop_front();
+        }
+    }
+    for (RollNote& note : notes) {
+        if (note.endTick < 0) note.endTick = std::max(lastTick, note.startTick);
+    }
+    return notes;
+}
+
+RollLayout LayOutRoll(const RollPicture& picture) {
+    RollLayout layout;
+    if (picture.notes.empty()) {
+        layout.lowKey = 60;
+        layout.highKey = 72;
+    } else {
+        layout.lowKey = kHighestKey;
+        layout.highKey = kLowestKey;
+        for (const RollNote& note : picture.notes) {
+            layout.lowKey = std::min(layout.lowKey, note.key);
+            layout.highKey = std::max(layout.highKey, note.key);
+        }
+        // One free row above and below, so no note sits on the frame.
+        layout.lowKey = std::max(kLowestKey, layout.lowKey - 1);
+        layout.highKey = std::min(kHighestKey, layout.highKey + 1);
+    }
+    while (layout.highKey - layout.lowKey + 1 < kMinimumRows) {
+        if (layout.highKey < kHighestKey) ++layout.highKey;
+        if (layout.highKey - layout.lowKey + 1 < kMinimumRows && layout.lowKey > kLowestKey) {
+            --layout.lowKey;
+        }
+    }
+    const int rows = layout.highKey - layout.lowKey + 1;
+    layout.rowHeight = rows <= 40 ? 10 : rows <= 64 ? 8 : 6;
+    layout.bars = BarsOf(picture);
+    layout.systems = (layout.bars + layout.barsPerSystem - 1) / layout.barsPerSystem;
+    layout.width =
+        std::max(kMinimumWidth, 2 * kRollMargin + kRollKeyboardWidth +
+                                    std::min(layout.bars, layout.barsPerSystem) * kRollBarWidth);
+    layout.height = SystemTop(layout, layout.systems) - kRollSystemGap + kRollMargin;
+    return layout;
+}
+
+int SystemOfTick(const RollLayout& layout, int tick) {
+    return std::clamp(tick / (layout.barsPerSystem * kTicksPerSystemBar), 0, layout.systems - 1);
+}
+
+double RollLeft() {
+    return kRollMargin + kRollKeyboardWidth;
+}
+
+RollBox RollNoteBox(const RollLayout& layout, int key, int tick, int endTick) {
+    const int system = SystemOfTick(layout, tick);
+    RollBox box;
+    box.x = XOfTick(layout, system, tick);
+    box.width = std::max(kMinimumNoteWidth, XOfTick(layout, system, endTick) - box.x);
+    box.y = YOfKey(layout, system, key) + 0.5;
+    box.height = layout.rowHeight - 1;
+    return box;
+}
+
+std::string DrawPianoRoll(const RollPicture& whole) {
+    const int wholeBars = BarsOf(whole);
+    RollPicture trimmed;
+    if (wholeBars > kMaxRollBars) trimmed = FirstBars(whole, kMaxRollBars);
+    const RollPicture& picture = wholeBars > kMaxRollBars ? trimmed : whole;
+    const RollLayout layout = LayOutRoll(picture);
+    SvgWriter svg;
+    svg.out().reserve(4096 + picture.notes.size() * 220 +
+                      static_cast<std::size_t>(layout.systems) * 6000);
+    svg.out() += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
+    svg.Open("svg", std::pair{"width", layout.width}, std::pair{"height", layout.height});
+    svg.out() += " viewBox=\"0 0 ";
+    AppendNumber(svg.out(), layout.width);
+    svg.out() += ' ';
+    AppendNumber(svg.out(), layout.height);
+    svg.out() += "\" xmlns=\"http://www.w3.org/2000/svg\">\n";
+    svg.Rect(0, 0, layout.width, layout.height, "#fbfbfa");
+    DrawHeader(svg, picture, layout, wholeBars);
+    for (int system = 0; system < layout.systems; ++system) {
+        DrawKeyboard(svg, layout, system);
+        DrawGrid(svg, layout, system);
+    }
+    DrawChords(svg, picture, layout);
+
+    const int systemTicks = layout.barsPerSystem * kTicksPerSystemBar;
+    for (const RollNote& note : picture.notes) {
+        int from = note.startTick;
+        bool tied = false;
+        do {
+            const int system = SystemOfTick(layout, from);
+            const int systemEnd = (system + 1) * systemTicks;
+            const int to =
+                system == layout.systems - 1 ? note.endTick : std::min(note.endTick, systemEnd);
+            DrawNote(svg, layout, note, from, to, tied);
+            from = to;
+            tied = true;
+        } while (from < note.endTick);
+    }
+    svg.out() += "</svg>\n";
+    return std::move(svg.out());
+}
+
+std::string NoteNameWithOctave(int key) {
+    return std::string(NoteNameList[static_cast<std::size_t>(key % 12)]) +
+           std::to_string(key / 12 - 2);
+}

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "render/RenderTypes.h"
+
+// A piano-roll picture of a piece as SVG text: one row per key over the range the piece
+// uses with a keyboard at the left, bars and beats as vertical lines, each note a
+// rectangle shaded by its velocity, the chord names above their strikes, melody notes in
+// a colour of their own. Long pieces wrap into systems of a few bars, like a score.
+// Nothing here touches the disk.
+
+// One sounding note, in ticks at 96 per quarter note.
+struct RollNote {
+    int startTick = 0;
+    int endTick = 0;  // after startTick
+    int key = 0;      // 0..127
+    int velocity = 0;
+    bool melody = false;
+
+    bool operator==(const RollNote&) const = default;
+};
+
+// A chord name written above the strike at `tick`.
+struct RollChord {
+    int tick = 0;
+    std::string name;
+
+    bool operator==(const RollChord&) const = default;
+};
+
+struct RollPicture {
+    std::string title;  // any bytes: what is not printable UTF-8 is replaced
+    std::vector<RollNote> notes;
+    std::vector<RollChord> chords;  // in time order
+};
+
+// Every note-on paired with the first later note-off of its key (a note-on of velocity 0
+// counts as one); a note never released ends at the last event. `melodyStrikes[i]` marks
+// the strikes whose notes are melody. Notes come out in the order they start.
+std::vector<RollNote> PairRollNotes(const EventList& events,
+                                    const std::vector<bool>& melodyStrikes);
+
+// --- geometry, shared by the drawing and its tests (pixels at scale 1)
+
+struct RollLayout {
+    int lowKey = 0;   // bottom row
+    int highKey = 0;  // top row
+    int bars = 1;
+    int barsPerSystem = 4;
+    int systems = 1;
+    double rowHeight = 10;
+    double width = 0;
+    double height = 0;
+};
+
+inline constexpr double kRollMargin = 16;
+inline constexpr double kRollHeaderHeight = 44;  // title and legend
+inline constexpr double kRollKeyboardWidth = 44;
+inline constexpr double kRollBarWidth = 240;
+inline constexpr double kRollLanesHeight = 46;  // bar numbers and chord names, per system
+inline constexpr double kRollSystemGap = 26;
+
+// Key range, bar count and the size of the picture.
+RollLayout LayOutRoll(const RollPicture& picture);
+
+struct RollBox {
+    double x = 0;
+    double y = 0;
+    double width = 0;
+    double height = 0;
+};
+
+// Where a stretch of one key's row within one system lies; `tick` and `endTick` must fall
+// in the same system.
+RollBox RollNoteBox(const RollLayout& layout, int key, int tick, int endTick);
+
+// The system that holds a tick, and the left edge of the roll area.
+int SystemOfTick(const RollLayout& layout, int tick);
+double RollLeft();
+
+// A picture of a longer piece shows its first bars and says so: beyond them it would
+// grow to hundreds of megabytes.
+inline constexpr int kMaxRollBars = 2048;
+
+// The whole picture. Each note is one rect of class "note"; a note that runs on into the
+// next system continues there as a rect of class "note tied".
+std::string DrawPianoRoll(const RollPicture& picture);
+
+// The key's name with its octave, 60 being "C3".
+std::string NoteNameWithOctave(int key);

@@ -1,0 +1,208 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <set>
+
+#include "TestSupport.h"
+#include "app/AudioPreview.h"
+#include "app/FilePolicy.h"
+
+using testsupport::ErrorText;
+using testsupport::FileNames;
+using testsupport::ReadFile;
+using testsupport::RunVorlax;
+using testsupport::TempDir;
+using testsupport::WriteFile;
+
+namespace {
+
+Bytes ReadBytes(const std::string& fileName) {
+    return ReadBinaryFile(fileName).value_or(Bytes{});
+}
+
+std::uint32_t U32At(const Bytes& bytes, std::size_t at) {
+    return static_cast<std::uint32_t>(bytes[at]) | static_cast<std::uint32_t>(bytes[at + 1]) << 8 |
+           static_cast<std::uint32_t>(bytes[at + 2]) << 16 |
+           static_cast<std::uint32_t>(bytes[at + 3]) << 24;
+}
+
+std::uint16_t U16At(const Bytes& bytes, std::size_t at) {
+    return static_cast<std::uint16_t>(bytes[at] | bytes[at + 1] << 8);
+}
+
+struct Sound {
+    bool valid = false;
+    double seconds = 0;
+    double rms = 0;  // of full scale
+};
+
+// Reads the file as the program writes it: the 44-byte header, then 16-bit stereo data.
+Sound ReadSound(const std::string& fileName) {
+    const Bytes wav = ReadBytes(fileName);
+    Sound sound;
+    if (wav.size() < 44) return sound;
+    const std::string tags(wav.begin(), wav.begin() + 16);
+    EXPECT_EQ(tags.substr(0, 4), "RIFF");
+    EXPECT_EQ(tags.substr(8, 8), "WAVEfmt ");
+    EXPECT_EQ(U32At(wav, 4), wav.size() - 8);
+    EXPECT_EQ(U16At(wav, 20), 1);  // PCM
+    EXPECT_EQ(U16At(wav, 22), 2);  // stereo
+    EXPECT_EQ(U32At(wav, 24), 44100u);
+    EXPECT_EQ(U16At(wav, 34), 16);
+    EXPECT_EQ(std::string(wav.begin() + 36, wav.begin() + 40), "data");
+    const std::uint32_t dataBytes = U32At(wav, 40);
+    EXPECT_EQ(dataBytes, wav.size() - 44);
+    double sum = 0;
+    const std::size_t samples = (wav.size() - 44) / 2;
+    for (std::size_t i = 0; i < samples; ++i) {
+        const double value = static_cast<std::int16_t>(U16At(wav, 44 + 2 * i)) / 32768.0;
+        sum += value * value;
+    }
+    sound.valid = true;
+    sound.seconds = static_cast<double>(samples) / 2 / 44100;
+    sound.rms = samples == 0 ? 0 : std::sqrt(sum / static_cast<double>(samples));
+    return sound;
+}
+
+// Four bars: eight seconds at 120 beats per minute.
+const std::string kSong =
+    "+Velocity = 100\n"
+    "$ . . . | . . . | . . . | . . . $ . . . | . . . | . . . | . . . \n"
+    "+###############+###############+###############+###############\n"
+    "C, Am, F, G\n"
+    "$ . . . | . . . | . . . | . . . $ . . . | . . . | . . . | . . . \n"
+    "+###############################+###############################\n"
+    "Dm7, G7\n";
+constexpr double kSongSeconds = 8.0;
+
+class AudioPreview : public testing::Test {
+protected:
+    void SetUp() override {
+        if (!AudioPreviewAvailable()) GTEST_SKIP() << "built without FluidSynth";
+        if (!FileExists(std::string(kDefaultSoundFont))) {
+            GTEST_SKIP() << "no soundfont at " << kDefaultSoundFont;
+        }
+        WriteFile(dir.File("song.txt"), kSong);
+    }
+    TempDir dir;
+};
+
+}  // namespace
+
+TEST_F(AudioPreview, WavOutputIsThePieceWithItsReleaseTail) {
+    const auto result = RunVorlax({"song.txt", "song.wav"}, dir.path().string());
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.exitCode, 0);
+    const Sound sound = ReadSound(dir.File("song.wav"));
+    ASSERT_TRUE(sound.valid);
+    EXPECT_GE(sound.seconds, kSongSeconds);
+    EXPECT_LE(sound.seconds, kSongSeconds + 5.5);
+    EXPECT_GT(sound.rms, 0.01);
+    // Sound instead of MIDI: no MIDI file is written.
+    EXPECT_EQ(FileNames(dir), (std::set<std::string>{"song.txt", "song.wav"}));
+}
+
+TEST_F(AudioPreview, WavOptionWritesSoundBesideAnUnchangedMidiFile) {
+    ASSERT_EQ(RunVorlax({"song.txt", "plain.mid"}, dir.path().string()).exitCode, 0);
+    const auto result = RunVorlax(
+        {"song.txt", "song.mid", "--wav", "song.wav", "--roll", "song.svg"}, dir.path().string());
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(ReadBytes(dir.File("song.mid")), ReadBytes(dir.File("plain.mid")));
+    const Sound sound = ReadSound(dir.File("song.wav"));
+    EXPECT_GE(sound.seconds, kSongSeconds);
+    EXPECT_LE(sound.seconds, kSongSeconds + 5.5);
+    EXPECT_GT(sound.rms, 0.01);
+    EXPECT_NE(ReadFile(dir.File("song.svg")).find("</svg>"), std::string::npos);
+}
+
+TEST_F(AudioPreview, ProgramChoosesTheInstrument) {
+    WriteFile(dir.File("organ.txt"), "+Program = 19\n" + kSong);
+    WriteFile(dir.File("piano.txt"), "+Program = 0\n" + kSong);
+    ASSERT_EQ(RunVorlax({"song.txt", "song.wav"}, dir.path().string()).exitCode, 0);
+    ASSERT_EQ(RunVorlax({"piano.txt", "piano.wav"}, dir.path().string()).exitCode, 0);
+    ASSERT_EQ(RunVorlax({"organ.txt", "organ.wav"}, dir.path().string()).exitCode, 0);
+    // Piano is the default; an organ sounds different and holds on to the very end.
+    EXPECT_EQ(ReadBytes(dir.File("piano.wav")), ReadBytes(dir.File("song.wav")));
+    EXPECT_NE(ReadBytes(dir.File("organ.wav")), ReadBytes(dir.File("song.wav")));
+    EXPECT_GT(ReadSound(dir.File("organ.wav")).rms, 0.01);
+}
+
+TEST_F(AudioPreview, BadSoundRequestsFailCleanlyWithNothingWritten) {
+    WriteFile(dir.File("notes.sf2"), "not a soundfont at all");
+    WriteFile(dir.File("old.wav"), "old");
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {"missing soundfont",
+         {"song.txt", "song.mid", "--wav", "song.wav", "--soundfont", "missing.sf2"},
+         "Soundfont not found: missing.sf2"},
+        {"missing soundfont, sound only",
+         {"song.txt", "song.wav", "--soundfont", "missing.sf2"},
+         "Soundfont not found: missing.sf2"},
+        {"not a soundfont",
+         {"song.txt", "song.wav", "--soundfont", "notes.sf2"},
+         "Not a soundfont: notes.sf2"},
+        {"sound exists",
+         {"song.txt", "old.wav"},
+         "Output file already exists. Use the -o switch to overwrite, eg:\n"
+         "VORLAX.exe midicmds.txt MyMIDIFile.wav -o"},
+        {"sound folder missing",
+         {"song.txt", "song.mid", "--wav", "missing/song.wav"},
+         "Unable to write output file: missing/song.wav"},
+        {"the same sound twice",
+         {"song.txt", "song.wav", "--wav", "./song.wav"},
+         "Two outputs have the same name: ./song.wav\nEach file written needs a name of its "
+         "own."},
+    };
+    for (const auto& c : cases) {
+        const std::set<std::string> before = FileNames(dir);
+        const auto result = RunVorlax(c.args, dir.path().string());
+        EXPECT_EQ(result.out, ErrorText(c.message)) << c.what;
+        EXPECT_EQ(result.exitCode, 1) << c.what;
+        EXPECT_EQ(FileNames(dir), before) << c.what;
+        EXPECT_EQ(ReadFile(dir.File("old.wav")), "old") << c.what;
+    }
+}
+
+TEST_F(AudioPreview, ASoundTooLongToMakeLeavesNoFileBehind) {
+    // 604 bars last 1208 seconds at 120 beats per minute, over the 20 minutes allowed.
+    std::string song;
+    for (int block = 0; block < 151; ++block) {
+        song +=
+            "$ . . . | . . . | . . . | . . . $ . . . | . . . | . . . | . . . "
+            "$ . . . | . . . | . . . | . . . $ . . . | . . . | . . . | . . . \n"
+            "+###############################################################"
+            "################################################################\n"
+            "C\n";
+    }
+    WriteFile(dir.File("long.txt"), song);
+    const std::set<std::string> before = FileNames(dir);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"long.txt", "long.wav"},
+          std::vector<std::string>{"long.txt", "long.mid", "--wav", "long.wav", "--roll",
+                                   "long.svg"}}) {
+        const auto result = RunVorlax(args, dir.path().string());
+        EXPECT_EQ(result.out, ErrorText("The piece is too long for an audio preview: it may last "
+                                        "20 minutes at most."));
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(FileNames(dir), before);
+    }
+}
+
+TEST(AudioPreviewUnavailable, SaysSoInsteadOfWritingAnything) {
+    if (AudioPreviewAvailable()) GTEST_SKIP() << "this build has FluidSynth";
+    TempDir dir;
+    WriteFile(dir.File("song.txt"), kSong);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"song.txt", "song.wav"},
+          std::vector<std::string>{"song.txt", "song.mid", "--wav", "x.wav"}}) {
+        const auto result = RunVorlax(args, dir.path().string());
+        EXPECT_EQ(result.out, ErrorText("WAV output is not available in this build."));
+        EXPECT_EQ(result.exitCode, 1);
+        EXPECT_EQ(FileNames(dir), (std::set<std::string>{"song.txt"}));
+    }
+}

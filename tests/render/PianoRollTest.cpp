@@ -1,0 +1,192 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cmdfile/Grid.h"
+#include "render/PianoRoll.h"
+
+namespace {
+
+int Count(const std::string& text, const std::string& part) {
+    int count = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+NoteEvent On(int tick, int key, int velocity, int strike) {
+    return {tick, static_cast<std::uint8_t>(key), kNoteOn, strike,
+            static_cast<std::uint8_t>(velocity)};
+}
+
+NoteEvent Off(int tick, int key, int strike) {
+    return {tick, static_cast<std::uint8_t>(key), kNoteOff, strike, 0};
+}
+
+// The start tag of the first rect whose title begins with `title`.
+std::string RectWithTitle(const std::string& svg, const std::string& title) {
+    const std::size_t at = svg.find("<title>" + title);
+    if (at == std::string::npos) return "";
+    const std::size_t open = svg.rfind("<rect", at);
+    return svg.substr(open, at - open);
+}
+
+std::string Number(double value) {
+    std::string text = std::to_string(value);
+    while (text.back() == '0') text.pop_back();
+    if (text.back() == '.') text.pop_back();
+    return text;
+}
+
+}  // namespace
+
+TEST(PairRollNotes, PairsEachStartWithTheFirstLaterStopOfItsKey) {
+    const EventList events = {On(0, 60, 80, 0),           On(0, 64, 90, 0), Off(96, 60, 0),
+                              On(96, 60, 70, 1),          Off(192, 60, 1),  Off(192, 64, 0),
+                              {200, 67, kNoteOn, 2, 100},  // never released
+                              {210, 67, kNoteOn, 2, 0},    // velocity 0 stops it
+                              On(300, 72, 50, 3)};         // never released
+    const std::vector<RollNote> expected = {
+        {0, 96, 60, 80, false},     {0, 192, 64, 90, false},   {96, 192, 60, 70, true},
+        {200, 210, 67, 100, false}, {300, 300, 72, 50, false},
+    };
+    EXPECT_EQ(PairRollNotes(events, {false, true, false}), expected);
+}
+
+TEST(LayOutRoll, RangeBarsAndSystems) {
+    const struct {
+        const char* what;
+        std::vector<RollNote> notes;
+        int lowKey, highKey, bars, systems;
+    } cases[] = {
+        {"nothing: one octave around C3", {}, 59, 73, 1, 1},
+        {"one key grows to fifteen rows", {{0, 96, 60, 80, false}}, 53, 67, 1, 1},
+        {"a wide range keeps a free row each side",
+         {{0, 96, 30, 80, false}, {0, 96, 90, 80, false}},
+         29,
+         91,
+         1,
+         1},
+        {"the edges of the keyboard",
+         {{0, 96, 0, 80, false}, {0, 96, 127, 80, false}},
+         0,
+         127,
+         1,
+         1},
+        {"ending on a bar line adds no bar", {{0, 384 * 4, 60, 80, false}}, 53, 67, 4, 1},
+        {"five bars wrap into two systems", {{0, 384 * 4 + 1, 60, 80, false}}, 53, 67, 5, 2},
+        {"long", {{384 * 40, 384 * 41, 60, 80, false}}, 53, 67, 41, 11},
+    };
+    for (const auto& c : cases) {
+        const RollLayout layout = LayOutRoll({"", c.notes, {}});
+        EXPECT_EQ(layout.lowKey, c.lowKey) << c.what;
+        EXPECT_EQ(layout.highKey, c.highKey) << c.what;
+        EXPECT_EQ(layout.bars, c.bars) << c.what;
+        EXPECT_EQ(layout.systems, c.systems) << c.what;
+    }
+}
+
+TEST(RollNoteBox, PlacesBeatsAndKeysOnTheGrid) {
+    const RollPicture picture{"", {{0, 384 * 8, 60, 80, false}, {0, 96, 72, 80, false}}, {}};
+    const RollLayout layout = LayOutRoll(picture);
+    ASSERT_EQ(layout.highKey, 73);
+    // Bar 1, beat 1 starts at the roll's left edge; a quarter note is a quarter bar wide.
+    const RollBox first = RollNoteBox(layout, 72, 0, 96);
+    EXPECT_DOUBLE_EQ(first.x, kRollMargin + kRollKeyboardWidth);
+    EXPECT_DOUBLE_EQ(first.width, kRollBarWidth / 4);
+    EXPECT_DOUBLE_EQ(first.y,
+                     kRollMargin + kRollHeaderHeight + kRollLanesHeight + layout.rowHeight + 0.5);
+    EXPECT_DOUBLE_EQ(first.height, layout.rowHeight - 1);
+    // Bar 6, beat 2 lies in the second system, one bar and one beat in.
+    const RollBox later = RollNoteBox(layout, 72, 384 * 5 + 96, 384 * 5 + 192);
+    EXPECT_DOUBLE_EQ(later.x, first.x + kRollBarWidth * 1.25);
+    EXPECT_GT(later.y, first.y + (layout.highKey - layout.lowKey + 1) * layout.rowHeight);
+}
+
+TEST(DrawPianoRoll, OneNoteRectPerNoteAtItsBox) {
+    const RollPicture picture{"Test",
+                              {{0, 96, 60, 80, false},
+                               {96, 192, 64, 127, false},
+                               {192, 384, 67, 20, true},
+                               {384, 384 * 6, 48, 80, false}},  // runs into the second system
+                              {{0, "C"}, {384, "C/E"}}};
+    const std::string svg = DrawPianoRoll(picture);
+    EXPECT_EQ(svg.rfind("<?xml", 0), 0u);
+    EXPECT_EQ(Count(svg, "class=\"note\""), 4);
+    EXPECT_EQ(Count(svg, "class=\"note tied\""), 1);
+    EXPECT_EQ(Count(svg, "<svg "), 1);
+    EXPECT_NE(svg.find("</svg>\n"), std::string::npos);
+
+    const RollLayout layout = LayOutRoll(picture);
+    const RollBox box = RollNoteBox(layout, 64, 96, 192);
+    const std::string rect = RectWithTitle(svg, "E3, velocity 127, bar 1");
+    EXPECT_NE(rect.find("x=\"" + Number(box.x) + "\""), std::string::npos) << rect;
+    EXPECT_NE(rect.find("y=\"" + Number(box.y) + "\""), std::string::npos) << rect;
+    EXPECT_NE(rect.find("width=\"" + Number(box.width) + "\""), std::string::npos) << rect;
+    EXPECT_NE(rect.find("height=\"" + Number(box.height) + "\""), std::string::npos) << rect;
+    // Melody notes take their own colour, loud notes a deeper one than soft.
+    const std::string melody = RectWithTitle(svg, "G3, velocity 20, bar 1, melody");
+    ASSERT_NE(melody, "");
+    const auto fill = [](const std::string& tag) {
+        const std::size_t at = tag.find("fill=\"");
+        return tag.substr(at + 6, 7);
+    };
+    EXPECT_NE(fill(melody), fill(rect));
+    EXPECT_NE(fill(RectWithTitle(svg, "C3, velocity 80")), fill(rect));
+    // "C/E" is escaped; the held C3 of the second system names its chord again there.
+    EXPECT_NE(svg.find(">C/E</text>"), std::string::npos);
+    EXPECT_NE(svg.find(">(C/E)</text>"), std::string::npos);
+}
+
+TEST(DrawPianoRoll, NamesAChordWhereItChanges) {
+    RollPicture picture;
+    for (int strike = 0; strike < 8; ++strike) {
+        picture.notes.push_back({strike * 48, strike * 48 + 24, 60, 80, false});
+        picture.chords.push_back({strike * 48, strike < 4 ? "Em7" : "A9"});
+    }
+    const std::string svg = DrawPianoRoll(picture);
+    EXPECT_EQ(Count(svg, ">Em7</text>"), 1);
+    EXPECT_EQ(Count(svg, ">A9</text>"), 1);
+}
+
+TEST(DrawPianoRoll, TitleIsAlwaysWellFormedText) {
+    const struct {
+        std::string title;
+        std::string written;
+    } cases[] = {
+        {"Song <1> & \"2\"", ">Song &lt;1&gt; &amp; &quot;2&quot;</text>"},
+        {"Caf\xC3\xA9 \xE2\x99\xAA", ">Caf\xC3\xA9 \xE2\x99\xAA</text>"},
+        {"Latin-1 caf\xE9", ">Latin-1 caf?</text>"},
+        {"tab\there\x01", ">tab?here?</text>"},
+        {"cut \xE2\x99",
+         ">cut ?"
+         "?</text>"},
+        {"", ">Untitled</text>"},
+    };
+    for (const auto& c : cases) {
+        const std::string svg = DrawPianoRoll({c.title, {{0, 96, 60, 80, false}}, {}});
+        EXPECT_NE(svg.find(c.written), std::string::npos) << c.title;
+    }
+}
+
+TEST(DrawPianoRoll, ShowsTheFirstBarsOfAVeryLongPiece) {
+    const int end = kMaxRollBars * kTicksPerBar;
+    const RollPicture picture{"",
+                              {{0, 96, 60, 80, false},
+                               {end - 96, end + 96, 62, 80, false},  // cut at the last bar line
+                               {end + 384, end + 480, 64, 80, false}},
+                              {{0, "C"}, {end + 384, "Em"}}};
+    const std::string svg = DrawPianoRoll(picture);
+    EXPECT_EQ(Count(svg, "class=\"note\""), 2);
+    EXPECT_EQ(svg.find(">Em</text>"), std::string::npos);
+    EXPECT_NE(svg.find("the first 2048 of 2050 bars, 2 notes"), std::string::npos);
+}
+
+TEST(NoteNameWithOctave, SixtyIsC3) {
+    EXPECT_EQ(NoteNameWithOctave(60), "C3");
+    EXPECT_EQ(NoteNameWithOctave(61), "Db3");
+    EXPECT_EQ(NoteNameWithOctave(0), "C-2");
+    EXPECT_EQ(NoteNameWithOctave(127), "G8");
+}
