@@ -185,9 +185,10 @@ TEST(BadMidiInput, MalformedFilesGiveAClearErrorOrTheNotesBeforeTheFault) {
 TEST(BadMidiInput, ADeltaTimeBeyondThirtyTwoBitsIsRefusedAsTooLong) {
     // Times stop growing at the largest 32-bit tick, far beyond the bars an import may
     // write: the chord after the huge delta makes the file too long.
-    const Outcome outcome = ImportBothWays(
-        midibytes::TrackFile(Join({kC, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 0xFF, 0x01, 0x00}, kF})),
-        "huge delta");
+    const Outcome outcome =
+        ImportBothWays(midibytes::TrackFile(
+                           Join({kC, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 0xFF, 0x01, 0x00}, kF})),
+                       "huge delta");
     EXPECT_EQ(outcome.result.exitCode, 1);
     EXPECT_EQ(outcome.result.out, ErrorText(std::string(kMidiTooLongText)));
 }
