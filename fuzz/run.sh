@@ -31,22 +31,36 @@ for example in "$work"/render/*.txt; do
     build-fuzz/vorlax "$example" "$work/midi_import/$name.mid" -o >/dev/null 2>&1 || true
 done
 
-status=0
-for target in command_file midi_import set_parameter; do
-    echo "== fuzzing $target for ${seconds}s"
+# The targets run side by side, so the whole run takes about `seconds`.
+fuzz() {
+    local target=$1
+    shift
     mkdir -p "$work/$target-findings"
-    dict=()
+    local dict=()
     # Parameter texts are command-file text too.
     [ "$target" != midi_import ] && dict=(-dict=fuzz/command_file.dict)
-    if ! build-fuzz/${target}_fuzzer "$work/$target" "${dict[@]}" -max_total_time="$seconds" \
+    build-fuzz/${target}_fuzzer "$work/$target" "${dict[@]}" -max_total_time="$seconds" \
         -max_len=65536 -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-        -artifact_prefix="$work/$target-findings/" "$@" 2>"$work/$target.log"; then
+        -artifact_prefix="$work/$target-findings/" "$@" 2>"$work/$target.log"
+}
+
+targets=(command_file midi_import set_parameter)
+pids=()
+echo "== fuzzing ${targets[*]} for ${seconds}s"
+for target in "${targets[@]}"; do
+    fuzz "$target" "$@" &
+    pids+=($!)
+done
+status=0
+for i in "${!targets[@]}"; do
+    target=${targets[$i]}
+    if ! wait "${pids[$i]}"; then
         status=1
         tail -n 40 "$work/$target.log"
         cp "$work/$target-findings/"* "fuzz/corpus/$target/" 2>/dev/null || true
         echo "A failing input was kept in fuzz/corpus/$target/"
     else
-        grep -E "stat::number_of_executed_units|Done" "$work/$target.log" | tail -n 2
+        echo "$target: $(grep -E "stat::number_of_executed_units" "$work/$target.log")"
     fi
 done
 exit $status
