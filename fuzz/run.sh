@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang and runs each for a while on a corpus seeded
-# from examples/, from MIDI files rendered from them and from fuzz/corpus/. An input
-# that makes a target fail is copied into fuzz/corpus/<target>/, where the ordinary
-# test run replays it from then on.
+# Builds the libFuzzer targets with clang (asserts on, address and undefined-behaviour
+# sanitizers) and runs each for a while on a corpus seeded from examples/, from MIDI
+# files rendered from them and from fuzz/corpus/, the text targets with the tokens of
+# fuzz/command_file.dict. An input that makes a target fail is copied into
+# fuzz/corpus/<target>/, where the ordinary test run replays it from then on.
 #
 #   fuzz/run.sh [seconds per target] [extra libFuzzer flags...]
 set -euo pipefail
@@ -10,7 +11,8 @@ cd "$(dirname "$0")/.."
 seconds=${1:-60}
 shift || true
 
-CXX=clang++ cmake -S . -B build-fuzz -DVORLAX_FUZZ=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+CXX=clang++ cmake -S . -B build-fuzz -DVORLAX_FUZZ=ON -DCMAKE_BUILD_TYPE=Debug \
+    -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" >/dev/null
 cmake --build build-fuzz -j"$(nproc)" --target vorlax command_file_fuzzer midi_import_fuzzer \
     set_parameter_fuzzer
 
@@ -28,23 +30,37 @@ for example in "$work"/render/*.txt; do
     name=$(basename "$example" .txt)
     build-fuzz/vorlax "$example" "$work/midi_import/$name.mid" -o >/dev/null 2>&1 || true
 done
-printf '+Velocity = 100' >"$work/set_parameter/velocity"
-printf 'TrackName = a = b' >"$work/set_parameter/trackname"
-printf '+Arpeggiator=13' >"$work/set_parameter/arpeggiator"
 
-status=0
-for target in command_file midi_import set_parameter; do
-    echo "== fuzzing $target for ${seconds}s"
+# The targets run side by side, so the whole run takes about `seconds`.
+fuzz() {
+    local target=$1
+    shift
     mkdir -p "$work/$target-findings"
-    if ! build-fuzz/${target}_fuzzer "$work/$target" -max_total_time="$seconds" \
+    local dict=()
+    # Parameter texts are command-file text too.
+    [ "$target" != midi_import ] && dict=(-dict=fuzz/command_file.dict)
+    build-fuzz/${target}_fuzzer "$work/$target" "${dict[@]}" -max_total_time="$seconds" \
         -max_len=65536 -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
-        -artifact_prefix="$work/$target-findings/" "$@" 2>"$work/$target.log"; then
+        -artifact_prefix="$work/$target-findings/" "$@" 2>"$work/$target.log"
+}
+
+targets=(command_file midi_import set_parameter)
+pids=()
+echo "== fuzzing ${targets[*]} for ${seconds}s"
+for target in "${targets[@]}"; do
+    fuzz "$target" "$@" &
+    pids+=($!)
+done
+status=0
+for i in "${!targets[@]}"; do
+    target=${targets[$i]}
+    if ! wait "${pids[$i]}"; then
         status=1
         tail -n 40 "$work/$target.log"
         cp "$work/$target-findings/"* "fuzz/corpus/$target/" 2>/dev/null || true
         echo "A failing input was kept in fuzz/corpus/$target/"
     else
-        grep -E "stat::number_of_executed_units|Done" "$work/$target.log" | tail -n 2
+        echo "$target: $(grep -E "stat::number_of_executed_units" "$work/$target.log")"
     fi
 done
 exit $status

@@ -144,7 +144,9 @@ inline constexpr ParameterRow kOwnRows[] = {
 
 constexpr std::size_t CountWeightRows() {
     std::size_t count = 0;
-    for (const ChordTypeRow& type : kChordTypes) count += type.weightParameter.empty() ? 0 : 1;
+    for (const ChordTypeRow& type : kChordTypes) {
+        if (!type.weightParameter.empty()) ++count;
+    }
     return count;
 }
 

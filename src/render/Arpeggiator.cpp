@@ -149,7 +149,8 @@ void PlayGroup(const NoteEvent* notes, int n, std::int32_t endTick, const ArpSet
                 }
             }
         }
-        append(notes[order[position]], tick, OctaveShiftSemitones(octave));
+        append(notes[order[static_cast<std::size_t>(position)]], tick,
+               OctaveShiftSemitones(octave));
     }
 }
 

@@ -43,7 +43,7 @@ void WaitForRawKey() {
     struct sigaction previous[std::size(kRestoringSignals)] = {};
     struct sigaction restoring = {};
     restoring.sa_handler = RestoreTerminalAndReraise;
-    restoring.sa_flags = SA_RESETHAND;
+    restoring.sa_flags = static_cast<int>(SA_RESETHAND);
     sigemptyset(&restoring.sa_mask);
     for (std::size_t i = 0; i < std::size(kRestoringSignals); ++i) {
         sigaction(kRestoringSignals[i], nullptr, &previous[i]);

@@ -156,7 +156,7 @@ TEST(AutoChordsCommand, ChordsComeFromThePoolOfTheFirstChordsKey) {
             ASSERT_EQ(result.out, "") << key.firstChord;
             const std::vector<std::string> out = ReadLines(dir.File("out.txt"));
             ASSERT_GT(out.size(), 20u);
-            for (std::size_t at : {8, 12, 16, 20}) {
+            for (const std::size_t at : {8u, 12u, 16u, 20u}) {
                 for (const std::string& chord : Words(out[at])) ExpectChordOfKey(chord, key);
             }
         }

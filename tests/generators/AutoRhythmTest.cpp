@@ -198,7 +198,8 @@ TEST(RewriteWithAutoRhythm, ReplacesTheLinesTheParserReadAndKeepsEveryOtherLine)
     const std::vector<std::string> out = RewriteWithAutoRhythm(lines, music, settings, random);
 
     ASSERT_EQ(out.size(), lines.size() + 1);
-    for (std::size_t i : {0, 1, 2, 4, 5, 7, 8, 11}) EXPECT_EQ(out[i], lines[i]) << "line " << i + 1;
+    for (const std::size_t i : {0u, 1u, 2u, 4u, 5u, 7u, 8u, 11u})
+        EXPECT_EQ(out[i], lines[i]) << "line " << i + 1;
     EXPECT_EQ(out[3].size(), 32u);
     EXPECT_EQ(out[9].size(), 64u);
     EXPECT_EQ(out[12].size(), 32u);

@@ -16,7 +16,7 @@ TEST(ChordTypes, EveryRowIsReadableAndUnambiguous) {
         SCOPED_TRACE(std::string(type.suffix));
         EXPECT_TRUE(suffixes.insert(std::string(type.suffix)).second);
         const std::optional<ParsedChord> chord =
-            ParseChordName(std::string("C").append(type.spelling), "3");
+            ParseChordName(std::string(1, 'C').append(type.spelling), "3");
         ASSERT_TRUE(chord.has_value());
         EXPECT_EQ(chord->type, &type);
         EXPECT_EQ(FindChordType(type.suffix), &type);

@@ -11,6 +11,7 @@
 #include "MidiBytes.h"
 #include "TestSupport.h"
 #include "cmdfile/Parse.h"
+#include "midiimport/ChordImport.h"
 #include "midiimport/MidiReader.h"
 #include "util/TextUtil.h"
 
@@ -181,12 +182,15 @@ TEST(BadMidiInput, MalformedFilesGiveAClearErrorOrTheNotesBeforeTheFault) {
     }
 }
 
-TEST(BadMidiInput, ADeltaTimeBeyondThirtyTwoBitsEndsCleanly) {
-    // Times stop growing at the largest 32-bit tick; whether music that far out is
-    // written or refused, the run must end with a sound file or none.
-    ImportBothWays(midibytes::TrackFile(
-                       Join({kC, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 0xFF, 0x01, 0x00}, kF})),
-                   "huge delta");
+TEST(BadMidiInput, ADeltaTimeBeyondThirtyTwoBitsIsRefusedAsTooLong) {
+    // Times stop growing at the largest 32-bit tick, far beyond the bars an import may
+    // write: the chord after the huge delta makes the file too long.
+    const Outcome outcome =
+        ImportBothWays(midibytes::TrackFile(
+                           Join({kC, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 0xFF, 0x01, 0x00}, kF})),
+                       "huge delta");
+    EXPECT_EQ(outcome.result.exitCode, 1);
+    EXPECT_EQ(outcome.result.out, ErrorText(std::string(kMidiTooLongText)));
 }
 
 TEST(BadMidiInput, AStatusByteWhereADataByteBelongsEndsTheTrack) {

@@ -246,7 +246,8 @@ TEST(ReadMidiNotes, AnyChangedByteReadsSafelyInMemoryBoundByTheFile) {
         TrackFile({0x00, 0xFF, 0x01, 0x02, 'h',  'i',  0x00, 0xF0, 0x01, 0xF7, 0x00, 0x90, 60, 80,
                    0x00, 64,   80,   0x00, 0xC0, 0x05, 0x83, 0x00, 0x80, 60,   0,    0x00, 64, 0});
     for (std::size_t at = 0; at < good.size(); ++at) {
-        for (const std::uint8_t value : {0x00, 0x01, 0x7F, 0x80, 0x90, 0xF0, 0xFF}) {
+        for (const std::uint8_t value :
+             std::initializer_list<std::uint8_t>{0x00, 0x01, 0x7F, 0x80, 0x90, 0xF0, 0xFF}) {
             Bytes file = good;
             file[at] = value;
             std::ostringstream console;

@@ -108,7 +108,7 @@ std::string CheckWrittenFile(const Bytes& file, std::vector<Row>* notes) {
         if (notes != nullptr) notes->push_back(Row{static_cast<int>(tick), key, on, velocity});
     }
     if (!in.AtEnd()) return "bytes after end of track";
-    for (int key = 0; key < 128; ++key) {
+    for (std::size_t key = 0; key < sounding.size(); ++key) {
         if (sounding[key]) return "key " + std::to_string(key) + " left sounding";
     }
     return "";
