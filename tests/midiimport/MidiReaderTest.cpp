@@ -69,8 +69,9 @@ TEST(ReadMidiNotes, ReadsAFileAsTheProgramWritesIt) {
                               0x00, 0xFF, 0x2F, 0x00}});
     ASSERT_EQ(file.size(), 76u);
     std::string console;
-    const std::vector<MidiNoteEvent> expected = {{true, 0, 60, 80}, {true, 0, 64, 80}, {true, 0, 67, 80},
-                                                 {false, 96, 60}, {false, 96, 64}, {false, 96, 67}};
+    const std::vector<MidiNoteEvent> expected = {{true, 0, 60, 80}, {true, 0, 64, 80},
+                                                 {true, 0, 67, 80}, {false, 96, 60},
+                                                 {false, 96, 64},   {false, 96, 67}};
     EXPECT_EQ(ReadOk(file, &console), expected);
     EXPECT_EQ(console, "");
 }
