@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "app/FilePolicy.h"
+#include "app/Takes.h"
 #include "generators/AutoChords.h"
 #include "generators/AutoRhythm.h"
 #include "generators/FunkGroove.h"
@@ -50,19 +51,23 @@ Expected<ParsedFile> LoadCommandFile(const std::string& fileName, const ParseOpt
 }
 
 std::optional<Failure> RenderCommand(const std::string& inputName, const std::string& outputName,
-                                     bool overwrite, Random& random) {
+                                     bool overwrite, Random& random,
+                                     std::optional<std::uint64_t> takeSeed) {
     const Expected<ParsedFile> parsed = LoadCommandFile(inputName, {}, random);
     if (!parsed) return parsed.error();
     if (auto refused = RefuseExistingOutput(outputName, overwrite, kRenderExample)) return refused;
-    return WriteRender(*parsed, inputName, outputName, random);
+    return WriteRender(*parsed, inputName, outputName, random, takeSeed);
 }
 
 std::optional<Failure> WriteRender(const ParsedFile& parsed, const std::string& inputName,
-                                   const std::string& outputName, Random& random) {
+                                   const std::string& outputName, Random& random,
+                                   std::optional<std::uint64_t> takeSeed) {
     const Parameters& params = parsed.params;
-    // The melody file is named when the render starts, like the moment its melody is drawn.
-    const std::string melodyFileName =
+    // The melody file is named when the render starts, like the moment its melody is drawn;
+    // the takes of one second would share that name without their seeds.
+    std::string melodyFileName =
         params.AutoMelody ? MelodyFileName(inputName, MakeTimestamp()) : std::string();
+    if (params.AutoMelody && takeSeed) melodyFileName = TakeFileName(melodyFileName, *takeSeed);
     const RenderedEvents rendered = RenderEvents(parsed, random);
     if (params.AutoMelody) {
         const std::string melodyText = MelodyFileHeader(melodyFileName) + rendered.melodyFileText;

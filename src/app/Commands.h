@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -16,13 +17,16 @@ Expected<ParsedFile> LoadCommandFile(const std::string& fileName, const ParseOpt
                                      Random& random);
 
 // vorlax <in> <out>: parse, refuse an existing output, render, write the melody file (with
-// +AutoMelody), the MIDI file, and with "?" chords the command file's new history.
+// +AutoMelody), the MIDI file, and with "?" chords the command file's new history. A take
+// carries its seed into the melody file's name too.
 std::optional<Failure> RenderCommand(const std::string& inputName, const std::string& outputName,
-                                     bool overwrite, Random& random);
+                                     bool overwrite, Random& random,
+                                     std::optional<std::uint64_t> takeSeed = std::nullopt);
 
 // The render of an already parsed command file once its output may be written.
 std::optional<Failure> WriteRender(const ParsedFile& parsed, const std::string& inputName,
-                                   const std::string& outputName, Random& random);
+                                   const std::string& outputName, Random& random,
+                                   std::optional<std::uint64_t> takeSeed = std::nullopt);
 
 // -rfg <out>
 std::optional<Failure> FunkGrooveCommand(const std::string& outputName, bool overwrite,

@@ -7,6 +7,7 @@
 
 #include "app/Commands.h"
 #include "app/FilePolicy.h"
+#include "app/Takes.h"
 #include "ui/Wizard.h"
 
 namespace {
@@ -101,6 +102,49 @@ int UsageExit() {
     return kExitUsage;
 }
 
+// --takes ---------------------------------------------------------------------------
+
+constexpr std::string_view kTakesCommands =
+    "--takes works only with a render, -rfg, -ar, -ac or -grm.";
+constexpr std::string_view kTakesWithHistory =
+    "--takes cannot render a command file with \"?\" chords: every take would rewrite the "
+    "same chord history. Render one take at a time with --seed instead.";
+
+bool TakesApply(std::string_view command) {
+    return command == "-rfg" || command == "-ar" || command == "-ac" || command == "-grm" ||
+           !command.starts_with("-");
+}
+
+// The operation once with the run's engine, or with --takes once per take. An input
+// file's +Seed starts the takes' seeds when --seed does not.
+template <typename Operation>
+int RunOrTakes(std::string_view command, const std::string& inputName,
+               const std::string& outputName, const ProgramOptions& options, bool overwrite,
+               Random& random, const Operation& operation) {
+    if (options.takes == 0) return Report(operation(outputName, random, std::nullopt));
+    std::optional<std::uint64_t> first = options.seed;
+    if (!inputName.empty()) {
+        const CommandFileTakeFacts facts =
+            ReadTakeFacts(inputName, {.ignoreReplacementKey = command == "-ac"});
+        if (!command.starts_with("-") && facts.writesHistory) {
+            ShowError(kTakesWithHistory);
+            return kExitUsage;
+        }
+        if (!first) first = facts.seed;
+    }
+    const std::vector<std::uint64_t> seeds = TakeSeeds(options.takes, first);
+    for (std::uint64_t seed : seeds) {
+        if (!inputName.empty() && SameFile(inputName, TakeFileName(outputName, seed))) {
+            ShowError("Input and output filenames must not be the same.");
+            return kExitUsage;
+        }
+    }
+    return Report(RunTakes(outputName, seeds, overwrite,
+                           [&](const std::string& output, Random& engine, std::uint64_t seed) {
+                               return operation(output, engine, seed);
+                           }));
+}
+
 WizardServices MakeWizardServices(Random& random) {
     WizardServices services;
     services.fileExists = FileExists;
@@ -135,10 +179,20 @@ void ShowUsage() {
     std::cout << std::flush;
 }
 
-int RunProgram(const std::vector<std::string>& args, const ProgramOptions& options) {
-    Random random(options.seed.value_or(Random::DeviceSeed()));
+int RunProgram(const std::vector<std::string>& commandLine, const ProgramOptions& given) {
+    std::vector<std::string> args = commandLine;
+    ProgramOptions options = given;
+    if (const std::optional<std::string> bad = TakeSeedOptions(args, options)) {
+        ShowError(*bad);
+        return kExitUsage;
+    }
+    Random random = options.seed ? Random::Pinned(*options.seed) : Random(Random::DeviceSeed());
     if (args.size() < 2) return UsageExit();
     const std::string& command = args[1];
+    if (options.takes > 0 && !TakesApply(command)) {
+        ShowError(kTakesCommands);
+        return kExitUsage;
+    }
     if (command == "-v" || command == "-version") {
         std::cout << "Version " << kProgramVersion << "\n\n" << std::flush;
         return kExitOk;
@@ -158,7 +212,12 @@ int RunProgram(const std::vector<std::string>& args, const ProgramOptions& optio
         if (args[i] == "-o") overwrite = true;
     }
 
-    if (command == "-rfg") return Report(FunkGrooveCommand(args[2], overwrite, random));
+    if (command == "-rfg") {
+        return RunOrTakes(command, {}, args[2], options, overwrite, random,
+                          [&](const std::string& output, Random& engine, auto) {
+                              return FunkGrooveCommand(output, overwrite, engine);
+                          });
+    }
 
     std::size_t inputIndex = 1;
     std::size_t outputIndex = 2;
@@ -172,7 +231,12 @@ int RunProgram(const std::vector<std::string>& args, const ProgramOptions& optio
         outputIndex = 3;
     }
 
-    if (command == "-grm") return Report(RandomMelodiesCommand(args[2], overwrite, random));
+    if (command == "-grm") {
+        return RunOrTakes(command, {}, args[2], options, overwrite, random,
+                          [&](const std::string& output, Random& engine, auto) {
+                              return RandomMelodiesCommand(output, overwrite, engine);
+                          });
+    }
 
     const std::string& inputName = args[inputIndex];
     const std::string& outputName = args[outputIndex];
@@ -185,9 +249,21 @@ int RunProgram(const std::vector<std::string>& args, const ProgramOptions& optio
         return kExitUsage;
     }
     if (command == "-m") return Report(ImportMidiCommand(inputName, outputName, overwrite, random));
-    if (command == "-ar")
-        return Report(AutoRhythmCommand(inputName, outputName, overwrite, random));
-    if (command == "-ac")
-        return Report(AutoChordsCommand(inputName, outputName, overwrite, random));
-    return Report(RenderCommand(inputName, outputName, overwrite, random));
+    if (command == "-ar") {
+        return RunOrTakes(command, inputName, outputName, options, overwrite, random,
+                          [&](const std::string& output, Random& engine, auto) {
+                              return AutoRhythmCommand(inputName, output, overwrite, engine);
+                          });
+    }
+    if (command == "-ac") {
+        return RunOrTakes(command, inputName, outputName, options, overwrite, random,
+                          [&](const std::string& output, Random& engine, auto) {
+                              return AutoChordsCommand(inputName, output, overwrite, engine);
+                          });
+    }
+    return RunOrTakes(
+        command, inputName, outputName, options, overwrite, random,
+        [&](const std::string& output, Random& engine, std::optional<std::uint64_t> takeSeed) {
+            return RenderCommand(inputName, output, overwrite, engine, takeSeed);
+        });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,8 @@ struct Parameters {
     std::uint8_t Velocity = 80;
     bool WriteOldRuler = false;
     std::int32_t SYS_RCRHistoryCount = 0;
+    // +Seed: every draw of a run of this file starts from it; none when not given.
+    std::optional<std::uint64_t> Seed;
 
     // Derived: set by the setters or by DeriveSettings.
     std::uint8_t baseVelocity = 80;  // Velocity lowered by half the variation
