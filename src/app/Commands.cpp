@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "app/FilePolicy.h"
+#include "app/Takes.h"
 #include "generators/AutoChords.h"
 #include "generators/AutoRhythm.h"
 #include "generators/FunkGroove.h"
@@ -50,26 +51,34 @@ Expected<ParsedFile> LoadCommandFile(const std::string& fileName, const ParseOpt
 }
 
 std::optional<Failure> RenderCommand(const std::string& inputName, const std::string& outputName,
-                                     bool overwrite, Random& random) {
+                                     bool overwrite, Random& random,
+                                     std::optional<std::uint64_t> takeSeed) {
     const Expected<ParsedFile> parsed = LoadCommandFile(inputName, {}, random);
     if (!parsed) return parsed.error();
     if (auto refused = RefuseExistingRender(outputName, overwrite)) return refused;
-    return WriteRender(*parsed, inputName, outputName, random);
+    return WriteRender(*parsed, inputName, outputName, random, takeSeed);
 }
 
 std::optional<Failure> WriteRender(const ParsedFile& parsed, const std::string& inputName,
-                                   const std::string& outputName, Random& random) {
-    return WriteRenderFiles(parsed, inputName, TakeRender(parsed, inputName, random), outputName);
+                                   const std::string& outputName, Random& random,
+                                   std::optional<std::uint64_t> takeSeed) {
+    return WriteRenderFiles(parsed, inputName, TakeRender(parsed, inputName, random, takeSeed),
+                            outputName);
 }
 
 std::optional<Failure> RefuseExistingRender(const std::string& outputName, bool overwrite) {
     return RefuseExistingOutput(outputName, overwrite, kRenderExample);
 }
 
-RenderTake TakeRender(const ParsedFile& parsed, const std::string& inputName, Random& random) {
+RenderTake TakeRender(const ParsedFile& parsed, const std::string& inputName, Random& random,
+                      std::optional<std::uint64_t> takeSeed) {
     RenderTake take;
-    // The melody file is named when the render starts, like the moment its melody is drawn.
-    if (parsed.params.AutoMelody) take.melodyFileName = MelodyFileName(inputName, MakeTimestamp());
+    // The melody file is named when the render starts, like the moment its melody is drawn;
+    // the takes of one second would share that name without their seeds.
+    if (parsed.params.AutoMelody) {
+        take.melodyFileName = MelodyFileName(inputName, MakeTimestamp());
+        if (takeSeed) take.melodyFileName = TakeFileName(take.melodyFileName, *takeSeed);
+    }
     take.rendered = RenderEvents(parsed, random);
     if (parsed.params.AutoMelody) {
         take.melodyFileText = MelodyFileHeader(take.melodyFileName) + take.rendered.melodyFileText;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,13 +21,16 @@ Expected<ParsedFile> LoadCommandFile(const std::string& fileName, const ParseOpt
                                      Random& random);
 
 // vorlax <in> <out>: parse, refuse an existing output, render, write the melody file (with
-// +AutoMelody), the MIDI file, and with "?" chords the command file's new history.
+// +AutoMelody), the MIDI file, and with "?" chords the command file's new history. A take
+// carries its seed into the melody file's name too.
 std::optional<Failure> RenderCommand(const std::string& inputName, const std::string& outputName,
-                                     bool overwrite, Random& random);
+                                     bool overwrite, Random& random,
+                                     std::optional<std::uint64_t> takeSeed = std::nullopt);
 
 // The render of an already parsed command file once its output may be written.
 std::optional<Failure> WriteRender(const ParsedFile& parsed, const std::string& inputName,
-                                   const std::string& outputName, Random& random);
+                                   const std::string& outputName, Random& random,
+                                   std::optional<std::uint64_t> takeSeed = std::nullopt);
 
 // The refusal of an existing MIDI output without -o, as a render words it.
 std::optional<Failure> RefuseExistingRender(const std::string& outputName, bool overwrite);
@@ -40,7 +44,8 @@ struct RenderTake {
 };
 
 // Renders a command file read from `inputName`, whose name the melody file takes.
-RenderTake TakeRender(const ParsedFile& parsed, const std::string& inputName, Random& random);
+RenderTake TakeRender(const ParsedFile& parsed, const std::string& inputName, Random& random,
+                      std::optional<std::uint64_t> takeSeed = std::nullopt);
 
 // Another file made from the same render, such as a picture or a sound. The content is
 // viewed, not owned: it must outlive the write.

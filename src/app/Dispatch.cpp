@@ -8,6 +8,7 @@
 #include "app/Commands.h"
 #include "app/FilePolicy.h"
 #include "app/Preview.h"
+#include "app/Takes.h"
 #include "ui/Wizard.h"
 
 namespace {
@@ -102,6 +103,49 @@ int UsageExit() {
     return kExitUsage;
 }
 
+// --takes ---------------------------------------------------------------------------
+
+constexpr std::string_view kTakesCommands =
+    "--takes works only with a render, -rfg, -ar, -ac or -grm.";
+constexpr std::string_view kTakesWithHistory =
+    "--takes cannot render a command file with \"?\" chords: every take would rewrite the "
+    "same chord history. Render one take at a time with --seed instead.";
+
+bool TakesApply(std::string_view command) {
+    return command == "-rfg" || command == "-ar" || command == "-ac" || command == "-grm" ||
+           !command.starts_with("-");
+}
+
+// The operation once with the run's engine, or with --takes once per take. An input
+// file's +Seed starts the takes' seeds when --seed does not.
+template <typename Operation>
+int RunOrTakes(std::string_view command, const std::string& inputName,
+               const std::string& outputName, const ProgramOptions& options, bool overwrite,
+               Random& random, const Operation& operation) {
+    if (options.takes == 0) return Report(operation(outputName, random, std::nullopt));
+    std::optional<std::uint64_t> first = options.seed;
+    if (!inputName.empty()) {
+        const CommandFileTakeFacts facts =
+            ReadTakeFacts(inputName, {.ignoreReplacementKey = command == "-ac"});
+        if (!command.starts_with("-") && facts.writesHistory) {
+            ShowError(kTakesWithHistory);
+            return kExitUsage;
+        }
+        if (!first) first = facts.seed;
+    }
+    const std::vector<std::uint64_t> seeds = TakeSeeds(options.takes, first);
+    for (std::uint64_t seed : seeds) {
+        if (!inputName.empty() && SameFile(inputName, TakeFileName(outputName, seed))) {
+            ShowError("Input and output filenames must not be the same.");
+            return kExitUsage;
+        }
+    }
+    return Report(RunTakes(outputName, seeds, overwrite,
+                           [&](const std::string& output, Random& engine, std::uint64_t seed) {
+                               return operation(output, engine, seed);
+                           }));
+}
+
 WizardServices MakeWizardServices(Random& random) {
     WizardServices services;
     services.fileExists = FileExists;
@@ -136,20 +180,33 @@ void ShowUsage() {
     std::cout << std::flush;
 }
 
-int RunProgram(const std::vector<std::string>& commandLine, const ProgramOptions& options) {
+int RunProgram(const std::vector<std::string>& commandLine, const ProgramOptions& given) {
+    std::vector<std::string> args = commandLine;
+    ProgramOptions options = given;
+    if (const std::optional<std::string> bad = TakeSeedOptions(args, options)) {
+        ShowError(*bad);
+        return kExitUsage;
+    }
     // --- preview options: --roll, --wav and --soundfont leave the list before the
     // dispatch reads it (app/Preview.h).
-    std::vector<std::string> args = commandLine;
     PreviewOptions preview;
     if (const std::optional<std::string> refusal = TakePreviewOptions(args, preview)) {
         ShowError(*refusal);
         return kExitUsage;
     }
     // --- end of preview options
-
-    Random random(options.seed.value_or(Random::DeviceSeed()));
+    // Every take would write the same picture and sound files over each other.
+    if (options.takes > 0 && (!preview.rollFile.empty() || !preview.wavFiles.empty())) {
+        ShowError("--takes cannot be combined with --roll or --wav.");
+        return kExitUsage;
+    }
+    Random random = options.seed ? Random::Pinned(*options.seed) : Random(Random::DeviceSeed());
     if (args.size() < 2) return UsageExit();
     const std::string& command = args[1];
+    if (options.takes > 0 && !TakesApply(command)) {
+        ShowError(kTakesCommands);
+        return kExitUsage;
+    }
     if (command == "-v" || command == "-version") {
         std::cout << "Version " << kProgramVersion << "\n\n" << std::flush;
         return kExitOk;
@@ -169,7 +226,12 @@ int RunProgram(const std::vector<std::string>& commandLine, const ProgramOptions
         if (args[i] == "-o") overwrite = true;
     }
 
-    if (command == "-rfg") return Report(FunkGrooveCommand(args[2], overwrite, random));
+    if (command == "-rfg") {
+        return RunOrTakes(command, {}, args[2], options, overwrite, random,
+                          [&](const std::string& output, Random& engine, auto) {
+                              return FunkGrooveCommand(output, overwrite, engine);
+                          });
+    }
 
     std::size_t inputIndex = 1;
     std::size_t outputIndex = 2;
@@ -183,7 +245,12 @@ int RunProgram(const std::vector<std::string>& commandLine, const ProgramOptions
         outputIndex = 3;
     }
 
-    if (command == "-grm") return Report(RandomMelodiesCommand(args[2], overwrite, random));
+    if (command == "-grm") {
+        return RunOrTakes(command, {}, args[2], options, overwrite, random,
+                          [&](const std::string& output, Random& engine, auto) {
+                              return RandomMelodiesCommand(output, overwrite, engine);
+                          });
+    }
 
     const std::string& inputName = args[inputIndex];
     const std::string& outputName = args[outputIndex];
@@ -198,9 +265,27 @@ int RunProgram(const std::vector<std::string>& commandLine, const ProgramOptions
     if (command == "-m") {
         return Report(ImportWithPreview(inputName, outputName, overwrite, preview, random));
     }
-    if (command == "-ar")
-        return Report(AutoRhythmCommand(inputName, outputName, overwrite, random));
-    if (command == "-ac")
-        return Report(AutoChordsCommand(inputName, outputName, overwrite, random));
-    return Report(RenderWithPreview(inputName, outputName, overwrite, preview, random));
+    if (command == "-ar") {
+        return RunOrTakes(command, inputName, outputName, options, overwrite, random,
+                          [&](const std::string& output, Random& engine, auto) {
+                              return AutoRhythmCommand(inputName, output, overwrite, engine);
+                          });
+    }
+    if (command == "-ac") {
+        return RunOrTakes(command, inputName, outputName, options, overwrite, random,
+                          [&](const std::string& output, Random& engine, auto) {
+                              return AutoChordsCommand(inputName, output, overwrite, engine);
+                          });
+    }
+    if (options.takes == 0) {
+        return Report(RenderWithPreview(inputName, outputName, overwrite, preview, random));
+    }
+    return RunOrTakes(
+        command, inputName, outputName, options, overwrite, random,
+        [&](const std::string& output, Random& engine, std::optional<std::uint64_t> takeSeed) {
+            if (IsWavName(output)) {
+                return RenderWithPreview(inputName, output, overwrite, preview, engine);
+            }
+            return RenderCommand(inputName, output, overwrite, engine, takeSeed);
+        });
 }

@@ -18,7 +18,9 @@ inline constexpr int kExitUsage = 2;
 struct ProgramOptions {
     // Every draw of the run comes from one engine seeded with this; a fresh seed from
     // the platform's non-deterministic source when none is given.
-    std::optional<std::uint32_t> seed;
+    std::optional<std::uint64_t> seed;
+    // --takes: how many takes a render or generator writes; 0 for the one plain output.
+    int takes = 0;
 };
 
 // Chooses one operation from the argument list (element 0 is the program name), runs

@@ -9,6 +9,7 @@
 
 #include "cmdfile/Parameters.h"
 #include "harmony/ChordTypes.h"
+#include "util/Random.h"
 #include "util/Status.h"
 #include "util/TextUtil.h"
 
@@ -16,7 +17,7 @@
 // NumBars uses the standard decimal conversion ("8x" reads as 8); the list forms hold 3
 // (BiasTriple, summing to at most 100) or 6 (LengthBias) comma-separated numbers within
 // the row's range; Text is taken as written without blanks, TextAsWritten from the line
-// itself with its blanks folded; Key must name a key root.
+// itself with its blanks folded; Key must name a key root; Seed is a decimal 0..2^64-1.
 enum class ParameterForm {
     Switch,
     Integer,
@@ -27,7 +28,8 @@ enum class ParameterForm {
     NumBars,
     Text,
     TextAsWritten,
-    Key
+    Key,
+    Seed
 };
 
 // A value that passed its row's form, in every shape the setters need.
@@ -139,6 +141,8 @@ inline constexpr ParameterRow kOwnRows[] = {
     // General MIDI instrument; written to the MIDI file only when given.
     {"Program", ParameterForm::Integer, 0, 127, 80, "Invalid +Program value (range 0-127).",
      [](Parameters& p, const ParameterRow&, const ParameterValue& v) { p.Program = v.integer; }},
+    {"Seed", ParameterForm::Seed, 0, 0, kStatusInvalidSeed, "Invalid +Seed value (a whole number from 0 to 18446744073709551615).",
+     [](Parameters& p, const ParameterRow&, const ParameterValue& v) { p.Seed = ParseSeed(v.text); }},
 };
 // clang-format on
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,8 @@ struct Parameters {
     bool WriteOldRuler = false;
     std::int32_t SYS_RCRHistoryCount = 0;
     std::int32_t Program = -1;  // General MIDI program 0..127; -1 when not given
+    // +Seed: every draw of a run of this file starts from it; none when not given.
+    std::optional<std::uint64_t> Seed;
 
     // Derived: set by the setters or by DeriveSettings.
     std::uint8_t baseVelocity = 80;  // Velocity lowered by half the variation

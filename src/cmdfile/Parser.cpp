@@ -197,6 +197,12 @@ Status Parser::StoreValue(const ParameterRow& row, const std::string& value) {
         case ParameterForm::Text:
         case ParameterForm::TextAsWritten:
             break;
+        case ParameterForm::Seed:
+            if (!ParseSeed(value)) return Refuse(row);
+            // Parameters stand before the music, so this comes before the first draw of
+            // the file's "?" chords and RandomGroove lines, and governs everything after.
+            run_.random.Reseed(*ParseSeed(value));
+            break;
     }
     row.store(run_.file.params, row, read);
     return kStatusOk;

@@ -1,10 +1,37 @@
 #include "util/Random.h"
 
 #include <cassert>
+#include <charconv>
+#include <limits>
+
+namespace {
+
+std::mt19937 SeededEngine(std::uint64_t seed) {
+    constexpr std::uint64_t kLowMask = std::numeric_limits<std::uint32_t>::max();
+    // Seeds that fit 32 bits keep the sequences they always gave.
+    if (seed <= kLowMask) return std::mt19937(static_cast<std::uint32_t>(seed));
+    std::seed_seq halves{static_cast<std::uint32_t>(seed & kLowMask),
+                         static_cast<std::uint32_t>(seed >> 32)};
+    return std::mt19937(halves);
+}
+
+}  // namespace
+
+Random::Random(std::uint64_t seed) : engine_(SeededEngine(seed)) {}
+
+Random Random::Pinned(std::uint64_t seed) {
+    Random random(seed);
+    random.pinned_ = true;
+    return random;
+}
 
 std::uint32_t Random::DeviceSeed() {
     std::random_device device;
     return static_cast<std::uint32_t>(device());
+}
+
+void Random::Reseed(std::uint64_t seed) {
+    if (!pinned_) engine_ = SeededEngine(seed);
 }
 
 int Random::Int(int lo, int hi) {
@@ -15,4 +42,15 @@ int Random::Int(int lo, int hi) {
 std::size_t Random::Index(std::size_t size) {
     assert(size > 0);
     return std::uniform_int_distribution<std::size_t>(0, size - 1)(engine_);
+}
+
+std::optional<std::uint64_t> ParseSeed(std::string_view text) {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) {
+        return std::nullopt;
+    }
+    std::uint64_t seed = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, seed);
+    if (error != std::errc() || stop != end) return std::nullopt;
+    return seed;
 }

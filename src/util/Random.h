@@ -2,16 +2,27 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <random>
+#include <string_view>
 
 // The program's one source of chance: a Mersenne Twister seeded once by the front end
 // and passed to everything that draws, so a seed replays a whole run.
 class Random {
 public:
-    explicit Random(std::uint32_t seed) : engine_(seed) {}
+    // Seeds up to 2^32-1 seed the engine directly; larger ones through both halves, so
+    // every 64-bit seed has its own sequence.
+    explicit Random(std::uint64_t seed);
+
+    // An engine whose seed a later Reseed leaves alone: a seed given on the command line
+    // wins over the one a command file names.
+    static Random Pinned(std::uint64_t seed);
 
     // One 32-bit value from the platform's non-deterministic source, for a fresh seed.
     static std::uint32_t DeviceSeed();
+
+    // Starts over from `seed`, unless the engine is pinned.
+    void Reseed(std::uint64_t seed);
 
     // Uniform integer in [lo, hi].
     int Int(int lo, int hi);
@@ -23,4 +34,8 @@ public:
 
 private:
     std::mt19937 engine_;
+    bool pinned_ = false;
 };
+
+// A seed as written: decimal digits only, 0..2^64-1.
+std::optional<std::uint64_t> ParseSeed(std::string_view text);

@@ -78,3 +78,4 @@ inline constexpr Status kStatusAudioUnavailable = 76;
 inline constexpr Status kStatusSoundFontMissing = 77;
 inline constexpr Status kStatusAudioFailed = 78;
 inline constexpr Status kStatusOutputsCollide = 79;
+inline constexpr Status kStatusInvalidSeed = 81;
