@@ -1,11 +1,13 @@
 #include "app/Dispatch.h"
 
+#include <unistd.h>
+
 #include <fstream>
 #include <iostream>
 
-#include <unistd.h>
-
 #include "cmdfile/CommandFile.h"
+#include "midiimport/ChordImport.h"
+#include "midiimport/MidiImport.h"
 #include "ui/Wizard.h"
 #include "util/TextUtil.h"
 
@@ -196,7 +198,16 @@ int RunProgram(const std::vector<std::string>& args) {
         ShowError("Input and output filenames must not be the same.");
         return kExitUsage;
     }
-    if (command == "-m") return Report(file, file.ImportMidiChords(inputName, outputName, overwrite));
+    if (command == "-m") {
+        ImportOptions importOptions;
+        const std::string optionError = ReadImportOptions(
+            std::vector<std::string>(args.begin() + 4, args.end()), importOptions);
+        if (!optionError.empty()) {
+            ShowError(optionError);
+            return kExitUsage;
+        }
+        return Report(file, ImportMidiFile(file, inputName, outputName, overwrite, importOptions));
+    }
 
     const Status loaded = file.LoadAndParse();
     if (loaded != kStatusOk) return Report(file, loaded);

@@ -7,6 +7,7 @@
 
 #include "cmdfile/CommandFile.h"
 #include "harmony/ChordVocabulary.h"
+#include "midiimport/MidiImport.h"
 #include "util/TextUtil.h"
 
 namespace {
@@ -240,32 +241,25 @@ bool FitsImportLength(const std::vector<ChordGroup>& groups) {
 
 Status CommandFile::ImportMidiChords(const std::string& midiName, const std::string& outputName,
                                      bool append) {
+    return ImportMidiFile(*this, midiName, outputName, append, {});
+}
+
+Status ImportMidiFile(CommandFile& file, const std::string& midiName, const std::string& outputName,
+                      bool append, const ImportOptions& options) {
     Bytes midiBytes;
     if (!ReadFileBytes(midiName, midiBytes)) {
-        return Fail(kStatusCannotOpenInput, "Unable to open input file.");
+        return file.Fail(kStatusCannotOpenInput, "Unable to open input file.");
     }
-    const std::optional<std::vector<MidiNoteEvent>> events = ReadMidiNotes(midiBytes, std::cout);
-    if (!events) return Fail(kStatusInvalidMidiFile, std::string(kInvalidMidiFileText));
-    const std::vector<ChordGroup> groups = GroupChords(PairNotes(*events));
-    if (groups.empty()) return Fail(kStatusNoMidiChords, "No chords found in MIDI file.");
-    if (!FitsImportLength(groups)) return Fail(kStatusMidiTooLong, std::string(kMidiTooLongText));
+    ImportOutcome outcome = ImportMidi(midiBytes, options);
+    std::cout << outcome.console << std::flush;
+    if (outcome.code != kStatusOk) return file.Fail(outcome.code, outcome.failure);
 
     const bool outputExists = FileExists(outputName);
     if (outputExists && !append) {
-        return Fail(kStatusOutputExists,
-                    "Output file already exists. Use the -o switch to append to this file, eg:\n"
-                    "VORLAX.exe -m mymidi.mid mymidi.txt -o");
-    }
-
-    std::vector<std::string> names;
-    names.reserve(groups.size());
-    for (const ChordGroup& group : groups) {
-        std::optional<std::string> name = NameChord(group.notes);
-        if (!name) {
-            return Fail(kStatusInvalidMidiChord, "Invalid chord in MIDI file: Chord no. " +
-                                                     std::to_string(names.size() + 1));
-        }
-        names.push_back(std::move(*name));
+        return file.Fail(
+            kStatusOutputExists,
+            "Output file already exists. Use the -o switch to append to this file, eg:\n"
+            "VORLAX.exe -m mymidi.mid mymidi.txt -o");
     }
 
     std::vector<std::string> outputLines;
@@ -273,15 +267,18 @@ Status CommandFile::ImportMidiChords(const std::string& midiName, const std::str
         ReadTextLines(outputName, outputLines);
         // Only where the music data begins matters: a file the parser refuses before
         // its first ruler line is kept whole, and the music is appended to it.
-        Parse(outputLines);
-        if (music.firstMusicLine > 0) {
-            outputLines.resize(
-                std::min(outputLines.size(), static_cast<std::size_t>(music.firstMusicLine - 1)));
+        file.Parse(outputLines);
+        if (file.music.firstMusicLine > 0) {
+            outputLines.resize(std::min(outputLines.size(),
+                                        static_cast<std::size_t>(file.music.firstMusicLine - 1)));
         }
+    } else if (!outcome.trackName.empty()) {
+        outputLines = {"+TrackName=" + outcome.trackName, ""};
     }
-    AppendMusicData(groups, names, outputLines);
+    outputLines.insert(outputLines.end(), outcome.music.begin(), outcome.music.end());
     if (!WriteTextLines(outputLines, outputName)) {
-        return Fail(kStatusWriteFailed, WriteFailedText(outputName));
+        return file.Fail(kStatusWriteFailed, WriteFailedText(outputName));
     }
+    std::cerr << outcome.diagnostics << std::flush;
     return kStatusOk;
 }

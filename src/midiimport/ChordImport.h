@@ -6,7 +6,11 @@
 #include <string_view>
 #include <vector>
 
+#include "cmdfile/Status.h"
 #include "midiimport/MidiReader.h"
+
+class CommandFile;
+struct ImportOptions;
 
 // Turns the note starts and stops of a MIDI file into chords on the column grid of
 // the note-position lines (12 ticks per column) and writes them as music data: ruler,
@@ -67,3 +71,10 @@ bool FitsImportLength(const std::vector<ChordGroup>& groups);
 // note-position line begins with a "+".
 void AppendMusicData(const std::vector<ChordGroup>& groups, const std::vector<std::string>& names,
                      std::vector<std::string>& lines);
+
+// -m: reads the MIDI file, imports its chords with `options` and writes them as a new
+// command file or, with `append`, in place of the music of an existing one. Messages of
+// the import go to standard output (the plain import's) and standard error (counts,
+// approximations).
+Status ImportMidiFile(CommandFile& file, const std::string& midiName, const std::string& outputName,
+                      bool append, const ImportOptions& options);

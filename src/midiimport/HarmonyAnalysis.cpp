@@ -1,0 +1,368 @@
+#include "midiimport/HarmonyAnalysis.h"
+
+#include <algorithm>
+#include <array>
+#include <limits>
+#include <unordered_map>
+
+namespace {
+
+// Onsets this close together are one strike (a strum, a chord played by hand).
+constexpr std::uint32_t kStrikeSpreadTicks = 8;
+// How much a melody note, a note ringing under the pedal and a note sounding on from
+// before the last change of harmony count against one struck in the accompaniment.
+constexpr float kMelodyWeight = 0.3f;
+constexpr float kPedalWeight = 0.5f;
+constexpr float kCarriedWeight = 0.6f;
+// Scoring of one chord against the notes of a stretch, in fractions of its weight.
+constexpr float kForeignToneCost = 1.0f;
+constexpr float kMissingRootCost = 0.25f;
+constexpr float kMissingToneCost = 0.35f;
+constexpr float kPresentShare = 0.07f;  // of the accompaniment's weight: the tone sounds
+constexpr float kBassOnRoot = 0.35f;
+constexpr float kBassOnChordTone = 0.10f;
+constexpr float kBassForeign = 0.20f;
+constexpr float kPowerChordShare = 0.05f;  // tones below this share do not count
+// The evidence a change of chord costs: this much of a beat of perfect fit.
+constexpr float kChangeCost = 0.4f * 96;
+// A part plays a melody when no more than this share of its sounding time has two of its
+// notes at once, and it sounds above the parts that play chords.
+constexpr float kMelodyPolyphony = 0.2f;
+constexpr float kApproximatedShare = 0.12f;
+
+constexpr int kStates = 12 * kChordTemplateCount + 1;
+constexpr int kRestState = kStates - 1;
+
+int PitchClass(int key) {
+    return key % 12;
+}
+
+// Low notes carry the harmony; high ones decorate it.
+float LownessWeight(int key) {
+    constexpr float kFullBelow = 48;
+    constexpr float kSpan = 48;
+    constexpr float kLeast = 0.4f;
+    return std::clamp(1.0f - (static_cast<float>(key) - kFullBelow) / kSpan, kLeast, 1.0f);
+}
+
+int PartOf(const HeardNote& note) {
+    return note.track * 16 + (note.channel & 0x0F);
+}
+
+// Marks the notes of parts that play a single line above the chords.
+std::vector<bool> MelodyNotes(const std::vector<HeardNote>& notes) {
+    struct Part {
+        double sounding = 0;
+        double doubled = 0;  // time with another note of the part sounding
+        double keyTime = 0;
+        std::uint32_t latestEnd = 0;
+    };
+    std::unordered_map<int, Part> parts;
+    for (const HeardNote& note : notes) {
+        Part& part = parts[PartOf(note)];
+        const double length = note.end - note.start;
+        part.sounding += length;
+        part.keyTime += length * note.key;
+        if (part.latestEnd > note.start) {
+            part.doubled += std::min(part.latestEnd, note.end) - note.start;
+        }
+        part.latestEnd = std::max(part.latestEnd, note.end);
+    }
+    std::vector<bool> melody(notes.size(), false);
+    if (parts.size() < 2) return melody;
+    double chordKeyTime = 0;
+    double chordSounding = 0;
+    for (const auto& [id, part] : parts) {
+        if (part.doubled > kMelodyPolyphony * part.sounding) {
+            chordKeyTime += part.keyTime;
+            chordSounding += part.sounding;
+        }
+    }
+    if (chordSounding == 0) return melody;
+    const double chordKey = chordKeyTime / chordSounding;
+    std::unordered_map<int, bool> melodic;
+    for (const auto& [id, part] : parts) {
+        melodic[id] = part.sounding > 0 && part.doubled <= kMelodyPolyphony * part.sounding &&
+                      part.keyTime / part.sounding > chordKey;
+    }
+    for (std::size_t i = 0; i < notes.size(); ++i) melody[i] = melodic[PartOf(notes[i])];
+    return melody;
+}
+
+// A stretch between two onsets, or a silence.
+struct Stretch {
+    std::uint32_t start = 0;
+    std::uint32_t end = 0;
+    bool silent = false;
+    bool harmonyMayChange = false;  // a bass note or a new group of notes starts here
+    int lowestStruck = -1;          // of the accompaniment, in the strike that starts it
+    int bassHeld = -1;              // lowest key of the accompaniment held at the start
+    int bassRinging = -1;           // lowest key of the accompaniment sounding at the start
+    std::array<float, 12> accompaniment{};
+    std::array<float, 12> melody{};
+    std::bitset<128> keys;
+
+    int Bass() const { return bassHeld >= 0 ? bassHeld : bassRinging; }
+};
+
+void KeepLowest(int& lowest, int key) {
+    if (lowest < 0 || key < lowest) lowest = key;
+}
+
+// Stretches from each strike to the next, and silences between; `firstStretch` receives
+// the stretch each note starts in.
+std::vector<Stretch> Strikes(const std::vector<HeardNote>& notes, const std::vector<bool>& melody,
+                             std::vector<std::size_t>& firstStretch) {
+    std::vector<Stretch> stretches;
+    firstStretch.assign(notes.size(), 0);
+    std::uint32_t soundingUntil = 0;
+    for (std::size_t i = 0; i < notes.size();) {
+        const std::uint32_t start = notes[i].start;
+        if (!stretches.empty()) {
+            if (soundingUntil < start) {
+                stretches.back().end = soundingUntil;
+                stretches.push_back({soundingUntil, start, true});
+            }
+            stretches.back().end = start;
+        }
+        Stretch stretch{start, start};
+        stretch.harmonyMayChange = stretches.empty() || stretches.back().silent;
+        int struck = 0;
+        std::size_t j = i;
+        for (; j < notes.size() && notes[j].start <= start + kStrikeSpreadTicks; ++j) {
+            firstStretch[j] = stretches.size();
+            soundingUntil = std::max(soundingUntil, notes[j].end);
+            if (melody[j]) continue;
+            ++struck;
+            KeepLowest(stretch.lowestStruck, notes[j].key);
+        }
+        stretch.end = soundingUntil;
+        if (struck >= 2) stretch.harmonyMayChange = true;
+        stretches.push_back(stretch);
+        i = j;
+    }
+    return stretches;
+}
+
+// Every note's weight in each stretch it sounds in, and the bass at each stretch's start.
+void Listen(const std::vector<HeardNote>& notes, const std::vector<bool>& melody,
+            const std::vector<std::size_t>& firstStretch, std::vector<Stretch>& stretches) {
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        if (melody[i]) continue;
+        for (std::size_t k = firstStretch[i]; k < stretches.size(); ++k) {
+            Stretch& stretch = stretches[k];
+            if (stretch.start >= notes[i].end) break;
+            if (stretch.silent) continue;
+            KeepLowest(stretch.bassRinging, notes[i].key);
+            if (notes[i].release > stretch.start) KeepLowest(stretch.bassHeld, notes[i].key);
+        }
+    }
+    // The newest stretch at or before each where the harmony may change.
+    std::vector<std::size_t> sinceChange(stretches.size(), 0);
+    for (std::size_t k = 0; k < stretches.size(); ++k) {
+        Stretch& stretch = stretches[k];
+        if (stretch.lowestStruck >= 0 && stretch.lowestStruck == stretch.Bass()) {
+            stretch.harmonyMayChange = true;
+        }
+        sinceChange[k] = stretch.harmonyMayChange || k == 0 ? k : sinceChange[k - 1];
+    }
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        const HeardNote& note = notes[i];
+        const float weight = LownessWeight(note.key) * (melody[i] ? kMelodyWeight : 1.0f);
+        for (std::size_t k = firstStretch[i]; k < stretches.size(); ++k) {
+            Stretch& stretch = stretches[k];
+            if (stretch.start >= note.end) break;
+            if (stretch.silent) continue;
+            const std::uint32_t from = std::max(stretch.start, note.start);
+            const std::uint32_t to = std::min(stretch.end, note.end);
+            stretch.keys.set(note.key & 0x7F);
+            if (to <= from) continue;
+            const std::uint32_t held = note.release > from ? std::min(to, note.release) - from : 0;
+            float amount =
+                static_cast<float>(held) + kPedalWeight * static_cast<float>(to - from - held);
+            if (sinceChange[k] > firstStretch[i]) amount *= kCarriedWeight;
+            (melody[i] ? stretch.melody : stretch.accompaniment)[PitchClass(note.key)] +=
+                weight * amount;
+        }
+    }
+}
+
+// How well a chord explains a stretch, in fractions of its weight: about 1 for a
+// perfect fit, less for every tone it leaves out or adds.
+class ChordScorer {
+public:
+    explicit ChordScorer(const Stretch& stretch) {
+        float accompanimentTotal = 0;
+        for (int pc = 0; pc < 12; ++pc) {
+            weight_[pc] = stretch.accompaniment[pc] + stretch.melody[pc];
+            total_ += weight_[pc];
+            accompanimentTotal += stretch.accompaniment[pc];
+        }
+        // Without accompaniment the melody alone tells which tones sound.
+        const std::array<float, 12>& evidence =
+            accompanimentTotal > 0 ? stretch.accompaniment : stretch.melody;
+        const float evidenceTotal = accompanimentTotal > 0 ? accompanimentTotal : total_;
+        for (int pc = 0; pc < 12; ++pc) {
+            if (evidence[pc] >= kPresentShare * evidenceTotal && evidence[pc] > 0) {
+                present_ = static_cast<ToneSet>(present_ | (1u << pc));
+            }
+            if (weight_[pc] >= kPowerChordShare * total_ && weight_[pc] > 0) {
+                audible_ = static_cast<ToneSet>(audible_ | (1u << pc));
+            }
+        }
+        bass_ = stretch.Bass() >= 0 ? PitchClass(stretch.Bass()) : -1;
+    }
+
+    bool Empty() const { return total_ <= 0; }
+
+    // Nothing when the chord may not be named here at all.
+    std::optional<float> Score(const ChordLabel& chord) const {
+        const ChordTemplate& shape = kChordTemplates[chord.templ];
+        const ToneSet tones = PitchClassesOf(chord);
+        if (chord.templ == kPowerChordTemplate && audible_ != tones) return std::nullopt;
+        float inside = 0;
+        for (int pc = 0; pc < 12; ++pc) {
+            if ((tones >> pc) & 1u) inside += weight_[pc];
+        }
+        float score = (inside - kForeignToneCost * (total_ - inside)) / total_;
+        if (((present_ >> chord.root) & 1u) == 0) score -= kMissingRootCost;
+        for (int interval = 1; interval < 12; ++interval) {
+            if (((shape.defining >> interval) & 1u) == 0) continue;
+            if (((present_ >> ((chord.root + interval) % 12)) & 1u) == 0) score -= kMissingToneCost;
+        }
+        if (bass_ == chord.root) {
+            score += kBassOnRoot;
+        } else if (bass_ >= 0 && ((tones >> bass_) & 1u) != 0) {
+            score += kBassOnChordTone;
+        } else if (bass_ >= 0) {
+            score -= kBassForeign;
+        }
+        return score - shape.plainness;
+    }
+
+    // The chord explains every tone with a real share of the stretch, and its own
+    // defining tones sound.
+    bool Fits(const ChordLabel& chord) const {
+        const ToneSet tones = PitchClassesOf(chord);
+        for (int pc = 0; pc < 12; ++pc) {
+            if (weight_[pc] >= kApproximatedShare * total_ && ((tones >> pc) & 1u) == 0) {
+                return false;
+            }
+        }
+        const ChordTemplate& shape = kChordTemplates[chord.templ];
+        const ToneSet needed = static_cast<ToneSet>(shape.defining | 1u);
+        for (int interval = 0; interval < 12; ++interval) {
+            if (((needed >> interval) & 1u) == 0) continue;
+            if (((present_ >> ((chord.root + interval) % 12)) & 1u) == 0) return false;
+        }
+        return true;
+    }
+
+private:
+    std::array<float, 12> weight_{};
+    float total_ = 0;
+    ToneSet present_ = 0;
+    ToneSet audible_ = 0;
+    int bass_ = -1;
+};
+
+ChordLabel LabelOf(int state) {
+    return {state / kChordTemplateCount, state % kChordTemplateCount, 0};
+}
+
+// The best path of chords through the stretches: each stretch scores every chord by
+// its fit times its length; staying costs nothing, a change costs kChangeCost and may
+// happen only where a stretch lets the harmony change; long silences are rests.
+std::vector<int> BestChords(const std::vector<Stretch>& stretches) {
+    constexpr float kImpossible = -std::numeric_limits<float>::infinity();
+    const std::size_t count = stretches.size();
+    std::vector<float> best(kStates, 0.0f);
+    std::vector<float> next(kStates);
+    // Per stretch and state: whether the best way here came from another state.
+    std::vector<std::uint8_t> changed(count * kStates, 0);
+    std::vector<int> leader(count, 0);  // the best state of each stretch
+    for (std::size_t k = 0; k < count; ++k) {
+        const Stretch& stretch = stretches[k];
+        const bool rest = stretch.silent && stretch.end - stretch.start >= kShortestRestTicks;
+        const ChordScorer scorer(stretch);
+        const float length = static_cast<float>(stretch.end - stretch.start);
+        int previousLeader = k == 0 ? kRestState : leader[k - 1];
+        const float switchFrom = k == 0 ? 0.0f : best[previousLeader];
+        const bool mayChange =
+            k == 0 || stretch.harmonyMayChange || stretch.silent || stretches[k - 1].silent;
+        const float changeCost =
+            k == 0 || stretch.silent || stretches[k - 1].silent ? 0.0f : kChangeCost;
+        int bestState = kRestState;
+        for (int state = 0; state < kStates; ++state) {
+            float gain = 0;
+            if (state == kRestState) {
+                if (!rest) gain = kImpossible;
+            } else if (rest) {
+                gain = kImpossible;
+            } else if (!scorer.Empty()) {
+                const std::optional<float> score = scorer.Score(LabelOf(state));
+                gain = score ? *score * length : kImpossible;
+            }
+            float stay = k == 0 ? kImpossible : best[state];
+            float move = mayChange ? switchFrom - changeCost : kImpossible;
+            const bool fromOther = move > stay;
+            next[state] = (fromOther ? move : stay) + gain;
+            changed[k * kStates + state] = fromOther ? 1 : 0;
+            if (next[state] > next[bestState] || bestState == kRestState) {
+                if (next[state] > kImpossible) bestState = state;
+            }
+        }
+        if (next[bestState] == kImpossible) bestState = kRestState;
+        leader[k] = bestState;
+        best.swap(next);
+        (void)previousLeader;
+    }
+    std::vector<int> path(count, kRestState);
+    if (count == 0) return path;
+    int state = leader[count - 1];
+    for (std::size_t k = count; k-- > 0;) {
+        path[k] = state;
+        if (changed[k * kStates + state] && k > 0) state = leader[k - 1];
+    }
+    return path;
+}
+
+}  // namespace
+
+std::vector<ChordSpan> AnalyseHarmony(std::vector<HeardNote> notes) {
+    std::stable_sort(notes.begin(), notes.end(),
+                     [](const HeardNote& a, const HeardNote& b) { return a.start < b.start; });
+    std::erase_if(notes, [](const HeardNote& note) { return note.end <= note.start; });
+    if (notes.empty()) return {};
+    const std::vector<bool> melody = MelodyNotes(notes);
+    std::vector<std::size_t> firstStretch;
+    std::vector<Stretch> stretches = Strikes(notes, melody, firstStretch);
+    Listen(notes, melody, firstStretch, stretches);
+    const std::vector<int> path = BestChords(stretches);
+
+    std::vector<ChordSpan> spans;
+    for (std::size_t k = 0; k < stretches.size();) {
+        std::size_t end = k;
+        Stretch sum;
+        while (end < stretches.size() && path[end] == path[k]) {
+            for (int pc = 0; pc < 12; ++pc) {
+                sum.accompaniment[pc] += stretches[end].accompaniment[pc];
+                sum.melody[pc] += stretches[end].melody[pc];
+            }
+            sum.keys |= stretches[end].keys;
+            ++end;
+        }
+        sum.bassHeld = stretches[k].Bass();
+        ChordSpan span{stretches[k].start, stretches[end - 1].end};
+        span.keys = sum.keys;
+        if (path[k] != kRestState) {
+            ChordLabel chord = LabelOf(path[k]);
+            chord.bass = sum.bassHeld >= 0 ? PitchClass(sum.bassHeld) : chord.root;
+            span.chord = chord;
+            span.approximated = !ChordScorer(sum).Fits(chord);
+        }
+        spans.push_back(span);
+        k = end;
+    }
+    return spans;
+}
