@@ -192,12 +192,36 @@ class Song:
                 elif pending.get(voice):
                     start, vel = pending[voice].pop(0)
                     t["notes"].append([start, tick, channel, key, vel])
-            elif kind in ("Start_track", "End_track", "End_of_file", "Header"):
+            elif kind == "End_track":
+                # Notes never released (mma leaves guitar strings ringing) sound until
+                # the next strum of their channel.
+                onsets = sorted({s for starts in pending.values() for s, _ in starts} |
+                                {n[0] for n in t["notes"]})
+                for voice, starts in list(pending.items()):
+                    if voice[0] != track:
+                        continue
+                    for start, vel in starts:
+                        later = [o for o in onsets if o > start + self.division // 8]
+                        end = later[0] if later else tick
+                        t["notes"].append([start, end, voice[1], voice[2], vel])
+                    del pending[voice]
+            elif kind in ("Start_track", "End_of_file", "Header"):
                 continue
             else:
                 if kind == "Title_t":
                     t["name"] = row[3].strip('"')
                 t["other"].append([tick] + row[2:])
+
+        # A key struck again stops the note still sounding on it.
+        for t in self.tracks:
+            t["notes"].sort()
+            latest = {}
+            for n in t["notes"]:
+                voice = (n[2], n[3])
+                if voice in latest and latest[voice][1] > n[0]:
+                    latest[voice][1] = n[0]
+                latest[voice] = n
+            t["notes"] = [n for n in t["notes"] if n[1] > n[0]]
 
     def scale(self, ppq):
         f = ppq / self.division

@@ -9,32 +9,29 @@ namespace {
 
 // Onsets this close together are one strike (a strum, a chord played by hand).
 constexpr std::uint32_t kStrikeSpreadTicks = 8;
-// How much a melody note, a note ringing under the pedal and a note sounding on from
-// before the last change of harmony count against one struck in the accompaniment.
+// How much a melody note counts against a note of the accompaniment.
 constexpr float kMelodyWeight = 0.3f;
-constexpr float kPedalWeight = 0.5f;
-constexpr float kCarriedWeight = 0.6f;
 // Scoring of one chord against the notes of a stretch, in fractions of its weight.
 constexpr float kForeignToneCost = 1.0f;
-constexpr float kMissingRootCost = 0.25f;
+constexpr float kMissingRootCost = 0.6f;
 constexpr float kMissingToneCost = 0.35f;
 constexpr float kPresentShare = 0.07f;  // of the accompaniment's weight: the tone sounds
+// The lowest note is most often the root; an inversion is neither rewarded nor blamed.
 constexpr float kBassOnRoot = 0.35f;
-constexpr float kBassOnChordTone = 0.10f;
-constexpr float kBassForeign = 0.20f;
+constexpr float kBassForeign = 0.10f;
 constexpr float kPowerChordShare = 0.05f;  // tones below this share do not count
 // The evidence a change of chord costs: this much of a beat of perfect fit.
-constexpr float kChangeCost = 0.4f * 96;
+constexpr float kChangeCost = 1.0f * 96;
 // A part plays a melody when no more than this share of its sounding time has two of its
 // notes at once, and it sounds above the parts that play chords.
 constexpr float kMelodyPolyphony = 0.2f;
 constexpr float kApproximatedShare = 0.12f;
 
-constexpr int kStates = 12 * kChordTemplateCount + 1;
-constexpr int kRestState = kStates - 1;
+constexpr std::size_t kStates = 12 * kChordTemplateCount + 1;
+constexpr std::size_t kRestState = kStates - 1;
 
-int PitchClass(int key) {
-    return key % 12;
+std::size_t PitchClass(int key) {
+    return static_cast<std::size_t>(key % 12);
 }
 
 // Low notes carry the harmony; high ones decorate it.
@@ -121,11 +118,16 @@ std::vector<Stretch> Strikes(const std::vector<HeardNote>& notes, const std::vec
         if (!stretches.empty()) {
             if (soundingUntil < start) {
                 stretches.back().end = soundingUntil;
-                stretches.push_back({soundingUntil, start, true});
+                Stretch silence;
+                silence.start = soundingUntil;
+                silence.end = start;
+                silence.silent = true;
+                stretches.push_back(silence);
             }
             stretches.back().end = start;
         }
-        Stretch stretch{start, start};
+        Stretch stretch;
+        stretch.start = start;
         stretch.harmonyMayChange = stretches.empty() || stretches.back().silent;
         int struck = 0;
         std::size_t j = i;
@@ -148,43 +150,38 @@ std::vector<Stretch> Strikes(const std::vector<HeardNote>& notes, const std::vec
 void Listen(const std::vector<HeardNote>& notes, const std::vector<bool>& melody,
             const std::vector<std::size_t>& firstStretch, std::vector<Stretch>& stretches) {
     for (std::size_t i = 0; i < notes.size(); ++i) {
-        if (melody[i]) continue;
-        for (std::size_t k = firstStretch[i]; k < stretches.size(); ++k) {
-            Stretch& stretch = stretches[k];
-            if (stretch.start >= notes[i].end) break;
-            if (stretch.silent) continue;
-            KeepLowest(stretch.bassRinging, notes[i].key);
-            if (notes[i].release > stretch.start) KeepLowest(stretch.bassHeld, notes[i].key);
-        }
-    }
-    // The newest stretch at or before each where the harmony may change.
-    std::vector<std::size_t> sinceChange(stretches.size(), 0);
-    for (std::size_t k = 0; k < stretches.size(); ++k) {
-        Stretch& stretch = stretches[k];
-        if (stretch.lowestStruck >= 0 && stretch.lowestStruck == stretch.Bass()) {
-            stretch.harmonyMayChange = true;
-        }
-        sinceChange[k] = stretch.harmonyMayChange || k == 0 ? k : sinceChange[k - 1];
-    }
-    for (std::size_t i = 0; i < notes.size(); ++i) {
         const HeardNote& note = notes[i];
         const float weight = LownessWeight(note.key) * (melody[i] ? kMelodyWeight : 1.0f);
         for (std::size_t k = firstStretch[i]; k < stretches.size(); ++k) {
             Stretch& stretch = stretches[k];
             if (stretch.start >= note.end) break;
             if (stretch.silent) continue;
+            stretch.keys.set(note.key & 0x7F);
             const std::uint32_t from = std::max(stretch.start, note.start);
             const std::uint32_t to = std::min(stretch.end, note.end);
-            stretch.keys.set(note.key & 0x7F);
-            if (to <= from) continue;
-            const std::uint32_t held = note.release > from ? std::min(to, note.release) - from : 0;
-            float amount =
-                static_cast<float>(held) + kPedalWeight * static_cast<float>(to - from - held);
-            if (sinceChange[k] > firstStretch[i]) amount *= kCarriedWeight;
-            (melody[i] ? stretch.melody : stretch.accompaniment)[PitchClass(note.key)] +=
-                weight * amount;
+            if (to > from) {
+                (melody[i] ? stretch.melody : stretch.accompaniment)[PitchClass(note.key)] +=
+                    weight * static_cast<float>(to - from);
+            }
+            if (melody[i]) continue;
+            KeepLowest(stretch.bassRinging, note.key);
+            if (note.release > stretch.start) KeepLowest(stretch.bassHeld, note.key);
         }
     }
+    // A bass note starting under what the accompaniment holds can change the harmony.
+    for (Stretch& stretch : stretches) {
+        if (stretch.lowestStruck >= 0 && stretch.lowestStruck == stretch.Bass()) {
+            stretch.harmonyMayChange = true;
+        }
+    }
+}
+
+bool Has(ToneSet set, std::size_t pitchClass) {
+    return ((set >> pitchClass) & 1u) != 0;
+}
+
+ToneSet With(ToneSet set, std::size_t pitchClass) {
+    return static_cast<ToneSet>(set | (1u << pitchClass));
 }
 
 // How well a chord explains a stretch, in fractions of its weight: about 1 for a
@@ -193,7 +190,7 @@ class ChordScorer {
 public:
     explicit ChordScorer(const Stretch& stretch) {
         float accompanimentTotal = 0;
-        for (int pc = 0; pc < 12; ++pc) {
+        for (std::size_t pc = 0; pc < 12; ++pc) {
             weight_[pc] = stretch.accompaniment[pc] + stretch.melody[pc];
             total_ += weight_[pc];
             accompanimentTotal += stretch.accompaniment[pc];
@@ -202,124 +199,126 @@ public:
         const std::array<float, 12>& evidence =
             accompanimentTotal > 0 ? stretch.accompaniment : stretch.melody;
         const float evidenceTotal = accompanimentTotal > 0 ? accompanimentTotal : total_;
-        for (int pc = 0; pc < 12; ++pc) {
-            if (evidence[pc] >= kPresentShare * evidenceTotal && evidence[pc] > 0) {
-                present_ = static_cast<ToneSet>(present_ | (1u << pc));
+        for (std::size_t pc = 0; pc < 12; ++pc) {
+            if (evidence[pc] > 0 && evidence[pc] >= kPresentShare * evidenceTotal) {
+                present_ = With(present_, pc);
             }
-            if (weight_[pc] >= kPowerChordShare * total_ && weight_[pc] > 0) {
-                audible_ = static_cast<ToneSet>(audible_ | (1u << pc));
+            if (weight_[pc] > 0 && weight_[pc] >= kPowerChordShare * total_) {
+                audible_ = With(audible_, pc);
             }
         }
-        bass_ = stretch.Bass() >= 0 ? PitchClass(stretch.Bass()) : -1;
+        if (stretch.Bass() >= 0) bass_ = PitchClass(stretch.Bass());
     }
 
     bool Empty() const { return total_ <= 0; }
 
     // Nothing when the chord may not be named here at all.
     std::optional<float> Score(const ChordLabel& chord) const {
-        const ChordTemplate& shape = kChordTemplates[chord.templ];
         const ToneSet tones = PitchClassesOf(chord);
         if (chord.templ == kPowerChordTemplate && audible_ != tones) return std::nullopt;
         float inside = 0;
-        for (int pc = 0; pc < 12; ++pc) {
-            if ((tones >> pc) & 1u) inside += weight_[pc];
+        for (std::size_t pc = 0; pc < 12; ++pc) {
+            if (Has(tones, pc)) inside += weight_[pc];
         }
         float score = (inside - kForeignToneCost * (total_ - inside)) / total_;
-        if (((present_ >> chord.root) & 1u) == 0) score -= kMissingRootCost;
-        for (int interval = 1; interval < 12; ++interval) {
-            if (((shape.defining >> interval) & 1u) == 0) continue;
-            if (((present_ >> ((chord.root + interval) % 12)) & 1u) == 0) score -= kMissingToneCost;
+        if (!Has(present_, Root(chord))) score -= kMissingRootCost;
+        const ToneSet defining = DefiningTones(chord);
+        for (std::size_t pc = 0; pc < 12; ++pc) {
+            if (Has(defining, pc) && !Has(present_, pc)) score -= kMissingToneCost;
         }
-        if (bass_ == chord.root) {
+        if (bass_ == Root(chord)) {
             score += kBassOnRoot;
-        } else if (bass_ >= 0 && ((tones >> bass_) & 1u) != 0) {
-            score += kBassOnChordTone;
-        } else if (bass_ >= 0) {
+        } else if (bass_ && !Has(tones, *bass_)) {
             score -= kBassForeign;
         }
-        return score - shape.plainness;
+        return score - kChordTemplates[static_cast<std::size_t>(chord.templ)].plainness;
     }
 
-    // The chord explains every tone with a real share of the stretch, and its own
+    // The chord explains every tone with a real share of the stretch, and its root and
     // defining tones sound.
     bool Fits(const ChordLabel& chord) const {
         const ToneSet tones = PitchClassesOf(chord);
-        for (int pc = 0; pc < 12; ++pc) {
-            if (weight_[pc] >= kApproximatedShare * total_ && ((tones >> pc) & 1u) == 0) {
-                return false;
-            }
-        }
-        const ChordTemplate& shape = kChordTemplates[chord.templ];
-        const ToneSet needed = static_cast<ToneSet>(shape.defining | 1u);
-        for (int interval = 0; interval < 12; ++interval) {
-            if (((needed >> interval) & 1u) == 0) continue;
-            if (((present_ >> ((chord.root + interval) % 12)) & 1u) == 0) return false;
+        const ToneSet needed = With(DefiningTones(chord), Root(chord));
+        for (std::size_t pc = 0; pc < 12; ++pc) {
+            if (weight_[pc] >= kApproximatedShare * total_ && !Has(tones, pc)) return false;
+            if (Has(needed, pc) && !Has(present_, pc)) return false;
         }
         return true;
     }
 
 private:
+    static std::size_t Root(const ChordLabel& chord) {
+        return static_cast<std::size_t>(chord.root);
+    }
+
+    // The defining tones of the chord's type on its root, as pitch classes.
+    static ToneSet DefiningTones(const ChordLabel& chord) {
+        const ChordLabel shape{chord.root, chord.templ, chord.bass};
+        const ToneSet all = PitchClassesOf(shape);
+        ToneSet defining = 0;
+        const ToneSet relative = kChordTemplates[static_cast<std::size_t>(chord.templ)].defining;
+        for (std::size_t interval = 0; interval < 12; ++interval) {
+            const std::size_t pc = (Root(chord) + interval) % 12;
+            if (Has(relative, interval) && Has(all, pc)) defining = With(defining, pc);
+        }
+        return defining;
+    }
+
     std::array<float, 12> weight_{};
     float total_ = 0;
     ToneSet present_ = 0;
     ToneSet audible_ = 0;
-    int bass_ = -1;
+    std::optional<std::size_t> bass_;
 };
 
-ChordLabel LabelOf(int state) {
-    return {state / kChordTemplateCount, state % kChordTemplateCount, 0};
+ChordLabel LabelOf(std::size_t state) {
+    const auto index = static_cast<int>(state);
+    return {index / kChordTemplateCount, index % kChordTemplateCount, 0};
 }
 
 // The best path of chords through the stretches: each stretch scores every chord by
 // its fit times its length; staying costs nothing, a change costs kChangeCost and may
 // happen only where a stretch lets the harmony change; long silences are rests.
-std::vector<int> BestChords(const std::vector<Stretch>& stretches) {
+std::vector<std::size_t> BestChords(const std::vector<Stretch>& stretches) {
     constexpr float kImpossible = -std::numeric_limits<float>::infinity();
     const std::size_t count = stretches.size();
     std::vector<float> best(kStates, 0.0f);
     std::vector<float> next(kStates);
     // Per stretch and state: whether the best way here came from another state.
-    std::vector<std::uint8_t> changed(count * kStates, 0);
-    std::vector<int> leader(count, 0);  // the best state of each stretch
+    std::vector<bool> changed(count * kStates, false);
+    std::vector<std::size_t> leader(count, kRestState);  // the best state of each stretch
     for (std::size_t k = 0; k < count; ++k) {
         const Stretch& stretch = stretches[k];
         const bool rest = stretch.silent && stretch.end - stretch.start >= kShortestRestTicks;
+        const bool afterSilence = k == 0 || stretches[k - 1].silent || stretch.silent;
+        const bool mayChange = afterSilence || stretch.harmonyMayChange;
+        const float move =
+            k == 0 ? 0.0f : best[leader[k - 1]] - (afterSilence ? 0.0f : kChangeCost);
         const ChordScorer scorer(stretch);
         const float length = static_cast<float>(stretch.end - stretch.start);
-        int previousLeader = k == 0 ? kRestState : leader[k - 1];
-        const float switchFrom = k == 0 ? 0.0f : best[previousLeader];
-        const bool mayChange =
-            k == 0 || stretch.harmonyMayChange || stretch.silent || stretches[k - 1].silent;
-        const float changeCost =
-            k == 0 || stretch.silent || stretches[k - 1].silent ? 0.0f : kChangeCost;
-        int bestState = kRestState;
-        for (int state = 0; state < kStates; ++state) {
+        std::optional<std::size_t> bestState;
+        for (std::size_t state = 0; state < kStates; ++state) {
             float gain = 0;
-            if (state == kRestState) {
-                if (!rest) gain = kImpossible;
-            } else if (rest) {
+            if ((state == kRestState) != rest) {
                 gain = kImpossible;
-            } else if (!scorer.Empty()) {
+            } else if (state != kRestState && !scorer.Empty()) {
                 const std::optional<float> score = scorer.Score(LabelOf(state));
                 gain = score ? *score * length : kImpossible;
             }
-            float stay = k == 0 ? kImpossible : best[state];
-            float move = mayChange ? switchFrom - changeCost : kImpossible;
-            const bool fromOther = move > stay;
+            const float stay = k == 0 ? kImpossible : best[state];
+            const bool fromOther = mayChange && move > stay;
             next[state] = (fromOther ? move : stay) + gain;
-            changed[k * kStates + state] = fromOther ? 1 : 0;
-            if (next[state] > next[bestState] || bestState == kRestState) {
-                if (next[state] > kImpossible) bestState = state;
+            changed[k * kStates + state] = fromOther;
+            if (next[state] > kImpossible && (!bestState || next[state] > next[*bestState])) {
+                bestState = state;
             }
         }
-        if (next[bestState] == kImpossible) bestState = kRestState;
-        leader[k] = bestState;
+        leader[k] = bestState.value_or(kRestState);
         best.swap(next);
-        (void)previousLeader;
     }
-    std::vector<int> path(count, kRestState);
+    std::vector<std::size_t> path(count, kRestState);
     if (count == 0) return path;
-    int state = leader[count - 1];
+    std::size_t state = leader[count - 1];
     for (std::size_t k = count; k-- > 0;) {
         path[k] = state;
         if (changed[k * kStates + state] && k > 0) state = leader[k - 1];
@@ -338,14 +337,14 @@ std::vector<ChordSpan> AnalyseHarmony(std::vector<HeardNote> notes) {
     std::vector<std::size_t> firstStretch;
     std::vector<Stretch> stretches = Strikes(notes, melody, firstStretch);
     Listen(notes, melody, firstStretch, stretches);
-    const std::vector<int> path = BestChords(stretches);
+    const std::vector<std::size_t> path = BestChords(stretches);
 
     std::vector<ChordSpan> spans;
     for (std::size_t k = 0; k < stretches.size();) {
         std::size_t end = k;
         Stretch sum;
         while (end < stretches.size() && path[end] == path[k]) {
-            for (int pc = 0; pc < 12; ++pc) {
+            for (std::size_t pc = 0; pc < 12; ++pc) {
                 sum.accompaniment[pc] += stretches[end].accompaniment[pc];
                 sum.melody[pc] += stretches[end].melody[pc];
             }
@@ -353,11 +352,13 @@ std::vector<ChordSpan> AnalyseHarmony(std::vector<HeardNote> notes) {
             ++end;
         }
         sum.bassHeld = stretches[k].Bass();
-        ChordSpan span{stretches[k].start, stretches[end - 1].end};
+        ChordSpan span;
+        span.start = stretches[k].start;
+        span.end = stretches[end - 1].end;
         span.keys = sum.keys;
         if (path[k] != kRestState) {
             ChordLabel chord = LabelOf(path[k]);
-            chord.bass = sum.bassHeld >= 0 ? PitchClass(sum.bassHeld) : chord.root;
+            chord.bass = sum.bassHeld >= 0 ? sum.bassHeld % 12 : chord.root;
             span.chord = chord;
             span.approximated = !ChordScorer(sum).Fits(chord);
         }

@@ -2,12 +2,15 @@
 
 #include <algorithm>
 #include <array>
+#include <limits>
 #include <optional>
 
 namespace {
 
 constexpr std::size_t kChannels = 16;
 constexpr std::size_t kKeys = 128;
+// Onsets this close together are one strike (a strum, a chord played by hand).
+constexpr std::uint32_t kStrikeSpreadTicks = 8;
 
 std::size_t VoiceOf(std::uint8_t channel, std::uint8_t key) {
     return (channel & 0x0F) * kKeys + (key & 0x7F);
@@ -85,13 +88,36 @@ std::vector<HeardNote> Pair(const std::vector<SmfNote>& notes, std::uint16_t tra
             if (oldest[voice] == kNone) newest[voice] = kNone;
         }
     }
+    // A key struck again stops the note still sounding on it: an instrument has one of
+    // each key, and a file that never releases its keys (a strummed guitar) relies on it.
+    std::vector<std::size_t> latest(kChannels * kKeys, kNone);
+    std::vector<std::uint32_t> cut(heard.size(), std::numeric_limits<std::uint32_t>::max());
+    for (std::size_t i = 0; i < heard.size(); ++i) {
+        std::size_t& previous = latest[VoiceOf(heard[i].channel, heard[i].key)];
+        if (previous != kNone && heard[previous].start <= heard[i].start) {
+            cut[previous] = heard[i].start;
+        }
+        previous = i;
+    }
+    // A note never released is a string left ringing: it stops when its channel strikes
+    // again, or at the end of the track.
+    std::array<std::vector<std::uint32_t>, kChannels> strikes;
+    if (heldToEnd) {
+        for (const HeardNote& note : heard) strikes[note.channel & 0x0F].push_back(note.start);
+        for (std::vector<std::uint32_t>& starts : strikes) std::sort(starts.begin(), starts.end());
+    }
     std::vector<HeardNote> kept;
     kept.reserve(heard.size());
     for (std::size_t i = 0; i < heard.size(); ++i) {
         if (!released[i]) {
-            if (!heldToEnd || *heldToEnd <= heard[i].start) continue;
-            heard[i].release = heard[i].end = *heldToEnd;
+            if (!heldToEnd) continue;
+            const std::vector<std::uint32_t>& starts = strikes[heard[i].channel & 0x0F];
+            const auto restruck =
+                std::upper_bound(starts.begin(), starts.end(), heard[i].start + kStrikeSpreadTicks);
+            heard[i].release = heard[i].end = restruck == starts.end() ? *heldToEnd : *restruck;
         }
+        if (heard[i].end > cut[i]) heard[i].release = heard[i].end = cut[i];
+        if (!released[i] && heard[i].end <= heard[i].start) continue;
         kept.push_back(heard[i]);
     }
     return kept;

@@ -23,13 +23,15 @@ struct HeardNote {
 };
 
 // Each note-on ends at the next note-off of its channel and key that no earlier note-on
-// of that key took (first struck, first released). In the order of the note-ons;
-// a note-on never released is dropped. Nothing is lengthened: end == release.
+// of that key took (first struck, first released), or earlier where the same key is
+// struck again. In the order of the note-ons; a note-on never released is dropped.
+// Nothing is lengthened: end == release.
 std::vector<HeardNote> PairInFileOrder(const std::vector<SmfNote>& notes, std::uint16_t track);
 
-// As PairInFileOrder, with what a player hears: a note still held at the end of its
-// track sounds to that end; a note released while the sustain pedal of its channel is
-// down sounds on until the pedal comes up, or until the same key is struck again.
+// As PairInFileOrder, with what a player hears: a note never released sounds until its
+// channel strikes again (a strummed string), or to the end of its track; a note released while the
+// sustain pedal of its channel is down sounds on until the pedal comes up, or until the same key is
+// struck again.
 std::vector<HeardNote> HearTrack(const SmfTrack& track, std::uint16_t trackIndex);
 
 // The notes on the column grid, as PairNotes gives them.

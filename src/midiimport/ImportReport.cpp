@@ -33,9 +33,13 @@ std::string Skipped(std::size_t count, const KindWords& words, std::string_view 
 }  // namespace
 
 std::string GroupedCount(std::size_t count) {
-    std::string digits = std::to_string(count);
-    for (std::size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
-    return digits;
+    const std::string digits = std::to_string(count);
+    std::string grouped;
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        if (i > 0 && (digits.size() - i) % 3 == 0) grouped += ',';
+        grouped += digits[i];
+    }
+    return grouped;
 }
 
 std::vector<std::string> LeftOutLines(const LeftOut& leftOut) {
@@ -58,7 +62,7 @@ std::vector<std::string> LeftOutLines(const LeftOut& leftOut) {
     return lines;
 }
 
-std::string KeyName(int key) {
+std::string KeyText(int key) {
     return std::string(FlatNameOfPitchClass(key % 12)) + std::to_string(key / 12 - 2);
 }
 
@@ -76,7 +80,9 @@ std::vector<std::string> ApproximationLines(const std::vector<ChordSpan>& spans,
         std::string line = "  " + std::to_string(beat / kBeatsPerBar + 1) + ":" +
                            std::to_string(beat % kBeatsPerBar + 1) + " ";
         for (std::size_t key = 0; key < span.keys.size(); ++key) {
-            if (span.keys[key]) line += " " + KeyName(static_cast<int>(key));
+            if (!span.keys[key]) continue;
+            line += ' ';
+            line += KeyText(static_cast<int>(key));
         }
         details.push_back(line + " -> " + ChordName(*span.chord));
     }

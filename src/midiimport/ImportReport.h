@@ -27,7 +27,7 @@ struct LeftOut {
 std::vector<std::string> LeftOutLines(const LeftOut& leftOut);
 
 // "C3", "Db4": the program's note names (60 is C3).
-std::string KeyName(int key);
+std::string KeyText(int key);
 
 // Nothing when no span was approximated; else the summary line, and with `verbose` one
 // line per approximated span: where it starts (bar:beat), its notes and the chord taken.

@@ -193,9 +193,9 @@ TEST(HearTrack, PairsFirstStruckFirstReleasedAndHoldsNotesUnderThePedal) {
     track.pedals = {{0, 1, true}, {96, 1, false}, {200, 1, true}, {20, 0, true}};
     track.endTick = 400;
     const std::vector<HeardNote> expected = {
-        {0, 100, 100, 60, 90, 0, 3},    // the first note-off ends the first note-on
+        {0, 96, 96, 60, 90, 0, 3},      // ends where its key is struck again
         {0, 48, 96, 48, 90, 1, 3},      // held by the pedal until it comes up
-        {96, 192, 192, 60, 90, 0, 3},   // the pedal of channel 1 does not hold channel 0
+        {96, 192, 192, 60, 90, 0, 3},   // the second note-off is its own
         {200, 210, 300, 50, 90, 1, 3},  // rings until the same key is struck again
         {300, 310, 400, 50, 90, 1, 3},  // a pedal never lifted holds to the end
         {320, 400, 400, 40, 80, 2, 3},  // never released: sounds to the end of the track
@@ -205,6 +205,6 @@ TEST(HearTrack, PairsFirstStruckFirstReleasedAndHoldsNotesUnderThePedal) {
     track.pedals.push_back({20, 0, true});
     const std::vector<HeardNote> held = HearTrack(track, 3);
     ASSERT_EQ(held.size(), expected.size());
-    EXPECT_EQ(held[0].end, 100u);  // released after its key is struck again: no ringing
-    EXPECT_EQ(held[2].end, 400u);
+    EXPECT_EQ(held[0].end, 96u);
+    EXPECT_EQ(held[2].end, 400u);  // held by the pedal of its own channel
 }
