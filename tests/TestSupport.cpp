@@ -43,15 +43,19 @@ RunResult RunVorlax(const std::vector<std::string>& args, const std::string& wor
     }
     command += " < ";
     command += ShellQuote(inputFile);
-    command += " 2>/dev/null";
+    const std::string errorFile = scratch.File("stderr.txt");
+    command += " 2>";
+    command += ShellQuote(errorFile);
     RunResult result;
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) return result;
     char buffer[4096];
     std::size_t count = 0;
-    while ((count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) result.out.append(buffer, count);
+    while ((count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        result.out.append(buffer, count);
     const int status = pclose(pipe);
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.err = ReadFile(errorFile);
     return result;
 }
 
@@ -83,7 +87,9 @@ std::string JoinLines(const std::vector<std::string>& lines) {
     return text;
 }
 
-std::string ErrorText(const std::string& message) { return "\nERROR! " + message + "\n\n"; }
+std::string ErrorText(const std::string& message) {
+    return "\nERROR! " + message + "\n\n";
+}
 
 std::set<std::string> FileNames(const TempDir& dir) {
     std::set<std::string> names;
