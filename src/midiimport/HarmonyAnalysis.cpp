@@ -337,6 +337,13 @@ std::vector<ChordSpan> AnalyseHarmony(std::vector<HeardNote> notes) {
     std::vector<std::size_t> firstStretch;
     std::vector<Stretch> stretches = Strikes(notes, melody, firstStretch);
     Listen(notes, melody, firstStretch, stretches);
+    // A melody before the accompaniment comes in, or after it stops, has no chords.
+    const auto accompanied = [](const Stretch& stretch) { return stretch.bassRinging >= 0; };
+    const auto first = std::find_if(stretches.begin(), stretches.end(), accompanied);
+    if (first == stretches.end()) return {};
+    stretches.erase(std::find_if(stretches.rbegin(), stretches.rend(), accompanied).base(),
+                    stretches.end());
+    stretches.erase(stretches.begin(), first);
     const std::vector<std::size_t> path = BestChords(stretches);
 
     std::vector<ChordSpan> spans;

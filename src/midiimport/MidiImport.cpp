@@ -72,13 +72,25 @@ std::string Joined(const std::vector<std::string>& lines) {
 // when a group has none.
 std::optional<ImportOutcome> ImportNoteGroups(const SmfFile& smf, const Selection& selection,
                                               const ImportOptions& options) {
-    std::vector<SmfNote> messages;
-    for (std::size_t t : selection.tracks) {
-        for (const SmfNote& note : smf.tracks[t].notes) {
-            if (Keeps(note, options)) messages.push_back(note);
+    std::vector<HeardNote> notes;
+    if (smf.format == 0) {
+        // Keys as written, the way this import always read its own files.
+        std::vector<SmfNote> messages;
+        for (std::size_t t : selection.tracks) {
+            for (const SmfNote& note : smf.tracks[t].notes) {
+                if (Keeps(note, options)) messages.push_back(note);
+            }
+        }
+        notes = PairInFileOrder(messages, 0);
+    } else if (!selection.tracksWithNotes.empty()) {
+        const auto track = static_cast<std::size_t>(*selection.tracksWithNotes.begin());
+        for (const HeardNote& note : HearTrack(smf.tracks[track], 0)) {
+            if (note.channel != kDrumChannel && Chosen(options.channels, note.channel + 1)) {
+                notes.push_back(note);
+            }
         }
     }
-    const std::vector<ChordGroup> groups = GroupStrikes(PairInFileOrder(messages, 0));
+    const std::vector<ChordGroup> groups = GroupStrikes(notes);
     std::optional<ImportOutcome> outcome;
     if (groups.empty()) {
         outcome = Failed(kStatusNoMidiChords, "No chords found in MIDI file.");
@@ -107,6 +119,8 @@ std::optional<ImportOutcome> ImportNoteGroups(const SmfFile& smf, const Selectio
         }
         outcome->console = console.str();
         leftOut.messages = {};
+    } else {
+        leftOut.sustainPedalUsed = smf.sustainPedalMessages > 0;
     }
     outcome->diagnostics = Joined(LeftOutLines(leftOut));
     return outcome;

@@ -223,3 +223,145 @@ TEST(ImportAnalysis, RefusesWhatItCannotRead) {
         EXPECT_FALSE(FileExists(dir.File("song.txt"))) << c.what;
     }
 }
+
+TEST(ImportAnalysis, LegatoChordsStayApart) {
+    // C, F, G, C a bar each at 480 ticks per quarter note, each held into the next.
+    const auto legato = [](std::uint32_t overlap) {
+        std::vector<Note> notes;
+        const std::vector<std::vector<int>> chords = {
+            {48, 60, 64, 67}, {53, 60, 65, 69}, {55, 59, 62, 67}, {48, 60, 64, 67}};
+        for (std::uint32_t bar = 0; bar < chords.size(); ++bar) {
+            const std::uint32_t end = bar * 1920 + 1920 + (bar + 1 < chords.size() ? overlap : 0);
+            for (const int key : chords[bar]) notes.push_back({bar * 1920, end, key});
+        }
+        return midibytes::TrackFile(midibytes::NoteEvents(notes, 96), 480);
+    };
+    const std::string expected =
+        Rulers(4) + "\n" + Held(32) + Held(32) + Held(32) + Held(32) + "\nC, F, G, C\n";
+    for (const std::uint32_t overlap : {0u, 5u, 20u, 40u, 120u, 240u}) {
+        TempDir dir;
+        const auto result = Import(dir, legato(overlap));
+        EXPECT_EQ(result.out, "") << overlap;
+        EXPECT_EQ(ReadFile(dir.File("song.txt")), expected) << overlap;
+        // The analysis hears the same.
+        const auto analysed = Import(dir, legato(overlap), {"-o", "--analyse"});
+        EXPECT_EQ(ReadFile(dir.File("song.txt")), "# bars 1-4\n" + expected) << overlap;
+    }
+}
+
+TEST(ImportAnalysis, TheSustainPedalHoldsShortChordsAndTheControllersAreCounted) {
+    // Eighth-note chords, the pedal pressed after each and lifted at the next; a mod
+    // wheel moving all the time, and a program change per track.
+    Messages piano =
+        NoteMessages(Concat({Chord(0, 48, {48, 55, 64}), Chord(384, 432, {45, 52, 60}),
+                             Chord(768, 816, {41, 48, 57}), Chord(1152, 1200, {43, 50, 59})}));
+    for (std::uint32_t bar = 0; bar < 4; ++bar) {
+        piano.push_back({bar * 384 + 4, {0xB0, 64, 0}});
+        piano.push_back({bar * 384 + 20, {0xB0, 64, 127}});
+    }
+    piano.push_back({1536, {0xB0, 64, 0}});
+    for (std::uint32_t tick = 0; tick < 1195; ++tick) piano.push_back({tick, {0xB0, 1, 64}});
+    piano.push_back({0, {0xC0, 0}});
+    const Bytes midi =
+        Format1({Track("Pedal", Join({{0x00, 0xC0, 0x05}, {0x00, 0xFF, 0x01, 0x00}})),
+                 Track("Piano", Timed(piano))});
+    TempDir dir;
+    const auto result = Import(dir, midi);
+    EXPECT_EQ(result.err,
+              "Skipped 1,204 control changes (sustain pedal used as note length)\n"
+              "Skipped 2 program changes\n");
+    // One part: the plain import, which hears the pedal in a format 1 file.
+    EXPECT_EQ(ReadFile(dir.File("song.txt")),
+              Rulers(4) + "\n" + Held(32) + Held(32) + Held(32) + Held(32) + "\nC, Am, F, G\n");
+    const auto analysed = Import(dir, midi, {"-o", "--analyse"});
+    EXPECT_EQ(ReadFile(dir.File("song.txt")), "# bars 1-4\n" + Rulers(4) + "\n" + Held(32) +
+                                                  Held(32) + Held(32) + Held(32) +
+                                                  "\nC, Am, F, G\n");
+}
+
+TEST(ImportAnalysis, MusicThatDoesNotStartOnTheBarLinesKeepsItsPlace) {
+    // A pickup melody note, then C, Am, F, G from beat 2 of bar 1 plus 5 ticks, with a
+    // melody above them; nothing in bars 5 to 8, then C in bar 9.
+    const std::uint32_t start = 96 + 5;
+    std::vector<Note> chords;
+    std::vector<Note> bass;
+    const std::vector<std::vector<int>> voicings = {
+        {60, 64, 67}, {57, 60, 64}, {57, 60, 65}, {59, 62, 67}};
+    const int roots[] = {36, 45, 41, 43};
+    for (std::uint32_t bar = 0; bar < 4; ++bar) {
+        for (const int key : voicings[bar])
+            chords.push_back({start + bar * 384, start + bar * 384 + 380, key});
+        bass.push_back({start + bar * 384, start + bar * 384 + 190, roots[bar]});
+    }
+    chords = Concat({chords, Chord(3072, 3456, {60, 64, 67})});
+    bass.push_back({3072, 3456, 36});
+    // Passing tones and a long D over C: the chords stay plain.
+    const std::vector<Note> melody = {{60, 101, 79},   {101, 197, 76},   {197, 293, 74},
+                                      {293, 485, 74},  {485, 581, 72},   {581, 869, 71},
+                                      {869, 1061, 69}, {1061, 1253, 74}, {1253, 1637, 74}};
+    const Bytes midi = Format1({Track("Late", {}), Track("Chords", Notes(chords)),
+                                Track("Bass", Notes(bass, 1)), Track("Tune", Notes(melody, 2))});
+    TempDir dir;
+    const auto result = Import(dir, midi);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(ReadFile(dir.File("song.txt")),
+              "+TrackName=Late\n\n# bars 1-4\n" + Rulers(4) + "\n" + Blank(8) + Held(32) +
+                  Held(32) + Held(32) + Held(24) + "\nC, Am, F, G\n# bars 5-8\n" + Rulers(4) +
+                  "\n" + Held(8) + Blank(120) + "\nG\n# bar 9\n" + Rulers(1) + "\n" + Held(32) +
+                  "\nC\n");
+}
+
+TEST(ImportAnalysis, NotesThatFitNoChordTakeTheNearestAndAreCounted) {
+    const struct {
+        const char* what;
+        Bytes midi;
+        std::vector<std::string> options;
+        std::string written;
+        std::string err;
+    } cases[] = {
+        {"a single note after a chord",
+         midibytes::NotesFile(Concat({Chord(0, 384, {60, 64, 67}), Chord(384, 768, {60})})),
+         {},
+         "# bars 1-2\n" + Rulers(2) + "\n" + Held(64) + "\nC\n",
+         ""},
+        {"an augmented triad",
+         midibytes::NotesFile(Chord(0, 384, {60, 64, 68})),
+         {},
+         "# bar 1\n" + Rulers(1) + "\n" + Held(32) + "\nC\n",
+         "Approximated 1 of 1 chord: their notes fit no chord, the nearest was taken "
+         "(--verbose lists them).\n"},
+        {"listed",
+         midibytes::NotesFile(Chord(96, 384, {48, 60, 61, 64, 67})),
+         {"--verbose"},
+         "# bar 1\n" + Rulers(1) + "\n" + Blank(8) + Held(24) + "\nC\n",
+         "Approximated 1 of 1 chord: their notes fit no chord, the nearest was taken:\n"
+         "  1:2  C2 C3 Db3 E3 G3 -> C\n"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        const auto result = Import(dir, c.midi, c.options);
+        EXPECT_EQ(result.out, "") << c.what;
+        EXPECT_EQ(result.err, c.err) << c.what;
+        EXPECT_EQ(ReadFile(dir.File("song.txt")), c.written) << c.what;
+    }
+}
+
+TEST(ImportAnalysis, StaysWithinTheBarLimit) {
+    const Bytes held = Format1({Track("Long", Notes({{0, 384, 36}}, 1)),
+                                Track("Held", Notes(Chord(0, 1u << 28, {60, 64, 67})))});
+    TempDir dir;
+    const auto result = Import(dir, held);
+    EXPECT_EQ(result.out,
+              ErrorText("MIDI file too long for this operation. Its music must end within 131072 "
+                        "bars."));
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_FALSE(FileExists(dir.File("song.txt")));
+}
+
+TEST(ImportAnalysis, AnExistingCommandFileKeepsItsOwnName) {
+    TempDir dir;
+    WriteFile(dir.File("song.txt"), "+TrackName=Mine\n+Velocity=90\n" + kRuler + "\n+\nC\n");
+    const auto result = Import(dir, kBand, {"-o"});
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(ReadFile(dir.File("song.txt")), "+TrackName=Mine\n+Velocity=90\n" + kBandMusic);
+}
