@@ -290,10 +290,11 @@ std::vector<std::size_t> BestChords(const std::vector<Stretch>& stretches) {
     for (std::size_t k = 0; k < count; ++k) {
         const Stretch& stretch = stretches[k];
         const bool rest = stretch.silent && stretch.end - stretch.start >= kShortestRestTicks;
-        const bool afterSilence = k == 0 || stretches[k - 1].silent || stretch.silent;
-        const bool mayChange = afterSilence || stretch.harmonyMayChange;
-        const float move =
-            k == 0 ? 0.0f : best[leader[k - 1]] - (afterSilence ? 0.0f : kChangeCost);
+        // A rest ends the chord and the next one starts afresh; a shorter silence holds
+        // the chord before it.
+        const bool free = k == 0 || rest || best[kRestState] > kImpossible;
+        const bool mayChange = free || (!stretch.silent && stretch.harmonyMayChange);
+        const float move = k == 0 ? 0.0f : best[leader[k - 1]] - (free ? 0.0f : kChangeCost);
         const ChordScorer scorer(stretch);
         const float length = static_cast<float>(stretch.end - stretch.start);
         std::optional<std::size_t> bestState;
