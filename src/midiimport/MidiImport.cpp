@@ -177,7 +177,10 @@ std::vector<Strike> StrikesOf(const std::vector<ChordSpan>& spans) {
         const std::int64_t end = ColumnOfTick(span.end);
         if (!span.chord) {
             // A rest cuts a chord that was rounded to sound into it.
-            if (!strikes.empty()) strikes.back().end = std::min(strikes.back().end, start);
+            if (!strikes.empty()) {
+                strikes.back().end = std::min(strikes.back().end, start);
+                if (strikes.back().end <= strikes.back().start) strikes.pop_back();
+            }
             continue;
         }
         const std::string name = ChordName(*span.chord);
@@ -288,10 +291,8 @@ std::string SafeTrackName(std::string_view name) {
             if (!safe.empty() && safe.back() != ' ') safe += ' ';
             continue;
         }
-        if ((c == '#' && !safe.empty() && safe.back() == '(') ||
-            (c == ')' && !safe.empty() && safe.back() == '#')) {
-            safe.pop_back();
-        }
+        if (c == '#' && !safe.empty() && safe.back() == '(') continue;
+        if (c == ')' && !safe.empty() && safe.back() == '#') safe.pop_back();
         if (c == ' ' && (safe.empty() || safe.back() == ' ')) continue;
         safe += c;
     }
