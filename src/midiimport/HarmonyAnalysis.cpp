@@ -345,6 +345,11 @@ std::vector<ChordSpan> AnalyseHarmony(std::vector<HeardNote> notes) {
     stretches.erase(std::find_if(stretches.rbegin(), stretches.rend(), accompanied).base(),
                     stretches.end());
     stretches.erase(stretches.begin(), first);
+    std::uint32_t accompanimentEnd = 0;
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        if (!melody[i]) accompanimentEnd = std::max(accompanimentEnd, notes[i].end);
+    }
+    stretches.back().end = std::min(stretches.back().end, accompanimentEnd);
     const std::vector<std::size_t> path = BestChords(stretches);
 
     std::vector<ChordSpan> spans;

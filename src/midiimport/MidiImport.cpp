@@ -172,32 +172,24 @@ struct Strike {
 
 std::vector<Strike> StrikesOf(const std::vector<ChordSpan>& spans) {
     std::vector<Strike> strikes;
+    // The strike before ends where the next span starts; one left without a column is
+    // dropped, its span too short to write.
+    const auto endLastAt = [&strikes](std::int64_t column) {
+        if (strikes.empty() || strikes.back().end <= column) return;
+        strikes.back().end = column;
+        if (strikes.back().end <= strikes.back().start) strikes.pop_back();
+    };
     for (const ChordSpan& span : spans) {
         const std::int64_t start = ColumnOfTick(span.start);
-        const std::int64_t end = ColumnOfTick(span.end);
-        if (!span.chord) {
-            // A rest cuts a chord that was rounded to sound into it.
-            if (!strikes.empty()) {
-                strikes.back().end = std::min(strikes.back().end, start);
-                if (strikes.back().end <= strikes.back().start) strikes.pop_back();
-            }
-            continue;
+        const std::int64_t end = std::max<std::int64_t>(ColumnOfTick(span.end), start + 1);
+        endLastAt(start);
+        if (!span.chord) continue;
+        std::string name = ChordName(*span.chord);
+        if (!strikes.empty() && strikes.back().name == name && strikes.back().end == start) {
+            strikes.back().end = end;
+        } else {
+            strikes.push_back({start, end, std::move(name)});
         }
-        const std::string name = ChordName(*span.chord);
-        if (!strikes.empty() && strikes.back().end >= start) {
-            // Spans that touch: a span shorter than a column adds to the one before.
-            if (strikes.back().name == name || end <= start) {
-                strikes.back().end = std::max(strikes.back().end, end);
-                continue;
-            }
-            strikes.back().end = start;
-            if (strikes.back().end <= strikes.back().start) strikes.pop_back();
-            if (!strikes.empty() && strikes.back().name == name) {
-                strikes.back().end = end;
-                continue;
-            }
-        }
-        if (end > start) strikes.push_back({start, end, name});
     }
     return strikes;
 }
