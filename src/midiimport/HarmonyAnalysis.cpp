@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <limits>
 #include <unordered_map>
 
@@ -184,6 +185,40 @@ ToneSet With(ToneSet set, std::size_t pitchClass) {
     return static_cast<ToneSet>(set | (1u << pitchClass));
 }
 
+// A chord of the table on one root, its tones as pitch classes.
+struct ChordShape {
+    ToneSet tones = 0;
+    ToneSet defining = 0;  // with the root
+    std::size_t root = 0;
+    float plainness = 0;
+    bool power = false;
+};
+
+ChordLabel LabelOf(std::size_t state);
+
+const std::array<ChordShape, kStates - 1>& ChordShapes() {
+    static const std::array<ChordShape, kStates - 1> shapes = [] {
+        std::array<ChordShape, kStates - 1> all{};
+        for (std::size_t state = 0; state + 1 < kStates; ++state) {
+            const ChordLabel chord = LabelOf(state);
+            const ChordTemplate& row = kChordTemplates[static_cast<std::size_t>(chord.templ)];
+            ChordShape& shape = all[state];
+            shape.tones = PitchClassesOf(chord);
+            shape.root = static_cast<std::size_t>(chord.root);
+            shape.defining = With(0, shape.root);
+            for (std::size_t interval = 1; interval < 12; ++interval) {
+                if (Has(row.defining, interval)) {
+                    shape.defining = With(shape.defining, (shape.root + interval) % 12);
+                }
+            }
+            shape.plainness = row.plainness;
+            shape.power = chord.templ == kPowerChordTemplate;
+        }
+        return all;
+    }();
+    return shapes;
+}
+
 // How well a chord explains a stretch, in fractions of its weight: about 1 for a
 // perfect fit, less for every tone it leaves out or adds.
 class ChordScorer {
@@ -213,57 +248,34 @@ public:
     bool Empty() const { return total_ <= 0; }
 
     // Nothing when the chord may not be named here at all.
-    std::optional<float> Score(const ChordLabel& chord) const {
-        const ToneSet tones = PitchClassesOf(chord);
-        if (chord.templ == kPowerChordTemplate && audible_ != tones) return std::nullopt;
+    std::optional<float> Score(const ChordShape& chord) const {
+        if (chord.power && audible_ != chord.tones) return std::nullopt;
         float inside = 0;
         for (std::size_t pc = 0; pc < 12; ++pc) {
-            if (Has(tones, pc)) inside += weight_[pc];
+            if (Has(chord.tones, pc)) inside += weight_[pc];
         }
         float score = (inside - kForeignToneCost * (total_ - inside)) / total_;
-        if (!Has(present_, Root(chord))) score -= kMissingRootCost;
-        const ToneSet defining = DefiningTones(chord);
-        for (std::size_t pc = 0; pc < 12; ++pc) {
-            if (Has(defining, pc) && !Has(present_, pc)) score -= kMissingToneCost;
-        }
-        if (bass_ == Root(chord)) {
+        const auto missing = static_cast<ToneSet>(chord.defining & ~present_);
+        if (Has(missing, chord.root)) score -= kMissingRootCost - kMissingToneCost;
+        score -= kMissingToneCost * static_cast<float>(std::popcount(missing));
+        if (bass_ == chord.root) {
             score += kBassOnRoot;
-        } else if (bass_ && !Has(tones, *bass_)) {
+        } else if (bass_ && !Has(chord.tones, *bass_)) {
             score -= kBassForeign;
         }
-        return score - kChordTemplates[static_cast<std::size_t>(chord.templ)].plainness;
+        return score - chord.plainness;
     }
 
     // The chord explains every tone with a real share of the stretch, and its root and
     // defining tones sound.
-    bool Fits(const ChordLabel& chord) const {
-        const ToneSet tones = PitchClassesOf(chord);
-        const ToneSet needed = With(DefiningTones(chord), Root(chord));
+    bool Fits(const ChordShape& chord) const {
         for (std::size_t pc = 0; pc < 12; ++pc) {
-            if (weight_[pc] >= kApproximatedShare * total_ && !Has(tones, pc)) return false;
-            if (Has(needed, pc) && !Has(present_, pc)) return false;
+            if (weight_[pc] >= kApproximatedShare * total_ && !Has(chord.tones, pc)) return false;
         }
-        return true;
+        return (chord.defining & ~present_) == 0;
     }
 
 private:
-    static std::size_t Root(const ChordLabel& chord) {
-        return static_cast<std::size_t>(chord.root);
-    }
-
-    // The defining tones of the chord's type on its root, as pitch classes.
-    static ToneSet DefiningTones(const ChordLabel& chord) {
-        const ChordLabel shape{chord.root, chord.templ, chord.bass};
-        const ToneSet all = PitchClassesOf(shape);
-        ToneSet defining = 0;
-        const ToneSet relative = kChordTemplates[static_cast<std::size_t>(chord.templ)].defining;
-        for (std::size_t interval = 0; interval < 12; ++interval) {
-            const std::size_t pc = (Root(chord) + interval) % 12;
-            if (Has(relative, interval) && Has(all, pc)) defining = With(defining, pc);
-        }
-        return defining;
-    }
-
     std::array<float, 12> weight_{};
     float total_ = 0;
     ToneSet present_ = 0;
@@ -303,7 +315,7 @@ std::vector<std::size_t> BestChords(const std::vector<Stretch>& stretches) {
             if ((state == kRestState) != rest) {
                 gain = kImpossible;
             } else if (state != kRestState && !scorer.Empty()) {
-                const std::optional<float> score = scorer.Score(LabelOf(state));
+                const std::optional<float> score = scorer.Score(ChordShapes()[state]);
                 gain = score ? *score * length : kImpossible;
             }
             const float stay = k == 0 ? kImpossible : best[state];
@@ -373,7 +385,7 @@ std::vector<ChordSpan> AnalyseHarmony(std::vector<HeardNote> notes) {
             ChordLabel chord = LabelOf(path[k]);
             chord.bass = sum.bassHeld >= 0 ? sum.bassHeld % 12 : chord.root;
             span.chord = chord;
-            span.approximated = !ChordScorer(sum).Fits(chord);
+            span.approximated = !ChordScorer(sum).Fits(ChordShapes()[path[k]]);
         }
         spans.push_back(span);
         k = end;
