@@ -57,7 +57,7 @@ TEST(ChordTemplates, EveryNameIsOneTheCommandFileReads) {
             const std::optional<ParsedChord> parsed = ParseChordName(name, "3");
             ASSERT_TRUE(parsed.has_value()) << name;
             EXPECT_EQ(parsed->rootNote % 12, root) << name;
-            ToneSet tones = 1u << root;
+            auto tones = static_cast<ToneSet>(1u << root);
             for (const int interval : IntervalValues(*parsed)) {
                 tones = static_cast<ToneSet>(tones | (1u << ((root + interval) % 12)));
             }
