@@ -8,6 +8,7 @@
 #include "app/Commands.h"
 #include "app/FilePolicy.h"
 #include "app/Preview.h"
+#include "midiimport/MidiImport.h"
 #include "ui/Wizard.h"
 
 namespace {
@@ -196,7 +197,15 @@ int RunProgram(const std::vector<std::string>& commandLine, const ProgramOptions
         return kExitUsage;
     }
     if (command == "-m") {
-        return Report(ImportWithPreview(inputName, outputName, overwrite, preview, random));
+        ImportOptions importOptions;
+        const std::string optionError = ReadImportOptions(
+            std::vector<std::string>(args.begin() + 4, args.end()), importOptions);
+        if (!optionError.empty()) {
+            ShowError(optionError);
+            return kExitUsage;
+        }
+        return Report(
+            ImportWithPreview(inputName, outputName, overwrite, importOptions, preview, random));
     }
     if (command == "-ar")
         return Report(AutoRhythmCommand(inputName, outputName, overwrite, random));
