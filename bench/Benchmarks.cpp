@@ -8,6 +8,7 @@
 #include "app/Commands.h"
 #include "app/FilePolicy.h"
 #include "cmdfile/Parse.h"
+#include "midiimport/MidiImport.h"
 #include "render/RenderDriver.h"
 #include "util/Random.h"
 #include "util/TextUtil.h"
@@ -119,7 +120,8 @@ void BM_ImportMidiChords(benchmark::State& state) {
     }
     for (auto _ : state) {
         std::remove(output.c_str());
-        if (const std::optional<Failure> failed = ImportMidiCommand(midi, output, false, random)) {
+        if (const std::optional<Failure> failed =
+                ImportMidiCommand(midi, output, false, {}, random)) {
             state.SkipWithError(failed->text.c_str());
             break;
         }
@@ -129,8 +131,81 @@ void BM_ImportMidiChords(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * state.range(0) * 4);
 }
 
+void AppendVarLength(Bytes& out, std::uint32_t value) {
+    Bytes groups = {static_cast<std::uint8_t>(value & 0x7F)};
+    while ((value >>= 7) != 0) groups.push_back(static_cast<std::uint8_t>((value & 0x7F) | 0x80));
+    out.insert(out.end(), groups.rbegin(), groups.rend());
+}
+
+// A format 1 file of `bars` bars at 96 ticks per quarter note: a piano striking a triad
+// on beats 1 and 3 with a melody note on every beat above it, a bass on beats 1 and 3,
+// drums on every beat: 16 notes a bar, C, Am, F, G a bar each.
+Bytes BandFile(int bars) {
+    struct Message {
+        std::uint32_t tick;
+        std::uint8_t status, key, velocity;
+    };
+    constexpr std::uint8_t kRoots[] = {48, 45, 41, 43};
+    constexpr int kThirds[] = {4, 3, 4, 4};
+    std::vector<std::vector<Message>> tracks(4);
+    const auto note = [&tracks](std::size_t track, std::uint32_t start, std::uint32_t end,
+                                std::uint8_t channel, int key) {
+        const auto k = static_cast<std::uint8_t>(key);
+        tracks[track].push_back({start, static_cast<std::uint8_t>(0x90 | channel), k, 80});
+        tracks[track].push_back({end, static_cast<std::uint8_t>(0x80 | channel), k, 0});
+    };
+    for (int bar = 0; bar < bars; ++bar) {
+        const int root = kRoots[bar % 4];
+        const int third = kThirds[bar % 4];
+        for (std::uint32_t half = 0; half < 2; ++half) {
+            const std::uint32_t at = static_cast<std::uint32_t>(bar) * 384 + half * 192;
+            for (const int interval : {12, 12 + third, 19})
+                note(0, at, at + 180, 0, root + interval);
+            note(1, at, at + 190, 1, root - 12);
+        }
+        for (std::uint32_t beat = 0; beat < 4; ++beat) {
+            const std::uint32_t at = static_cast<std::uint32_t>(bar) * 384 + beat * 96;
+            note(2, at, at + 90, 2, root + 24 + (beat % 2 == 0 ? 7 : 9));
+            note(3, at, at + 10, 9, beat % 2 == 0 ? 36 : 38);
+        }
+    }
+    Bytes file = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 4, 0, 96};
+    for (std::vector<Message>& messages : tracks) {
+        std::stable_sort(messages.begin(), messages.end(),
+                         [](const Message& a, const Message& b) { return a.tick < b.tick; });
+        Bytes body;
+        std::uint32_t previous = 0;
+        for (const Message& message : messages) {
+            AppendVarLength(body, message.tick - previous);
+            body.insert(body.end(), {message.status, message.key, message.velocity});
+            previous = message.tick;
+        }
+        body.insert(body.end(), {0x00, 0xFF, 0x2F, 0x00});
+        const auto length = static_cast<std::uint32_t>(body.size());
+        file.insert(file.end(),
+                    {'M', 'T', 'r', 'k', static_cast<std::uint8_t>(length >> 24),
+                     static_cast<std::uint8_t>(length >> 16),
+                     static_cast<std::uint8_t>(length >> 8), static_cast<std::uint8_t>(length)});
+        file.insert(file.end(), body.begin(), body.end());
+    }
+    return file;
+}
+
+// The chords of a multi-track file through the harmony analysis, in memory; 150 bars is
+// a five-minute song at 120 beats a minute.
+void BM_ImportBand(benchmark::State& state) {
+    const Bytes file = BandFile(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        const ImportOutcome outcome = ImportMidi(file, {});
+        if (outcome.code != kStatusOk) state.SkipWithError(outcome.failure.c_str());
+        benchmark::DoNotOptimize(outcome.music.data());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0) * 16);
+}
+
 }  // namespace
 
+BENCHMARK(BM_ImportBand)->Arg(150)->Arg(1500)->Arg(15000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Parse)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderHumanised)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderArpeggiatorGate200)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);

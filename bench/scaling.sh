@@ -5,7 +5,9 @@
 #   bench/scaling.sh [sizes...]      (default: 1000 10000 100000)
 #
 # Command files have four strikes a bar (C, Am, F, G) on four-bar lines; MIDI files
-# are rendered from command files with one chord a bar, so N bars give N chords.
+# are rendered from command files with one chord a bar, so N bars give N chords. The
+# band rows import a format 1 file of N bars in four tracks (piano, bass, melody,
+# drums; 16 notes a bar), written through csvmidi when it is installed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 exe=build/vorlax
@@ -67,6 +69,38 @@ measure() {
         "$(awk -v k="$peak" 'BEGIN { print k / 1024 }')" "$ratio"
 }
 
+# make_band BARS FILE: C, Am, F, G a bar each, as a sequencer would export it.
+make_band() {
+    awk -v bars="$1" 'BEGIN {
+        split("48 45 41 43", roots, " "); split("4 3 4 4", thirds, " ");
+        print "0, 0, Header, 1, 4, 96";
+        for (t = 1; t <= 4; t++) {
+            print t ", 0, Start_track";
+            for (b = 0; b < bars; b++) {
+                r = roots[b % 4 + 1]; th = thirds[b % 4 + 1];
+                for (h = 0; h < 2 && t <= 2; h++) {
+                    at = b * 384 + h * 192;
+                    if (t == 1) {
+                        n = split((r + 12) " " (r + 12 + th) " " (r + 19), keys, " ");
+                        for (k = 1; k <= n; k++) printf "1, %d, Note_on_c, 0, %d, 80\n", at, keys[k];
+                        for (k = 1; k <= n; k++) printf "1, %d, Note_off_c, 0, %d, 0\n", at + 180, keys[k];
+                    } else {
+                        printf "2, %d, Note_on_c, 1, %d, 80\n2, %d, Note_off_c, 1, %d, 0\n", at, r - 12, at + 190, r - 12;
+                    }
+                }
+                for (q = 0; q < 4 && t >= 3; q++) {
+                    at = b * 384 + q * 96;
+                    if (t == 3) { key = r + 24 + (q % 2 ? 9 : 7); channel = 2; len = 90 }
+                    else { key = q % 2 ? 38 : 36; channel = 9; len = 10 }
+                    printf "%d, %d, Note_on_c, %d, %d, 80\n%d, %d, Note_off_c, %d, %d, 0\n", t, at, channel, key, t, at + len, channel, key;
+                }
+            }
+            print t ", " bars * 384 ", End_track";
+        }
+        print "0, 0, End_of_file";
+    }' | csvmidi - "$2"
+}
+
 printf "%-22s %8s %11s %12s %8s\n" "operation" "size" "time" "peak memory" "x prev"
 for size in "${sizes[@]}"; do
     four='C, Am, F, G'
@@ -88,4 +122,8 @@ for size in "${sizes[@]}"; do
     measure "-ac" "$size" "$exe" -ac "$work/plain.txt" "$work/out.txt" -o
     "$exe" "$work/chords.txt" "$work/chords.mid" -o
     measure "-m (chords)" "$size" "$exe" -m "$work/chords.mid" "$work/imported.txt" -o
+    if command -v csvmidi >/dev/null; then
+        make_band "$size" "$work/band.mid"
+        measure "-m (band, analysed)" "$size" "$exe" -m "$work/band.mid" "$work/imported.txt" -o
+    fi
 done

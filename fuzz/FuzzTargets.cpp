@@ -8,6 +8,7 @@
 
 #include "cmdfile/Parse.h"
 #include "midiimport/ChordImport.h"
+#include "midiimport/MidiImport.h"
 #include "midiimport/MidiReader.h"
 #include "render/RenderDriver.h"
 #include "render/WrittenFileCheck.h"
@@ -53,7 +54,30 @@ int FuzzCommandFile(const std::uint8_t* data, std::size_t size) {
     return 0;
 }
 
+namespace {
+
+// The whole import of the bytes, as -m runs it with and without --analyse: what it
+// writes must read back as a command file, under a +TrackName line as a new file has.
+void ImportWhole(std::span<const std::uint8_t> bytes, bool analyse) {
+    ImportOptions options;
+    options.analyse = analyse;
+    options.verbose = true;
+    const ImportOutcome outcome = ImportMidi(bytes, options);
+    if (outcome.code != kStatusOk) {
+        if (outcome.failure.empty() || !outcome.music.empty()) __builtin_trap();
+        return;
+    }
+    if (outcome.music.empty()) __builtin_trap();
+    Random random(kParseSeed);
+    const std::vector<std::string> lines = PlaceImportedMusic(outcome, std::nullopt, random);
+    if (!ParseCommandFile(lines, {}, random)) __builtin_trap();
+}
+
+}  // namespace
+
 int FuzzMidiImport(const std::uint8_t* data, std::size_t size) {
+    ImportWhole(std::span<const std::uint8_t>(data, size), false);
+    ImportWhole(std::span<const std::uint8_t>(data, size), true);
     std::ostringstream console;
     const Expected<std::vector<ChordGroup>> groups =
         ReadChordGroups(std::span<const std::uint8_t>(data, size), console);

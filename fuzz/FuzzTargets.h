@@ -15,8 +15,8 @@
 // whose bytes must obey every written-file rule.
 int FuzzCommandFile(const std::uint8_t* data, std::size_t size);
 
-// The bytes as a MIDI file: read, pair, group, name and lay out as music data, which
-// must parse as a command file.
+// The bytes as a MIDI file: the whole import, plain and analysed, and the plain
+// import's steps one by one: read, pair, group, name and lay out as music data.
 int FuzzMidiImport(const std::uint8_t* data, std::size_t size);
 
 // The bytes as the parameter text of -p over a valid command file, then the check parse

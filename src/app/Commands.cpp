@@ -8,7 +8,7 @@
 #include "generators/AutoRhythm.h"
 #include "generators/FunkGroove.h"
 #include "generators/RandomMelodies.h"
-#include "midiimport/ChordImport.h"
+#include "midiimport/MidiImport.h"
 #include "render/Melody.h"
 #include "render/RenderDriver.h"
 #include "util/TextUtil.h"
@@ -150,29 +150,35 @@ std::optional<Failure> RandomMelodiesCommand(const std::string& outputName, bool
 }
 
 std::optional<Failure> ImportMidiCommand(const std::string& midiName, const std::string& outputName,
-                                         bool append, Random& random) {
-    const Expected<MidiImport> import = PrepareMidiImport(midiName, outputName, append, random);
+                                         bool append, const ImportOptions& options,
+                                         Random& random) {
+    const Expected<MidiImport> import =
+        PrepareMidiImport(midiName, outputName, append, options, random);
     if (!import) return import.error();
-    return WriteLinesAtomically(outputName, import->lines);
+    if (auto failed = WriteLinesAtomically(outputName, import->lines)) return failed;
+    std::cerr << import->diagnostics << std::flush;
+    return std::nullopt;
 }
 
 Expected<MidiImport> PrepareMidiImport(const std::string& midiName, const std::string& outputName,
-                                       bool append, Random& random) {
+                                       bool append, const ImportOptions& options, Random& random) {
     std::optional<Bytes> midi = ReadBinaryFile(midiName);
     if (!midi) return kCannotOpenInput;
-    const Expected<std::vector<ChordGroup>> groups = ReadChordGroups(*midi, std::cout);
-    if (!groups) return groups.error();
+    ImportOutcome outcome = ImportMidi(*midi, options);
+    std::cout << outcome.console << std::flush;
+    if (outcome.code != kStatusOk) return Failure{outcome.code, std::move(outcome.failure)};
     if (auto refused =
             RefuseExistingOutput(outputName, append, kImportExample, "append to this file")) {
         return *refused;
     }
     // A file that cannot be read is started afresh.
-    std::vector<std::string> existing =
-        ReadTextFile(outputName).value_or(std::vector<std::string>{});
-    Expected<std::vector<std::string>> lines =
-        ImportChordLines(*groups, std::move(existing), random);
-    if (!lines) return lines.error();
-    return MidiImport{std::move(*midi), std::move(*lines)};
+    std::optional<std::vector<std::string>> existing;
+    if (FileExists(outputName)) {
+        existing = ReadTextFile(outputName).value_or(std::vector<std::string>{});
+    }
+    std::vector<std::string> lines = PlaceImportedMusic(outcome, std::move(existing), random);
+    return MidiImport{std::move(*midi), std::move(lines), std::move(outcome.chords),
+                      std::move(outcome.diagnostics)};
 }
 
 std::optional<Failure> SetParameterCommand(const std::string& parameterText,

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cmdfile/Parse.h"
+#include "midiimport/MidiImport.h"
 #include "render/RenderDriver.h"
 #include "util/Random.h"
 #include "util/Status.h"
@@ -80,19 +81,23 @@ std::optional<Failure> AutoChordsCommand(const std::string& inputName,
 std::optional<Failure> RandomMelodiesCommand(const std::string& outputName, bool overwrite,
                                              Random& random);
 
-// -m <midi> <out>: with `append` an existing command file keeps everything before its
-// music and takes the imported music after it.
+// -m <midi> <out> [options]: with `append` an existing command file keeps everything
+// before its music and takes the imported music after it. The import's messages go to
+// standard output (the plain import's) and, once the file is written, to standard error
+// (what was left out, approximations).
 std::optional<Failure> ImportMidiCommand(const std::string& midiName, const std::string& outputName,
-                                         bool append, Random& random);
+                                         bool append, const ImportOptions& options, Random& random);
 
-// What -m reads and would write, with every check of ImportMidiCommand done and nothing
-// written yet.
+// What -m reads and would write, with every check of ImportMidiCommand done, the
+// standard-output messages shown and nothing written yet.
 struct MidiImport {
-    Bytes midi;                      // the MIDI file as read
-    std::vector<std::string> lines;  // the command file to write
+    Bytes midi;                         // the MIDI file as read
+    std::vector<std::string> lines;     // the command file to write
+    std::vector<ImportedChord> chords;  // the chords found, in time order
+    std::string diagnostics;            // for standard error once the file is written
 };
 Expected<MidiImport> PrepareMidiImport(const std::string& midiName, const std::string& outputName,
-                                       bool append, Random& random);
+                                       bool append, const ImportOptions& options, Random& random);
 
 // -p "<parameter>" <file>: the file is parsed, edited, parsed again to check the value,
 // and written back.

@@ -9,6 +9,7 @@
 #include "app/FilePolicy.h"
 #include "app/Preview.h"
 #include "app/Takes.h"
+#include "midiimport/MidiImport.h"
 #include "ui/Wizard.h"
 
 namespace {
@@ -263,7 +264,15 @@ int RunProgram(const std::vector<std::string>& commandLine, const ProgramOptions
         return kExitUsage;
     }
     if (command == "-m") {
-        return Report(ImportWithPreview(inputName, outputName, overwrite, preview, random));
+        ImportOptions importOptions;
+        const std::string optionError = ReadImportOptions(
+            std::vector<std::string>(args.begin() + 4, args.end()), importOptions);
+        if (!optionError.empty()) {
+            ShowError(optionError);
+            return kExitUsage;
+        }
+        return Report(
+            ImportWithPreview(inputName, outputName, overwrite, importOptions, preview, random));
     }
     if (command == "-ar") {
         return RunOrTakes(command, inputName, outputName, options, overwrite, random,

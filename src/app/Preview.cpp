@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <iostream>
 #include <string_view>
 
 #include "app/Commands.h"
@@ -210,19 +211,24 @@ std::optional<Failure> RenderWithPreview(const std::string& inputName,
 }
 
 std::optional<Failure> ImportWithPreview(const std::string& midiName, const std::string& outputName,
-                                         bool append, const PreviewOptions& preview,
-                                         Random& random) {
-    if (preview.rollFile.empty()) return ImportMidiCommand(midiName, outputName, append, random);
+                                         bool append, const ImportOptions& options,
+                                         const PreviewOptions& preview, Random& random) {
+    if (preview.rollFile.empty()) {
+        return ImportMidiCommand(midiName, outputName, append, options, random);
+    }
     if (auto refused = CheckTargets(midiName, {outputName},
                                     {{&preview.rollFile, kRollExistsExample}}, append)) {
         return refused;
     }
-    const Expected<MidiImport> import = PrepareMidiImport(midiName, outputName, append, random);
+    const Expected<MidiImport> import =
+        PrepareMidiImport(midiName, outputName, append, options, random);
     if (!import) return import.error();
-    const std::optional<RollPicture> picture =
-        PictureOfMidi(import->midi, std::filesystem::path(midiName).filename().string());
+    const std::optional<RollPicture> picture = PictureOfMidi(
+        import->midi, std::filesystem::path(midiName).filename().string(), import->chords);
     if (!picture) return Failure{kStatusInvalidMidiFile, std::string(kInvalidMidiFileText)};
     const std::string svg = DrawPianoRoll(*picture);
     if (auto failed = WriteLinesAtomically(outputName, import->lines)) return failed;
-    return WriteAtomically(preview.rollFile, svg);
+    if (auto failed = WriteAtomically(preview.rollFile, svg)) return failed;
+    std::cerr << import->diagnostics << std::flush;
+    return std::nullopt;
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/AudioPreview.h"
+#include "midiimport/MidiImport.h"
 #include "util/Random.h"
 #include "util/Status.h"
 
@@ -35,7 +36,7 @@ std::optional<Failure> RenderWithPreview(const std::string& inputName,
                                          const std::string& outputName, bool overwrite,
                                          const PreviewOptions& preview, Random& random);
 
-// -m with the piano roll of the MIDI file read, when asked for.
+// -m with the piano roll of the MIDI file read and the chords found, when asked for.
 std::optional<Failure> ImportWithPreview(const std::string& midiName, const std::string& outputName,
-                                         bool append, const PreviewOptions& preview,
-                                         Random& random);
+                                         bool append, const ImportOptions& options,
+                                         const PreviewOptions& preview, Random& random);

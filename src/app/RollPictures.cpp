@@ -4,11 +4,8 @@
 #include <array>
 #include <deque>
 #include <limits>
-#include <ostream>
-#include <streambuf>
 
-#include "midiimport/ChordImport.h"
-#include "midiimport/MidiReader.h"
+#include "midiimport/SmfTracks.h"
 #include "render/Melody.h"
 #include "render/RenderDriver.h"
 
@@ -53,12 +50,6 @@ bool PlaysMelody(const Parameters& params, const Strike& strike) {
            !MelodyTonePools(strike.chord->chord.Suffix(), params.melodyPoolsWidened).empty();
 }
 
-// The reader reports messages it skips; a picture has nobody to tell.
-class NullBuffer : public std::streambuf {
-protected:
-    int_type overflow(int_type c) override { return traits_type::not_eof(c); }
-};
-
 }  // namespace
 
 std::vector<bool> MelodyStrikes(const ParsedFile& file) {
@@ -94,11 +85,17 @@ RollPicture PictureOfRender(const ParsedFile& file, const EventList& events) {
     return picture;
 }
 
-std::optional<RollPicture> PictureOfMidi(std::span<const std::uint8_t> midi, std::string title) {
-    NullBuffer discard;
-    std::ostream quiet(&discard);
-    const std::optional<std::vector<MidiNoteEvent>> events = ReadMidiNotes(midi, quiet);
-    if (!events) return std::nullopt;
+std::optional<RollPicture> PictureOfMidi(std::span<const std::uint8_t> midi, std::string title,
+                                         const std::vector<ImportedChord>& chords) {
+    const std::optional<SmfFile> smf = ReadSmf(midi);
+    if (!smf) return std::nullopt;
+    // The tracks' notes merged in time order; at one time the earlier track comes first.
+    std::vector<SmfNote> events;
+    for (const SmfTrack& track : smf->tracks) {
+        events.insert(events.end(), track.notes.begin(), track.notes.end());
+    }
+    std::stable_sort(events.begin(), events.end(),
+                     [](const SmfNote& a, const SmfNote& b) { return a.tick < b.tick; });
 
     RollPicture picture;
     picture.title = std::move(title);
@@ -107,15 +104,14 @@ std::optional<RollPicture> PictureOfMidi(std::span<const std::uint8_t> midi, std
     std::array<std::deque<std::size_t>, 128> open;
     std::uint32_t lastTick = 0;
     constexpr std::uint32_t kTickCeiling = std::numeric_limits<int>::max() / 2;
-    for (const MidiNoteEvent& event : *events) {
+    for (const SmfNote& event : events) {
         const std::uint32_t tick = std::min(event.tick, kTickCeiling);
         lastTick = std::max(lastTick, tick);
-        if (event.note < 0 || event.note > 127) continue;
-        std::deque<std::size_t>& waiting = open[static_cast<std::size_t>(event.note)];
+        if (event.key >= open.size()) continue;
+        std::deque<std::size_t>& waiting = open[event.key];
         if (event.start) {
             waiting.push_back(picture.notes.size());
-            picture.notes.push_back(
-                {static_cast<int>(tick), -1, event.note, event.velocity, false});
+            picture.notes.push_back({static_cast<int>(tick), -1, event.key, event.velocity, false});
         } else if (!waiting.empty()) {
             picture.notes[waiting.front()].endTick = static_cast<int>(tick);
             waiting.pop_front();
@@ -124,10 +120,9 @@ std::optional<RollPicture> PictureOfMidi(std::span<const std::uint8_t> midi, std
     for (RollNote& note : picture.notes) {
         if (note.endTick < 0) note.endTick = std::max(static_cast<int>(lastTick), note.startTick);
     }
-    for (const ChordGroup& group : GroupChords(PairNotes(*events))) {
-        if (std::optional<std::string> name = NameChord(group.notes)) {
-            picture.chords.push_back({group.startColumn * kTicksPerColumn, std::move(*name)});
-        }
+    for (const ImportedChord& chord : chords) {
+        picture.chords.push_back(
+            {static_cast<int>(std::min(chord.tick, kTickCeiling)), chord.name});
     }
     return picture;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cmdfile/Parse.h"
+#include "midiimport/MidiImport.h"
 #include "render/PianoRoll.h"
 #include "render/RenderTypes.h"
 
@@ -20,6 +21,7 @@ std::vector<bool> MelodyStrikes(const ParsedFile& file);
 // of each strike, melody notes marked; titled with the track name.
 RollPicture PictureOfRender(const ParsedFile& file, const EventList& events);
 
-// A MIDI file as -m reads it: its notes as played and the chord names the import finds
-// at the starts of its chords. Nothing when it is no file the import can read.
-std::optional<RollPicture> PictureOfMidi(std::span<const std::uint8_t> midi, std::string title);
+// A MIDI file as -m reads it: the notes of every track as played, and the chords the
+// import found. Nothing when it is no MIDI file.
+std::optional<RollPicture> PictureOfMidi(std::span<const std::uint8_t> midi, std::string title,
+                                         const std::vector<ImportedChord>& chords);

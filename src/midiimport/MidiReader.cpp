@@ -4,6 +4,8 @@
 #include <bitset>
 #include <limits>
 
+#include "midiimport/SmfTracks.h"
+
 std::optional<std::uint8_t> ByteCursor::U8() {
     if (rest_.empty()) return std::nullopt;
     const std::uint8_t value = rest_.front();
@@ -61,136 +63,17 @@ bool ByteCursor::Expect(std::string_view tag) {
     return true;
 }
 
-namespace {
-
-constexpr std::uint8_t kMetaEvent = 0xFF;
-constexpr std::uint8_t kMetaEndOfTrack = 0x2F;
-constexpr std::uint8_t kSysEx = 0xF0;
-constexpr std::uint8_t kSysExContinued = 0xF7;
-constexpr int kImportTicksPerQuarter = 96;
-
-// Data bytes after a status byte, as the MIDI standard gives them. The system common
-// messages cannot stand in a file, but counting their bytes keeps a stray one from
-// turning its data into events.
-int DataByteCount(std::uint8_t status) {
-    switch (status & 0xF0) {
-        case 0xC0:
-        case 0xD0:
-            return 1;
-        case 0xF0:
-            return status == 0xF1 || status == 0xF3 ? 1 : status == 0xF2 ? 2 : 0;
-        default:
-            return 2;
-    }
-}
-
-// Converts the file's ticks to the import's 96 per quarter note, rounded to the nearest
-// tick, so a file written at 480 gives the columns of the same music written at 96.
-class TickScale {
-public:
-    explicit TickScale(std::uint16_t division) : division_(division) {}
-
-    std::uint32_t Scale(std::uint64_t fileTicks) const {
-        const std::uint64_t scaled =
-            (fileTicks * kImportTicksPerQuarter + division_ / 2) / division_;
-        return static_cast<std::uint32_t>(
-            std::min<std::uint64_t>(scaled, std::numeric_limits<std::uint32_t>::max()));
-    }
-
-private:
-    std::uint64_t division_;
-};
-
-// A track ends at its end-of-track event, at the end of its chunk, or at the first
-// message that the chunk cuts off; notes read before stay.
-void ReadTrack(ByteCursor track, const TickScale& scale, std::vector<MidiNoteEvent>& notes,
-               std::ostream& console) {
-    // Far above any time that fits in 32 bits at 96 ticks per quarter note, and far
-    // below an overflow of the scaling.
-    constexpr std::uint64_t kTimeCeiling = std::uint64_t{1} << 48;
-    std::uint64_t fileTicks = 0;
-    std::uint8_t runningStatus = 0;
-    while (!track.Empty()) {
-        const std::optional<std::uint32_t> delta = track.Vlq();
-        const std::optional<std::uint8_t> first = track.U8();
-        if (!delta || !first) return;
-        fileTicks = std::min(fileTicks + *delta, kTimeCeiling);
-
-        if (*first == kMetaEvent) {
-            runningStatus = 0;
-            const std::optional<std::uint8_t> type = track.U8();
-            const std::optional<std::uint32_t> length = track.Vlq();
-            if (!type || !length || !track.Skip(*length)) return;
-            if (*type == kMetaEndOfTrack) return;
-            continue;
-        }
-        if (*first == kSysEx || *first == kSysExContinued) {
-            runningStatus = 0;
-            const std::optional<std::uint32_t> length = track.Vlq();
-            if (!length || !track.Skip(*length)) return;
-            continue;
-        }
-
-        std::uint8_t status = *first;
-        std::uint8_t data[2] = {0, 0};
-        int dataIndex = 0;
-        if (status < 0x80) {
-            // A data byte: the message repeats the previous channel status. Without
-            // one the length of what follows is unknown.
-            if (runningStatus == 0) return;
-            status = runningStatus;
-            data[dataIndex++] = *first;
-        }
-        for (; dataIndex < DataByteCount(status); ++dataIndex) {
-            const std::optional<std::uint8_t> byte = track.U8();
-            // A byte with its top bit set is a status byte: the message before it is
-            // cut off, and reading it as a note number would invent notes above 127.
-            if (!byte || *byte >= 0x80) return;
-            data[dataIndex] = *byte;
-        }
-        runningStatus = status < 0xF0 ? status : 0;
-
-        const int kind = status & 0xF0;
-        if (kind == 0x80 || kind == 0x90) {
-            const bool start = kind == 0x90 && data[1] != 0;
-            notes.push_back({start, scale.Scale(fileTicks), data[0], start ? data[1] : 0});
-        } else if (kind != 0xF0) {
-            console << "Unrecognised Event Type: " << std::bitset<8>(status) << "\n";
-        }
-    }
-}
-
-}  // namespace
-
 std::optional<std::vector<MidiNoteEvent>> ReadMidiNotes(std::span<const std::uint8_t> file,
                                                         std::ostream& console) {
-    ByteCursor cursor(file);
-    if (!cursor.Expect("MThd")) return std::nullopt;
-    const std::optional<std::uint32_t> headerLength = cursor.U32();
-    const std::optional<std::uint16_t> format = cursor.U16();
-    const std::optional<std::uint16_t> trackCount = cursor.U16();
-    const std::optional<std::uint16_t> division = cursor.U16();
-    // A division with the top bit set counts timecode frames, not quarter notes.
-    if (!headerLength || format != 0 || !trackCount || !division || *division == 0 ||
-        (*division & 0x8000) != 0)
-        return std::nullopt;
-    // A longer header may carry fields added to the format later.
-    constexpr std::uint32_t kHeaderFieldBytes = 6;
-    if (*headerLength > kHeaderFieldBytes) cursor.Take(*headerLength - kHeaderFieldBytes);
-
-    const TickScale scale(*division);
+    const std::optional<SmfFile> smf = ReadSmf(file);
+    if (!smf || smf->format != 0) return std::nullopt;
     std::vector<MidiNoteEvent> notes;
-    int tracksRead = 0;
-    while (tracksRead < *trackCount && !cursor.Empty()) {
-        const bool isTrack = cursor.Expect("MTrk");
-        if (!isTrack && !cursor.Skip(4)) break;
-        const std::optional<std::uint32_t> length = cursor.U32();
-        if (!length) break;
-        ByteCursor chunk = cursor.Take(*length);
-        // Chunks of other kinds are skipped whole, as the file format asks of readers.
-        if (!isTrack) continue;
-        ReadTrack(chunk, scale, notes, console);
-        ++tracksRead;
+    for (const SmfTrack& track : smf->tracks) {
+        for (const SmfNote& note : track.notes)
+            notes.push_back({note.start, note.tick, note.key, note.start ? note.velocity : 0});
+        for (const std::uint8_t status : track.otherChannelStatuses) {
+            console << "Unrecognised Event Type: " << std::bitset<8>(status) << "\n";
+        }
     }
     return notes;
 }

@@ -19,6 +19,7 @@ public:
     explicit ByteCursor(std::span<const std::uint8_t> bytes) : rest_(bytes) {}
 
     bool Empty() const { return rest_.empty(); }
+    std::size_t Size() const { return rest_.size(); }
     std::optional<std::uint8_t> U8();
     std::optional<std::uint16_t> U16();  // big-endian
     std::optional<std::uint32_t> U32();  // big-endian

@@ -115,16 +115,13 @@ TEST(ImportMidiChords, FailsWithoutTouchingTheOutput) {
         Bytes midi;
         std::string message;
     } cases[] = {
-        {"format 1", Join({midibytes::Header(1, 1, 96), midibytes::Chunk("MTrk", notes)}),
-         "MIDI file invalid for this operation. Only single-track MIDI files can be used."},
+        {"format 2", Join({midibytes::Header(2, 1, 96), midibytes::Chunk("MTrk", notes)}),
+         "MIDI file invalid for this operation. Format 2 files (a series of independent "
+         "patterns) cannot be read: export the song as a format 1 or format 0 file."},
         {"timecode division", midibytes::TrackFile(notes, 0xE250),
          "MIDI file invalid for this operation. Only single-track MIDI files can be used."},
         {"not a MIDI file", Bytes{'h', 'e', 'l', 'l', 'o'},
          "MIDI file invalid for this operation. Only single-track MIDI files can be used."},
-        {"single note", NotesFile(Concat({Chord(0, 384, {60, 64, 67}), Chord(384, 768, {60})})),
-         "Invalid chord in MIDI file: Chord no. 2"},
-        {"augmented triad", NotesFile(Chord(0, 96, {60, 64, 68})),
-         "Invalid chord in MIDI file: Chord no. 1"},
         {"no note stopped", midibytes::TrackFile({0x00, 0x90, 60, 80, 0x00, 0x90, 64, 80}),
          "No chords found in MIDI file."},
         {"no notes", midibytes::TrackFile({}), "No chords found in MIDI file."},

@@ -63,8 +63,10 @@ struct Note {
 };
 
 // The notes as note-on and note-off messages in time order, stops before starts at
-// the same tick, every status byte written, as the program's own writer does.
-inline Bytes NoteEvents(const std::vector<Note>& notes, std::uint32_t ticksPerQuarter = 96) {
+// the same tick, every status byte written, as the program's own writer does; on
+// channel 1 unless another (0..15) is given.
+inline Bytes NoteEvents(const std::vector<Note>& notes, std::uint32_t ticksPerQuarter = 96,
+                        std::uint8_t channel = 0) {
     struct Message {
         std::uint64_t tick;
         bool on;
@@ -83,7 +85,7 @@ inline Bytes NoteEvents(const std::vector<Note>& notes, std::uint32_t ticksPerQu
     for (const Message& message : messages) {
         const Bytes delta = Vlq(static_cast<std::uint32_t>(message.tick - previous));
         out.insert(out.end(), delta.begin(), delta.end());
-        out.push_back(message.on ? 0x90 : 0x80);
+        out.push_back(static_cast<std::uint8_t>((message.on ? 0x90 : 0x80) | channel));
         out.push_back(static_cast<std::uint8_t>(message.key));
         out.push_back(80);
         previous = message.tick;

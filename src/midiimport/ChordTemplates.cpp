@@ -1,0 +1,18 @@
+#include "midiimport/ChordTemplates.h"
+
+#include "harmony/ChordVocabulary.h"
+
+std::string ChordName(const ChordLabel& chord) {
+    std::string name = std::string(FlatNameOfPitchClass(chord.root)) +
+                       std::string(kChordTemplates[chord.templ].suffix);
+    if (kNameBassNotes && chord.bass != chord.root) {
+        name += "/" + std::string(FlatNameOfPitchClass(chord.bass));
+    }
+    return name;
+}
+
+ToneSet PitchClassesOf(const ChordLabel& chord) {
+    const unsigned tones = kChordTemplates[chord.templ].tones;
+    const unsigned rotated = (tones << chord.root) | (tones >> (12 - chord.root));
+    return static_cast<ToneSet>(rotated & 0xFFF);
+}

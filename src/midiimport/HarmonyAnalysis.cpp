@@ -1,0 +1,394 @@
+#include "midiimport/HarmonyAnalysis.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <limits>
+#include <unordered_map>
+
+namespace {
+
+// Onsets this close together are one strike (a strum, a chord played by hand).
+constexpr std::uint32_t kStrikeSpreadTicks = 8;
+// How much a melody note counts against a note of the accompaniment.
+constexpr float kMelodyWeight = 0.3f;
+// Scoring of one chord against the notes of a stretch, in fractions of its weight.
+constexpr float kForeignToneCost = 1.0f;
+constexpr float kMissingRootCost = 0.6f;
+constexpr float kMissingToneCost = 0.35f;
+constexpr float kPresentShare = 0.07f;  // of the accompaniment's weight: the tone sounds
+// The lowest note is most often the root; an inversion is neither rewarded nor blamed.
+constexpr float kBassOnRoot = 0.35f;
+constexpr float kBassForeign = 0.10f;
+constexpr float kPowerChordShare = 0.05f;  // tones below this share do not count
+// The evidence a change of chord costs: this much of a beat of perfect fit.
+constexpr float kChangeCost = 1.0f * 96;
+// A part plays a melody when no more than this share of its sounding time has two of its
+// notes at once, and it sounds above the parts that play chords.
+constexpr float kMelodyPolyphony = 0.2f;
+constexpr float kApproximatedShare = 0.12f;
+
+constexpr std::size_t kStates = 12 * kChordTemplateCount + 1;
+constexpr std::size_t kRestState = kStates - 1;
+
+std::size_t PitchClass(int key) {
+    return static_cast<std::size_t>(key % 12);
+}
+
+// Low notes carry the harmony; high ones decorate it.
+float LownessWeight(int key) {
+    constexpr float kFullBelow = 48;
+    constexpr float kSpan = 48;
+    constexpr float kLeast = 0.4f;
+    return std::clamp(1.0f - (static_cast<float>(key) - kFullBelow) / kSpan, kLeast, 1.0f);
+}
+
+int PartOf(const HeardNote& note) {
+    return note.track * 16 + (note.channel & 0x0F);
+}
+
+// Marks the notes of parts that play a single line above the chords.
+std::vector<bool> MelodyNotes(const std::vector<HeardNote>& notes) {
+    struct Part {
+        double sounding = 0;
+        double doubled = 0;  // time with another note of the part sounding
+        double keyTime = 0;
+        std::uint32_t latestEnd = 0;
+    };
+    std::unordered_map<int, Part> parts;
+    for (const HeardNote& note : notes) {
+        Part& part = parts[PartOf(note)];
+        const double length = note.end - note.start;
+        part.sounding += length;
+        part.keyTime += length * note.key;
+        if (part.latestEnd > note.start) {
+            part.doubled += std::min(part.latestEnd, note.end) - note.start;
+        }
+        part.latestEnd = std::max(part.latestEnd, note.end);
+    }
+    std::vector<bool> melody(notes.size(), false);
+    if (parts.size() < 2) return melody;
+    double chordKeyTime = 0;
+    double chordSounding = 0;
+    for (const auto& [id, part] : parts) {
+        if (part.doubled > kMelodyPolyphony * part.sounding) {
+            chordKeyTime += part.keyTime;
+            chordSounding += part.sounding;
+        }
+    }
+    if (chordSounding == 0) return melody;
+    const double chordKey = chordKeyTime / chordSounding;
+    std::unordered_map<int, bool> melodic;
+    for (const auto& [id, part] : parts) {
+        melodic[id] = part.sounding > 0 && part.doubled <= kMelodyPolyphony * part.sounding &&
+                      part.keyTime / part.sounding > chordKey;
+    }
+    for (std::size_t i = 0; i < notes.size(); ++i) melody[i] = melodic[PartOf(notes[i])];
+    return melody;
+}
+
+// A stretch between two onsets, or a silence.
+struct Stretch {
+    std::uint32_t start = 0;
+    std::uint32_t end = 0;
+    bool silent = false;
+    bool harmonyMayChange = false;  // a bass note or a new group of notes starts here
+    int lowestStruck = -1;          // of the accompaniment, in the strike that starts it
+    int bassHeld = -1;              // lowest key of the accompaniment held at the start
+    int bassRinging = -1;           // lowest key of the accompaniment sounding at the start
+    std::array<float, 12> accompaniment{};
+    std::array<float, 12> melody{};
+    std::bitset<128> keys;
+
+    int Bass() const { return bassHeld >= 0 ? bassHeld : bassRinging; }
+};
+
+void KeepLowest(int& lowest, int key) {
+    if (lowest < 0 || key < lowest) lowest = key;
+}
+
+// Stretches from each strike to the next, and silences between; `firstStretch` receives
+// the stretch each note starts in.
+std::vector<Stretch> Strikes(const std::vector<HeardNote>& notes, const std::vector<bool>& melody,
+                             std::vector<std::size_t>& firstStretch) {
+    std::vector<Stretch> stretches;
+    firstStretch.assign(notes.size(), 0);
+    std::uint32_t soundingUntil = 0;
+    for (std::size_t i = 0; i < notes.size();) {
+        const std::uint32_t start = notes[i].start;
+        if (!stretches.empty()) {
+            if (soundingUntil < start) {
+                stretches.back().end = soundingUntil;
+                Stretch silence;
+                silence.start = soundingUntil;
+                silence.end = start;
+                silence.silent = true;
+                stretches.push_back(silence);
+            }
+            stretches.back().end = start;
+        }
+        Stretch stretch;
+        stretch.start = start;
+        stretch.harmonyMayChange = stretches.empty() || stretches.back().silent;
+        int struck = 0;
+        std::size_t j = i;
+        for (; j < notes.size() && notes[j].start <= start + kStrikeSpreadTicks; ++j) {
+            firstStretch[j] = stretches.size();
+            soundingUntil = std::max(soundingUntil, notes[j].end);
+            if (melody[j]) continue;
+            ++struck;
+            KeepLowest(stretch.lowestStruck, notes[j].key);
+        }
+        stretch.end = soundingUntil;
+        if (struck >= 2) stretch.harmonyMayChange = true;
+        stretches.push_back(stretch);
+        i = j;
+    }
+    return stretches;
+}
+
+// Every note's weight in each stretch it sounds in, and the bass at each stretch's start.
+void Listen(const std::vector<HeardNote>& notes, const std::vector<bool>& melody,
+            const std::vector<std::size_t>& firstStretch, std::vector<Stretch>& stretches) {
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        const HeardNote& note = notes[i];
+        const float weight = LownessWeight(note.key) * (melody[i] ? kMelodyWeight : 1.0f);
+        for (std::size_t k = firstStretch[i]; k < stretches.size(); ++k) {
+            Stretch& stretch = stretches[k];
+            if (stretch.start >= note.end) break;
+            if (stretch.silent) continue;
+            stretch.keys.set(note.key & 0x7F);
+            const std::uint32_t from = std::max(stretch.start, note.start);
+            const std::uint32_t to = std::min(stretch.end, note.end);
+            if (to > from) {
+                (melody[i] ? stretch.melody : stretch.accompaniment)[PitchClass(note.key)] +=
+                    weight * static_cast<float>(to - from);
+            }
+            if (melody[i]) continue;
+            KeepLowest(stretch.bassRinging, note.key);
+            if (note.release > stretch.start) KeepLowest(stretch.bassHeld, note.key);
+        }
+    }
+    // A bass note starting under what the accompaniment holds can change the harmony.
+    for (Stretch& stretch : stretches) {
+        if (stretch.lowestStruck >= 0 && stretch.lowestStruck == stretch.Bass()) {
+            stretch.harmonyMayChange = true;
+        }
+    }
+}
+
+bool Has(ToneSet set, std::size_t pitchClass) {
+    return ((set >> pitchClass) & 1u) != 0;
+}
+
+ToneSet With(ToneSet set, std::size_t pitchClass) {
+    return static_cast<ToneSet>(set | (1u << pitchClass));
+}
+
+// A chord of the table on one root, its tones as pitch classes.
+struct ChordShape {
+    ToneSet tones = 0;
+    ToneSet defining = 0;  // with the root
+    std::size_t root = 0;
+    float plainness = 0;
+    bool power = false;
+};
+
+ChordLabel LabelOf(std::size_t state);
+
+const std::array<ChordShape, kStates - 1>& ChordShapes() {
+    static const std::array<ChordShape, kStates - 1> shapes = [] {
+        std::array<ChordShape, kStates - 1> all{};
+        for (std::size_t state = 0; state + 1 < kStates; ++state) {
+            const ChordLabel chord = LabelOf(state);
+            const ChordTemplate& row = kChordTemplates[static_cast<std::size_t>(chord.templ)];
+            ChordShape& shape = all[state];
+            shape.tones = PitchClassesOf(chord);
+            shape.root = static_cast<std::size_t>(chord.root);
+            shape.defining = With(0, shape.root);
+            for (std::size_t interval = 1; interval < 12; ++interval) {
+                if (Has(row.defining, interval)) {
+                    shape.defining = With(shape.defining, (shape.root + interval) % 12);
+                }
+            }
+            shape.plainness = row.plainness;
+            shape.power = chord.templ == kPowerChordTemplate;
+        }
+        return all;
+    }();
+    return shapes;
+}
+
+// How well a chord explains a stretch, in fractions of its weight: about 1 for a
+// perfect fit, less for every tone it leaves out or adds.
+class ChordScorer {
+public:
+    explicit ChordScorer(const Stretch& stretch) {
+        float accompanimentTotal = 0;
+        for (std::size_t pc = 0; pc < 12; ++pc) {
+            weight_[pc] = stretch.accompaniment[pc] + stretch.melody[pc];
+            total_ += weight_[pc];
+            accompanimentTotal += stretch.accompaniment[pc];
+        }
+        // Without accompaniment the melody alone tells which tones sound.
+        const std::array<float, 12>& evidence =
+            accompanimentTotal > 0 ? stretch.accompaniment : stretch.melody;
+        const float evidenceTotal = accompanimentTotal > 0 ? accompanimentTotal : total_;
+        for (std::size_t pc = 0; pc < 12; ++pc) {
+            if (evidence[pc] > 0 && evidence[pc] >= kPresentShare * evidenceTotal) {
+                present_ = With(present_, pc);
+            }
+            if (weight_[pc] > 0 && weight_[pc] >= kPowerChordShare * total_) {
+                audible_ = With(audible_, pc);
+            }
+        }
+        if (stretch.Bass() >= 0) bass_ = PitchClass(stretch.Bass());
+    }
+
+    bool Empty() const { return total_ <= 0; }
+
+    // Nothing when the chord may not be named here at all.
+    std::optional<float> Score(const ChordShape& chord) const {
+        if (chord.power && audible_ != chord.tones) return std::nullopt;
+        float inside = 0;
+        for (std::size_t pc = 0; pc < 12; ++pc) {
+            if (Has(chord.tones, pc)) inside += weight_[pc];
+        }
+        float score = (inside - kForeignToneCost * (total_ - inside)) / total_;
+        const auto missing = static_cast<ToneSet>(chord.defining & ~present_);
+        if (Has(missing, chord.root)) score -= kMissingRootCost - kMissingToneCost;
+        score -= kMissingToneCost * static_cast<float>(std::popcount(missing));
+        if (bass_ == chord.root) {
+            score += kBassOnRoot;
+        } else if (bass_ && !Has(chord.tones, *bass_)) {
+            score -= kBassForeign;
+        }
+        return score - chord.plainness;
+    }
+
+    // The chord explains every tone with a real share of the stretch, and its root and
+    // defining tones sound.
+    bool Fits(const ChordShape& chord) const {
+        for (std::size_t pc = 0; pc < 12; ++pc) {
+            if (weight_[pc] >= kApproximatedShare * total_ && !Has(chord.tones, pc)) return false;
+        }
+        return (chord.defining & ~present_) == 0;
+    }
+
+private:
+    std::array<float, 12> weight_{};
+    float total_ = 0;
+    ToneSet present_ = 0;
+    ToneSet audible_ = 0;
+    std::optional<std::size_t> bass_;
+};
+
+ChordLabel LabelOf(std::size_t state) {
+    const auto index = static_cast<int>(state);
+    return {index / kChordTemplateCount, index % kChordTemplateCount, 0};
+}
+
+// The best path of chords through the stretches: each stretch scores every chord by
+// its fit times its length; staying costs nothing, a change costs kChangeCost and may
+// happen only where a stretch lets the harmony change; long silences are rests.
+std::vector<std::size_t> BestChords(const std::vector<Stretch>& stretches) {
+    constexpr float kImpossible = -std::numeric_limits<float>::infinity();
+    const std::size_t count = stretches.size();
+    std::vector<float> best(kStates, 0.0f);
+    std::vector<float> next(kStates);
+    // Per stretch and state: whether the best way here came from another state.
+    std::vector<bool> changed(count * kStates, false);
+    std::vector<std::size_t> leader(count, kRestState);  // the best state of each stretch
+    for (std::size_t k = 0; k < count; ++k) {
+        const Stretch& stretch = stretches[k];
+        const bool rest = stretch.silent && stretch.end - stretch.start >= kShortestRestTicks;
+        // A rest ends the chord and the next one starts afresh; a shorter silence holds
+        // the chord before it.
+        const bool free = k == 0 || rest || best[kRestState] > kImpossible;
+        const bool mayChange = free || (!stretch.silent && stretch.harmonyMayChange);
+        const float move = k == 0 ? 0.0f : best[leader[k - 1]] - (free ? 0.0f : kChangeCost);
+        const ChordScorer scorer(stretch);
+        const float length = static_cast<float>(stretch.end - stretch.start);
+        std::optional<std::size_t> bestState;
+        for (std::size_t state = 0; state < kStates; ++state) {
+            float gain = 0;
+            if ((state == kRestState) != rest) {
+                gain = kImpossible;
+            } else if (state != kRestState && !scorer.Empty()) {
+                const std::optional<float> score = scorer.Score(ChordShapes()[state]);
+                gain = score ? *score * length : kImpossible;
+            }
+            const float stay = k == 0 ? kImpossible : best[state];
+            const bool fromOther = mayChange && move > stay;
+            next[state] = (fromOther ? move : stay) + gain;
+            changed[k * kStates + state] = fromOther;
+            if (next[state] > kImpossible && (!bestState || next[state] > next[*bestState])) {
+                bestState = state;
+            }
+        }
+        leader[k] = bestState.value_or(kRestState);
+        best.swap(next);
+    }
+    std::vector<std::size_t> path(count, kRestState);
+    if (count == 0) return path;
+    std::size_t state = leader[count - 1];
+    for (std::size_t k = count; k-- > 0;) {
+        path[k] = state;
+        if (changed[k * kStates + state] && k > 0) state = leader[k - 1];
+    }
+    return path;
+}
+
+}  // namespace
+
+std::vector<ChordSpan> AnalyseHarmony(std::vector<HeardNote> notes) {
+    std::stable_sort(notes.begin(), notes.end(),
+                     [](const HeardNote& a, const HeardNote& b) { return a.start < b.start; });
+    std::erase_if(notes, [](const HeardNote& note) { return note.end <= note.start; });
+    if (notes.empty()) return {};
+    const std::vector<bool> melody = MelodyNotes(notes);
+    std::vector<std::size_t> firstStretch;
+    std::vector<Stretch> stretches = Strikes(notes, melody, firstStretch);
+    Listen(notes, melody, firstStretch, stretches);
+    // A melody before the accompaniment comes in, or after it stops, has no chords.
+    const auto accompanied = [](const Stretch& stretch) { return stretch.bassRinging >= 0; };
+    const auto first = std::find_if(stretches.begin(), stretches.end(), accompanied);
+    if (first == stretches.end()) return {};
+    stretches.erase(std::find_if(stretches.rbegin(), stretches.rend(), accompanied).base(),
+                    stretches.end());
+    stretches.erase(stretches.begin(), first);
+    std::uint32_t accompanimentEnd = 0;
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        if (!melody[i]) accompanimentEnd = std::max(accompanimentEnd, notes[i].end);
+    }
+    stretches.back().end = std::min(stretches.back().end, accompanimentEnd);
+    const std::vector<std::size_t> path = BestChords(stretches);
+
+    std::vector<ChordSpan> spans;
+    for (std::size_t k = 0; k < stretches.size();) {
+        std::size_t end = k;
+        Stretch sum;
+        while (end < stretches.size() && path[end] == path[k]) {
+            for (std::size_t pc = 0; pc < 12; ++pc) {
+                sum.accompaniment[pc] += stretches[end].accompaniment[pc];
+                sum.melody[pc] += stretches[end].melody[pc];
+            }
+            sum.keys |= stretches[end].keys;
+            ++end;
+        }
+        sum.bassHeld = stretches[k].Bass();
+        ChordSpan span;
+        span.start = stretches[k].start;
+        span.end = stretches[end - 1].end;
+        span.keys = sum.keys;
+        if (path[k] != kRestState) {
+            ChordLabel chord = LabelOf(path[k]);
+            chord.bass = sum.bassHeld >= 0 ? sum.bassHeld % 12 : chord.root;
+            span.chord = chord;
+            span.approximated = !ChordScorer(sum).Fits(ChordShapes()[path[k]]);
+        }
+        spans.push_back(span);
+        k = end;
+    }
+    return spans;
+}

@@ -1,0 +1,389 @@
+#include "midiimport/MidiImport.h"
+
+#include <algorithm>
+#include <bitset>
+#include <set>
+#include <sstream>
+
+#include "cmdfile/Grid.h"
+#include "cmdfile/Parse.h"
+#include "midiimport/ChordImport.h"
+#include "midiimport/HeardNotes.h"
+#include "midiimport/ImportReport.h"
+#include "midiimport/MidiReader.h"
+#include "midiimport/SmfTracks.h"
+#include "util/TextUtil.h"
+
+namespace {
+
+constexpr std::uint8_t kDrumChannel = 9;  // channel 10 as players count
+constexpr int kBarsPerBlock = 4;
+
+ImportOutcome Failed(Status code, std::string text) {
+    ImportOutcome outcome;
+    outcome.code = code;
+    outcome.failure = std::move(text);
+    return outcome;
+}
+
+bool Chosen(const std::vector<int>& chosen, int number) {
+    return chosen.empty() || std::find(chosen.begin(), chosen.end(), number) != chosen.end();
+}
+
+// The notes the options ask for, minus the drums, and what was left out.
+struct Selection {
+    std::vector<std::size_t> tracks;  // indexes of the chosen tracks
+    std::set<int> tracksWithNotes;
+    std::set<int> channelsWithNotes;
+    LeftOut leftOut;
+};
+
+bool Keeps(const SmfNote& note, const ImportOptions& options) {
+    return note.channel != kDrumChannel && Chosen(options.channels, note.channel + 1);
+}
+
+Selection Select(const SmfFile& smf, const ImportOptions& options) {
+    Selection selection;
+    selection.leftOut.messages = smf.skipped;
+    for (std::size_t t = 0; t < smf.tracks.size(); ++t) {
+        const bool trackChosen = Chosen(options.tracks, static_cast<int>(t) + 1);
+        if (trackChosen) selection.tracks.push_back(t);
+        for (const SmfNote& note : smf.tracks[t].notes) {
+            if (!note.start) continue;
+            if (note.channel == kDrumChannel) {
+                ++selection.leftOut.drumNotes;
+            } else if (!trackChosen || !Keeps(note, options)) {
+                ++selection.leftOut.notesNotChosen;
+            } else {
+                selection.tracksWithNotes.insert(static_cast<int>(t));
+                selection.channelsWithNotes.insert(note.channel);
+            }
+        }
+    }
+    return selection;
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\n";
+    return text;
+}
+
+// The chord import as it always was, for one part whose groups all have names; nothing
+// when a group has none.
+std::optional<ImportOutcome> ImportNoteGroups(const SmfFile& smf, const Selection& selection,
+                                              const ImportOptions& options) {
+    std::vector<HeardNote> notes;
+    if (smf.format == 0) {
+        // Keys as written, the way this import always read its own files.
+        std::vector<SmfNote> messages;
+        for (std::size_t t : selection.tracks) {
+            for (const SmfNote& note : smf.tracks[t].notes) {
+                if (Keeps(note, options)) messages.push_back(note);
+            }
+        }
+        notes = PairInFileOrder(messages, 0);
+    } else if (!selection.tracksWithNotes.empty()) {
+        const auto track = static_cast<std::size_t>(*selection.tracksWithNotes.begin());
+        for (const HeardNote& note : HearTrack(smf.tracks[track], 0)) {
+            if (note.channel != kDrumChannel && Chosen(options.channels, note.channel + 1)) {
+                notes.push_back(note);
+            }
+        }
+    }
+    const std::vector<ChordGroup> groups = GroupStrikes(notes);
+    std::optional<ImportOutcome> outcome;
+    if (groups.empty()) {
+        outcome = Failed(kStatusNoMidiChords, "No chords found in MIDI file.");
+    } else if (!FitsImportLength(groups)) {
+        outcome = Failed(kStatusMidiTooLong, std::string(kMidiTooLongText));
+    } else {
+        std::vector<std::string> names;
+        names.reserve(groups.size());
+        for (const ChordGroup& group : groups) {
+            std::optional<std::string> name = NameChord(group.notes);
+            if (!name) return std::nullopt;
+            names.push_back(std::move(*name));
+        }
+        outcome.emplace();
+        AppendMusicData(groups, names, outcome->music);
+        for (std::size_t i = 0; i < groups.size(); ++i) {
+            outcome->chords.push_back(
+                {static_cast<std::uint32_t>(groups[i].startColumn * kTicksPerColumn), names[i]});
+        }
+    }
+    // A format 0 file reports its other messages one by one on the console, as it
+    // always has; a format 1 file counts them.
+    LeftOut leftOut = selection.leftOut;
+    if (smf.format == 0) {
+        std::ostringstream console;
+        for (const SmfTrack& track : smf.tracks) {
+            for (const std::uint8_t status : track.otherChannelStatuses) {
+                console << "Unrecognised Event Type: " << std::bitset<8>(status) << "\n";
+            }
+        }
+        outcome->console = console.str();
+        leftOut.messages = {};
+    } else {
+        leftOut.sustainPedalUsed = smf.sustainPedalMessages > 0;
+    }
+    outcome->diagnostics = Joined(LeftOutLines(leftOut));
+    return outcome;
+}
+
+ImportOutcome ImportByAnalysis(const SmfFile& smf, const Selection& selection,
+                               const ImportOptions& options) {
+    std::vector<HeardNote> notes;
+    for (std::size_t t : selection.tracks) {
+        for (const HeardNote& note : HearTrack(smf.tracks[t], static_cast<std::uint16_t>(t))) {
+            if (note.channel != kDrumChannel && Chosen(options.channels, note.channel + 1)) {
+                notes.push_back(note);
+            }
+        }
+    }
+    const std::vector<ChordSpan> spans = AnalyseHarmony(std::move(notes));
+    if (spans.empty()) return Failed(kStatusNoMidiChords, "No chords found in MIDI file.");
+    constexpr std::int64_t kMaxColumns = std::int64_t{kMaxImportBars} * kColumnsPerBar;
+    if (ColumnOfTick(spans.back().end) > kMaxColumns) {
+        return Failed(kStatusMidiTooLong, std::string(kMidiTooLongText));
+    }
+
+    ImportOutcome outcome;
+    outcome.music = LayOutBars(spans);
+    for (const ChordSpan& span : spans) {
+        if (span.chord) outcome.chords.push_back({span.start, ChordName(*span.chord)});
+    }
+    for (const SmfTrack& track : smf.tracks) {
+        outcome.trackName = SafeTrackName(track.name);
+        if (!outcome.trackName.empty()) break;
+    }
+    LeftOut leftOut = selection.leftOut;
+    leftOut.sustainPedalUsed = smf.sustainPedalMessages > 0;
+    std::vector<std::string> report = LeftOutLines(leftOut);
+    if (const std::optional<Meter> meter = smf.tempo.FirstMeterOtherThanFourFour()) {
+        report.push_back("The file is in " + std::to_string(meter->numerator) + "/" +
+                         std::to_string(meter->denominator) +
+                         ": its music is written in bars of 4/4.");
+    }
+    const std::vector<std::string> approximations = ApproximationLines(spans, options.verbose);
+    report.insert(report.end(), approximations.begin(), approximations.end());
+    outcome.diagnostics = Joined(report);
+    return outcome;
+}
+
+// A strike of the laid-out music, on columns from the start of the piece.
+struct Strike {
+    std::int64_t start = 0;
+    std::int64_t end = 0;
+    std::string name;
+};
+
+std::vector<Strike> StrikesOf(const std::vector<ChordSpan>& spans) {
+    std::vector<Strike> strikes;
+    // The strike before ends where the next span starts; one left without a column is
+    // dropped, its span too short to write.
+    const auto endLastAt = [&strikes](std::int64_t column) {
+        if (strikes.empty() || strikes.back().end <= column) return;
+        strikes.back().end = column;
+        if (strikes.back().end <= strikes.back().start) strikes.pop_back();
+    };
+    for (const ChordSpan& span : spans) {
+        const std::int64_t start = ColumnOfTick(span.start);
+        const std::int64_t end = std::max<std::int64_t>(ColumnOfTick(span.end), start + 1);
+        endLastAt(start);
+        if (!span.chord) continue;
+        std::string name = ChordName(*span.chord);
+        if (!strikes.empty() && strikes.back().name == name && strikes.back().end == start) {
+            strikes.back().end = end;
+        } else {
+            strikes.push_back({start, end, std::move(name)});
+        }
+    }
+    return strikes;
+}
+
+std::string BarsComment(int firstBar, int lastBar) {
+    return firstBar == lastBar
+               ? "# bar " + std::to_string(firstBar)
+               : "# bars " + std::to_string(firstBar) + "-" + std::to_string(lastBar);
+}
+
+bool IsUtf8(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        const std::size_t length = byte < 0x80           ? 1
+                                   : (byte >> 5) == 0x6  ? 2
+                                   : (byte >> 4) == 0xE  ? 3
+                                   : (byte >> 3) == 0x1E ? 4
+                                                         : 0;
+        if (length == 0 || i + length > text.size()) return false;
+        for (std::size_t k = 1; k < length; ++k) {
+            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+        }
+        i += length;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::vector<std::string> LayOutBars(const std::vector<ChordSpan>& spans) {
+    const std::vector<Strike> strikes = StrikesOf(spans);
+    std::vector<std::string> lines;
+    if (strikes.empty()) return lines;
+    const std::int64_t lastColumn = strikes.back().end;
+    const auto bars = static_cast<int>((lastColumn + kColumnsPerBar - 1) / kColumnsPerBar);
+    std::size_t next = 0;  // the first strike not yet written
+    for (int firstBar = 1; firstBar <= bars; firstBar += kBarsPerBlock) {
+        const int lastBar = std::min(bars, firstBar + kBarsPerBlock - 1);
+        const std::int64_t from = std::int64_t{firstBar - 1} * kColumnsPerBar;
+        const std::int64_t to = std::int64_t{lastBar} * kColumnsPerBar;
+        std::string notes(static_cast<std::size_t>(to - from), ' ');
+        std::string chords;
+        const auto write = [&](const Strike& strike, std::int64_t at) {
+            const std::int64_t until = std::min(strike.end, to);
+            notes[static_cast<std::size_t>(at - from)] = '+';
+            for (std::int64_t column = at + 1; column < until; ++column) {
+                notes[static_cast<std::size_t>(column - from)] = '#';
+            }
+            if (!chords.empty()) chords += ", ";
+            chords += strike.name;
+        };
+        // A chord sounding into the block is struck again at its start.
+        if (next > 0 && strikes[next - 1].end > from) write(strikes[next - 1], from);
+        for (; next < strikes.size() && strikes[next].start < to; ++next) {
+            write(strikes[next], strikes[next].start);
+        }
+        if (chords.empty()) {
+            lines.push_back(BarsComment(firstBar, lastBar) + ": silent");
+            continue;
+        }
+        lines.push_back(BarsComment(firstBar, lastBar));
+        std::string ruler;
+        for (int bar = firstBar; bar <= lastBar; ++bar) ruler += kRuler;
+        lines.push_back(std::move(ruler));
+        lines.push_back(std::move(notes));
+        lines.push_back(std::move(chords));
+    }
+    return lines;
+}
+
+std::string SafeTrackName(std::string_view name) {
+    std::string text;
+    if (IsUtf8(name)) {
+        text = std::string(name);
+    } else {
+        for (const char c : name) {
+            const auto byte = static_cast<unsigned char>(c);
+            if (byte < 0x80) {
+                text += c;
+            } else {
+                text += static_cast<char>(0xC0 | (byte >> 6));
+                text += static_cast<char>(0x80 | (byte & 0x3F));
+            }
+        }
+    }
+    std::string safe;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        // "=" would end the value; "(#" and "#)" open and close comment blocks.
+        if (byte < 0x20 || byte == 0x7F || c == '=') {
+            if (!safe.empty() && safe.back() != ' ') safe += ' ';
+            continue;
+        }
+        if (c == '#' && !safe.empty() && safe.back() == '(') continue;
+        if (c == ')' && !safe.empty() && safe.back() == '#') safe.pop_back();
+        if (c == ' ' && (safe.empty() || safe.back() == ' ')) continue;
+        safe += c;
+    }
+    while (!safe.empty() && safe.back() == ' ') safe.pop_back();
+    return safe;
+}
+
+std::string ReadImportOptions(const std::vector<std::string>& args, ImportOptions& options) {
+    struct ListOption {
+        std::string_view name;
+        int most;
+        std::vector<int> ImportOptions::*numbers;
+        std::string_view form;
+    };
+    static const ListOption kLists[] = {
+        {"--tracks", 65535, &ImportOptions::tracks,
+         "track numbers from 1, separated by commas, e.g. --tracks 2,3"},
+        {"--channels", 16, &ImportOptions::channels,
+         "MIDI channels from 1 to 16, separated by commas, e.g. --channels 1,2"},
+    };
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--analyse" || arg == "--analyze") options.analyse = true;
+        if (arg == "--verbose") options.verbose = true;
+        for (const ListOption& list : kLists) {
+            std::string value;
+            if (arg == list.name) {
+                if (i + 1 >= args.size()) {
+                    return std::string(list.name) + " needs " + std::string(list.form) + ".";
+                }
+                value = args[++i];
+            } else if (arg.starts_with(std::string(list.name) + "=")) {
+                value = arg.substr(list.name.size() + 1);
+            } else {
+                continue;
+            }
+            std::vector<int>& numbers = options.*list.numbers;
+            numbers.clear();
+            const std::vector<std::string> items = SplitAny(value, ",");
+            for (const std::string& item : items) {
+                int number = 0;
+                if (!ParseInt(item, 1, list.most, number)) break;
+                numbers.push_back(number);
+            }
+            if (numbers.empty() || numbers.size() != items.size()) {
+                return "Invalid " + std::string(list.name) + " list \"" + value + "\": give " +
+                       std::string(list.form) + ".";
+            }
+        }
+    }
+    return "";
+}
+
+ImportOutcome ImportMidi(std::span<const std::uint8_t> file, const ImportOptions& options) {
+    const std::optional<SmfFile> smf = ReadSmf(file);
+    if (!smf) return Failed(kStatusInvalidMidiFile, std::string(kInvalidMidiFileText));
+    if (smf->format == 2) return Failed(kStatusInvalidMidiFile, std::string(kFormat2Text));
+    for (const int track : options.tracks) {
+        if (track < 1 || static_cast<std::size_t>(track) > smf->tracks.size()) {
+            return Failed(kStatusNoMidiChords,
+                          "No track " + std::to_string(track) + " in this MIDI file: it has " +
+                              std::to_string(smf->tracks.size()) +
+                              (smf->tracks.size() == 1 ? " track." : " tracks."));
+        }
+    }
+    const Selection selection = Select(*smf, options);
+    const bool onePart =
+        selection.tracksWithNotes.size() <= 1 && selection.channelsWithNotes.size() <= 1;
+    if (!options.analyse && onePart) {
+        if (std::optional<ImportOutcome> outcome = ImportNoteGroups(*smf, selection, options)) {
+            return *outcome;
+        }
+    }
+    return ImportByAnalysis(*smf, selection, options);
+}
+
+std::vector<std::string> PlaceImportedMusic(const ImportOutcome& outcome,
+                                            std::optional<std::vector<std::string>> existing,
+                                            Random& random) {
+    std::vector<std::string> lines;
+    if (existing) {
+        lines = std::move(*existing);
+        // Only where the music data begins matters: a file the parser refuses before its
+        // first ruler line is kept whole, and the music is appended to it.
+        const int firstMusicLine = FindFirstMusicLine(lines, random);
+        if (firstMusicLine > 0) {
+            lines.resize(std::min(lines.size(), static_cast<std::size_t>(firstMusicLine - 1)));
+        }
+    } else if (!outcome.trackName.empty()) {
+        lines = {"+TrackName=" + outcome.trackName, ""};
+    }
+    lines.insert(lines.end(), outcome.music.begin(), outcome.music.end());
+    return lines;
+}

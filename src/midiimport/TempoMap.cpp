@@ -1,0 +1,63 @@
+#include "midiimport/TempoMap.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr double kTicksPerQuarter = 96.0;
+constexpr std::uint32_t kDefaultMicrosecondsPerQuarter = 500000;
+
+// Sorts by tick and keeps, of changes at one tick, the one given last.
+template <typename Change>
+void OrderKeepingLast(std::vector<Change>& changes) {
+    std::stable_sort(changes.begin(), changes.end(),
+                     [](const Change& a, const Change& b) { return a.tick < b.tick; });
+    std::vector<Change> kept;
+    kept.reserve(changes.size());
+    for (const Change& change : changes) {
+        if (!kept.empty() && kept.back().tick == change.tick) {
+            kept.back() = change;
+        } else {
+            kept.push_back(change);
+        }
+    }
+    changes = std::move(kept);
+}
+
+}  // namespace
+
+void TempoMap::AddTempo(std::uint32_t tick, std::uint32_t microsecondsPerQuarter) {
+    if (microsecondsPerQuarter == 0) return;
+    tempos_.push_back({tick, microsecondsPerQuarter});
+}
+
+void TempoMap::AddMeter(std::uint32_t tick, int numerator, int denominatorPower) {
+    // A denominator beyond a 1/64 note or a zero numerator is no metre a player reads.
+    if (numerator <= 0 || denominatorPower < 0 || denominatorPower > 6) return;
+    meters_.push_back({tick, {numerator, 1 << denominatorPower}});
+}
+
+void TempoMap::Finish() {
+    OrderKeepingLast(tempos_);
+    OrderKeepingLast(meters_);
+}
+
+double TempoMap::SecondsAt(std::uint32_t tick) const {
+    double seconds = 0;
+    std::uint32_t from = 0;
+    std::uint32_t microseconds = kDefaultMicrosecondsPerQuarter;
+    for (const TempoChange& change : tempos_) {
+        if (change.tick >= tick) break;
+        seconds += (change.tick - from) / kTicksPerQuarter * microseconds / 1e6;
+        from = change.tick;
+        microseconds = change.microsecondsPerQuarter;
+    }
+    return seconds + (tick - from) / kTicksPerQuarter * microseconds / 1e6;
+}
+
+std::optional<Meter> TempoMap::FirstMeterOtherThanFourFour() const {
+    for (const MeterChange& change : meters_) {
+        if (change.meter != Meter{}) return change.meter;
+    }
+    return std::nullopt;
+}

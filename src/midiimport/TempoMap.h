@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+// The tempo and metre changes of a MIDI file, shared by all its tracks. Times are at the
+// import's 96 ticks per quarter note. Command files count bars of 4/4 only, so the metre
+// is read to tell the user when the file counts differently.
+
+struct Meter {
+    int numerator = 4;
+    int denominator = 4;
+
+    bool operator==(const Meter&) const = default;
+};
+
+class TempoMap {
+public:
+    // Microseconds per quarter note from `tick` on; 0 is ignored.
+    void AddTempo(std::uint32_t tick, std::uint32_t microsecondsPerQuarter);
+    // `denominatorPower` is the file's exponent of two (2 for a quarter note).
+    void AddMeter(std::uint32_t tick, int numerator, int denominatorPower);
+    // Orders the changes by time; changes at one time keep the last one given.
+    void Finish();
+
+    // Seconds from the start to `tick`; 120 beats a minute until the first tempo.
+    double SecondsAt(std::uint32_t tick) const;
+    // The first metre that is not 4/4, if the file has one.
+    std::optional<Meter> FirstMeterOtherThanFourFour() const;
+
+private:
+    struct TempoChange {
+        std::uint32_t tick = 0;
+        std::uint32_t microsecondsPerQuarter = 500000;
+    };
+    struct MeterChange {
+        std::uint32_t tick = 0;
+        Meter meter;
+    };
+    std::vector<TempoChange> tempos_;
+    std::vector<MeterChange> meters_;
+};

@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "cmdfile/Grid.h"
+#include "harmony/ChordVocabulary.h"
+#include "midiimport/ChordTemplates.h"
+#include "midiimport/HarmonyAnalysis.h"
+
+namespace {
+
+struct Heard {
+    std::uint32_t start = 0;
+    std::uint32_t end = 0;
+    std::uint8_t key = 0;
+    std::uint16_t part = 0;  // a track of its own
+};
+
+std::vector<HeardNote> Notes(const std::vector<Heard>& heard) {
+    std::vector<HeardNote> notes;
+    for (const Heard& h : heard) notes.push_back({h.start, h.end, h.end, h.key, 80, 0, h.part});
+    return notes;
+}
+
+std::vector<Heard> Chord(std::uint32_t start, std::uint32_t end, std::vector<std::uint8_t> keys,
+                         std::uint16_t part = 0) {
+    std::vector<Heard> notes;
+    for (const std::uint8_t key : keys) notes.push_back({start, end, key, part});
+    return notes;
+}
+
+std::vector<Heard> Join(std::initializer_list<std::vector<Heard>> parts) {
+    std::vector<Heard> all;
+    for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+    return all;
+}
+
+// "C@0-384" per span, "rest@..." for a rest.
+std::string Describe(const std::vector<ChordSpan>& spans) {
+    std::string text;
+    for (const ChordSpan& span : spans) {
+        if (!text.empty()) text += " ";
+        text += (span.chord ? ChordName(*span.chord) : "rest") + "@" + std::to_string(span.start) +
+                "-" + std::to_string(span.end);
+    }
+    return text;
+}
+
+}  // namespace
+
+TEST(ChordTemplates, EveryNameIsOneTheCommandFileReads) {
+    for (int templ = 0; templ < kChordTemplateCount; ++templ) {
+        for (int root = 0; root < 12; ++root) {
+            const ChordLabel chord{root, templ, (root + 4) % 12};
+            const std::string name = ChordName(chord);
+            const std::optional<ParsedChord> parsed = ParseChordName(name, "3");
+            ASSERT_TRUE(parsed.has_value()) << name;
+            EXPECT_EQ(parsed->rootNote % 12, root) << name;
+            auto tones = static_cast<ToneSet>(1u << root);
+            for (const int interval : parsed->Intervals()) {
+                tones = static_cast<ToneSet>(tones | (1u << ((root + interval) % 12)));
+            }
+            EXPECT_EQ(tones, PitchClassesOf(chord)) << name;
+        }
+    }
+}
+
+TEST(AnalyseHarmony, FindsTheChordsOfEveryTexture) {
+    const struct {
+        const char* what;
+        std::vector<Heard> notes;
+        std::string chords;
+    } cases[] = {
+        {"a triad", Chord(0, 384, {60, 64, 67}), "C@0-384"},
+        {"changes where the notes change, not on a grid",
+         Join({Chord(101, 485, {57, 60, 64}), Chord(485, 869, {53, 57, 60})}),
+         "Am@101-485 F@485-869"},
+        {"root and fifth alone", Chord(0, 384, {48, 55, 60}), "C5@0-384"},
+        {"root and fifth under a melody with the third",
+         Join({Chord(0, 384, {48, 55}), Chord(0, 384, {76}, 1)}), "C@0-384"},
+        {"a melody of passing tones over the chord",
+         Join({Chord(0, 384, {48, 60, 64, 67}), Chord(0, 96, {74}, 1), Chord(96, 192, {77}, 1),
+               Chord(192, 288, {81}, 1), Chord(288, 384, {83}, 1)}),
+         "C@0-384"},
+        {"a sustained ninth in the melody stays out of the name",
+         Join({Chord(0, 768, {48, 55, 64}), Chord(0, 768, {74}, 1)}), "C@0-768"},
+        {"a new bass note under held chord tones",
+         Join({Chord(0, 768, {60, 64}), Chord(0, 384, {48}, 1), Chord(384, 768, {45}, 1)}),
+         "C@0-384 Am@384-768"},
+        {"a silence of a beat or more is a rest",
+         Join({Chord(0, 192, {60, 64, 67}), Chord(384, 768, {53, 57, 60})}),
+         "C@0-192 rest@192-384 F@384-768"},
+        {"shorter silence is articulation",
+         Join({Chord(0, 300, {60, 64, 67}), Chord(384, 768, {53, 57, 60})}), "C@0-384 F@384-768"},
+        {"legato chords stay apart",
+         Join({Chord(0, 420, {48, 60, 64, 67}), Chord(384, 768, {53, 57, 60, 65})}),
+         "C@0-384 F@384-768"},
+        {"sevenths are named", Chord(0, 384, {43, 59, 62, 65}), "G7@0-384"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Describe(AnalyseHarmony(Notes(c.notes))), c.chords) << c.what;
+    }
+}
+
+TEST(AnalyseHarmony, KeepsEveryKeyOfASpanForTheReport) {
+    const std::vector<ChordSpan> spans = AnalyseHarmony(Notes(Chord(0, 384, {48, 60, 61, 64, 67})));
+    ASSERT_EQ(spans.size(), 1u);
+    EXPECT_TRUE(spans[0].approximated);
+    EXPECT_EQ(spans[0].keys.count(), 5u);
+    EXPECT_TRUE(spans[0].keys[61]);
+    EXPECT_TRUE(AnalyseHarmony({}).empty());
+}
