@@ -16,6 +16,9 @@ namespace {
 // may stand between the lines of a block.
 enum class Expectation { Free, AfterRuler, AfterNotes, AfterChords };
 
+// The longest +TrackName accepted; its message names the same number.
+constexpr std::size_t kMaxTrackNameBytes = 65536;
+
 bool IsPowerOfTwo(int value) {
     return value > 0 && (value & (value - 1)) == 0;
 }
@@ -137,6 +140,12 @@ Status Parser::ReadParameterLine(const std::string& line, const std::string& com
         value = written.size() >= 2
                     ? NormaliseSpaces(written[1], kStripLeading | kStripTrailing | kCollapse)
                     : std::string();
+        // The MIDI file stores the name's length in 28 bits; a name no musician would
+        // type is refused long before that, while the text is still cheap to hold.
+        if (value.size() > kMaxTrackNameBytes) {
+            return run_.FailAtLine(kStatusTrackNameTooLong, n,
+                                   "Invalid +TrackName value (at most 65536 characters).");
+        }
     }
 
     int& givenAt = run_.file.parameterLines[static_cast<std::size_t>(*number)];

@@ -73,3 +73,4 @@ inline constexpr Status kStatusNoMusicData = 71;
 inline constexpr Status kStatusWriteFailed = 72;
 inline constexpr Status kStatusNoMidiChords = 73;
 inline constexpr Status kStatusMidiTooLong = 74;
+inline constexpr Status kStatusTrackNameTooLong = 75;

@@ -84,6 +84,8 @@ TEST(Parse, RefusesParameterLineEdgeCases) {
          "Invalid +AutoRhythmGapLenBias parameter."},
         {"register text that no chord can carry", WithMusic({"+OctaveRegister=03"}), 25,
          "Line 4: Invalid/blank chord name: C"},
+        {"track name over 64 KB", WithMusic({"", "+TrackName = " + std::string(65537, 'n')}), 75,
+         "Line 2: Invalid +TrackName value (at most 65536 characters)."},
     };
     for (const RefusedCase& c : cases) ExpectRefused(c);
 }
@@ -328,6 +330,8 @@ TEST(Parse, KeepsTextValuesInTheirStoredForm) {
         {"+TrackName =   My   Song  ", [](const ParsedFile& f) { return f.params.TrackName; },
          "My Song"},
         {"+TrackName = a = b", [](const ParsedFile& f) { return f.params.TrackName; }, "a"},
+        {"+TrackName=" + std::string(65536, 'n'),
+         [](const ParsedFile& f) { return f.params.TrackName; }, std::string(65536, 'n')},
         {"+AutoRhythmNoteLenBias=0,0,4,8,4,0",
          [](const ParsedFile& f) { return f.params.AutoRhythmNoteLenBias; }, "0, 0, 4, 8, 4, 1"},
         {"+AutoRhythmGapLenBias=1,2,3,4,5,6,",

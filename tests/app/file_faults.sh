@@ -1,0 +1,469 @@
+#!/usr/bin/env bash
+# Drives the program over hostile files and faults: a full disk, a read-only folder,
+# signals while writing, racing runs, folders and endless devices as input, FIFOs,
+# devices, links and hard links as output, files of other users.
+#
+#   file_faults.sh path/to/vorlax source-dir [check ...]
+#
+# Each check prints PASS, FAIL, SKIP (cannot run here: not root, no mount namespaces,
+# no strace) or PENDING. Exit 0 when nothing failed, 1 otherwise, 77 when no check
+# could run.
+set -u
+
+VORLAX=$(realpath "$1")
+SOURCE=$(realpath "$2")
+shift 2
+[ -x "$VORLAX" ] || { echo "no program at $VORLAX"; exit 77; }
+
+# Checks whose behaviour is not wired into the commands yet. While a check is listed
+# here its failure prints PENDING and does not fail the run; once it passes it prints
+# "PASS (listed as pending)" so that it can be taken off this list.
+PENDING=" same-file device-output fifo-output symlink-output dangling-link-output
+  symlink-rewrite permissions mode-owner-links long-output-name folder-input
+  endless-input huge-input signal-cleanup signal-between-writes lost-history
+  lost-parameter parameter-against-render editor-save read-only-history
+  melody-files line-ends "
+
+export VORLAX SOURCE
+WORK=$(mktemp -d /tmp/vorlax-faults.XXXXXX)
+chmod 755 "$WORK"
+trap 'rm -rf "$WORK"' EXIT
+
+# ---- helpers (exported: the mount checks run them in a private mount namespace) ----
+
+# N blocks of eight bars: a render of a few megabytes for N = 20000.
+big_song() {
+    echo "+Velocity=90"
+    echo
+    local i
+    for ((i = 0; i < $1; ++i)); do
+        echo '$ . . . | . . . | . . . | . . . $ . . . | . . . | . . . | . . . '
+        echo '+#######+#######+#######+#######+#######+#######+###############'
+        echo 'Am, F, C, G, Am, F, E'
+        echo
+    done
+}
+
+# True when the folder holds no temporary file of a write, finished or not.
+no_temporaries() {
+    local left
+    left=$(find "${1:-.}" -maxdepth 1 \( -name '.vorlax-*' -o -name '*.tmp*' \) | head -3)
+    [ -z "$left" ] || { echo "temporary files left: $left"; return 1; }
+}
+
+# Runs the program, keeping its output in $out and its exit code in $rc.
+run() {
+    out=$("$VORLAX" "$@" 2>&1 </dev/null)
+    rc=$?
+}
+
+expect() {  # expect CODE TEXT: the last run ended with CODE and printed TEXT
+    [ "$rc" = "$1" ] || { echo "exit $rc, expected $1; output: $out"; return 1; }
+    [ -z "${2:-}" ] || grep -qF -- "$2" <<<"$out" || { echo "missing '$2' in: $out"; return 1; }
+}
+
+same_content() {
+    cmp -s "$1" "$2" || { echo "$1 differs from $2"; return 1; }
+}
+
+history_lines() { grep -c '^#?' "$1"; }
+
+# Runs a script in a private mount namespace, inside ./mnt made a tmpfs of the given
+# options ("$1"); the check's own folder stays reachable as "..". 77 when mounts are
+# not allowed here.
+on_private_tmpfs() {
+    unshare -m --propagation private true 2>/dev/null || return 77
+    mkdir -p mnt
+    unshare -m --propagation private bash -c '
+        mount -t tmpfs -o "$0" vorlax-faults mnt || exit 77
+        cd mnt && eval "$1"' "$1" "$2"
+}
+
+# The same inside ./mnt as it is, bound read-only.
+on_read_only_bind() {
+    unshare -m --propagation private true 2>/dev/null || return 77
+    unshare -m --propagation private bash -c '
+        mount --bind mnt mnt && mount -o remount,ro,bind mnt mnt || exit 77
+        cd mnt && eval "$0"' "$1"
+}
+
+export -f big_song no_temporaries run expect same_content history_lines
+
+# ---- checks -------------------------------------------------------------------------
+
+check_disk_full() {
+    big_song 20000 >big.txt
+    on_private_tmpfs size=64k '
+        cp "$SOURCE/examples/plain.txt" s.txt && echo old >out.mid || exit 1
+        run ../big.txt out.mid -o
+        expect 1 "Unable to write output file: out.mid" || exit 1
+        [ "$(cat out.mid)" = old ] || { echo "out.mid changed"; exit 1; }
+        run ../big.txt new.mid
+        expect 1 "Unable to write output file: new.mid" || exit 1
+        [ ! -e new.mid ] || { echo "new.mid left"; exit 1; }
+        cp s.txt before.txt
+        head -c 100000 /dev/zero >filler 2>/dev/null
+        run -p "+Velocity = 111" s.txt
+        expect 1 "Unable to write output file: s.txt" || exit 1
+        same_content s.txt before.txt && no_temporaries .'
+}
+
+check_read_only() {
+    mkdir mnt && cp "$SOURCE/examples/plain.txt" mnt/s.txt && echo old >mnt/out.mid
+    cp mnt/s.txt before.txt
+    on_read_only_bind '
+        run s.txt out.mid -o
+        expect 1 "Unable to write output file: out.mid" || exit 1
+        run s.txt new.mid
+        expect 1 "Unable to write output file: new.mid" || exit 1
+        run -p "+Velocity = 111" s.txt
+        expect 1 "Unable to write output file: s.txt" || exit 1
+        [ "$(cat out.mid)" = old ] && same_content s.txt ../before.txt && [ ! -e new.mid ]'
+}
+
+# "?" chords in a read-only folder: refused before anything is written, also the MIDI
+# file, which could be written elsewhere.
+check_read_only_history() {
+    mkdir mnt && cp "$SOURCE/examples/random_chords.txt" mnt/q.txt && cp mnt/q.txt before.txt
+    on_read_only_bind '
+        run q.txt ../out.mid
+        expect 1 "Unable to write output file: q.txt" || exit 1
+        [ ! -e ../out.mid ] || { echo "the MIDI file was written"; exit 1; }
+        same_content q.txt ../before.txt'
+}
+
+# The same file under another spelling, a link or a hard link is refused as today's
+# plain same-name case is.
+check_same_file() {
+    cp "$SOURCE/examples/plain.txt" song.txt && cp song.txt before.txt
+    ln song.txt hard.txt && ln -s song.txt soft.txt
+    "$VORLAX" song.txt song.mid >/dev/null && ln song.mid hard.mid
+    local args
+    for args in "song.txt ./song.txt -o" "song.txt $PWD/song.txt -o" "song.txt hard.txt -o" \
+        "song.txt soft.txt -o" "-ar song.txt ./song.txt -o" "-ac song.txt hard.txt -o" \
+        "-m song.mid ./song.mid -o" "-m song.mid hard.mid -o"; do
+        # shellcheck disable=SC2086
+        run $args
+        expect 2 "Input and output filenames must not be the same." || { echo "[$args]"; return 1; }
+    done
+    same_content song.txt before.txt && same_content hard.mid song.mid
+}
+
+# An existing device is written to, not replaced, and needs no -o.
+check_device_output() {
+    cp "$SOURCE/examples/plain.txt" s.txt
+    mknod null c 1 3 2>/dev/null || return 77
+    run s.txt null
+    expect 0 || return 1
+    run s.txt null -o
+    expect 0 || return 1
+    [ -c null ] || { echo "the device was replaced"; return 1; }
+}
+
+check_fifo_output() {
+    cp "$SOURCE/examples/plain.txt" s.txt && "$VORLAX" s.txt expected.mid >/dev/null
+    mkfifo out.mid
+    cat out.mid >got.mid &
+    local reader=$!
+    out=$(timeout 20 "$VORLAX" s.txt out.mid 2>&1 </dev/null)
+    rc=$?
+    # Without a writer the reader would wait forever.
+    [ "$rc" = 0 ] || { exec 3>out.mid; exec 3>&-; }
+    wait "$reader"
+    expect 0 || return 1
+    [ -p out.mid ] || { echo "the FIFO was replaced"; return 1; }
+    same_content got.mid expected.mid
+}
+
+check_symlink_output() {
+    cp "$SOURCE/examples/plain.txt" s.txt && "$VORLAX" s.txt expected.mid >/dev/null
+    mkdir real && echo old >real/out.mid && chmod 640 real/out.mid
+    ln -s real/out.mid link.mid
+    run s.txt link.mid -o
+    expect 0 || return 1
+    [ -L link.mid ] || { echo "the link was replaced"; return 1; }
+    [ "$(stat -c %a real/out.mid)" = 640 ] || { echo "mode changed"; return 1; }
+    same_content real/out.mid expected.mid && no_temporaries . && no_temporaries real
+}
+
+check_dangling_link_output() {
+    cp "$SOURCE/examples/plain.txt" s.txt && "$VORLAX" s.txt expected.mid >/dev/null
+    mkdir real && ln -s real/new.mid link.mid
+    run s.txt link.mid
+    expect 1 "Output file already exists." || return 1
+    run s.txt link.mid -o
+    expect 0 || return 1
+    [ -L link.mid ] || { echo "the link was replaced"; return 1; }
+    same_content real/new.mid expected.mid
+}
+
+# -p and a "?" render rewrite the file a link points to, not the link.
+check_symlink_rewrite() {
+    mkdir real && cp "$SOURCE/examples/plain.txt" real/s.txt
+    cp "$SOURCE/examples/random_chords.txt" real/q.txt
+    ln -s real/s.txt link.txt && ln -s real/q.txt qlink.txt
+    run -p "+Velocity = 111" link.txt
+    expect 0 || return 1
+    run qlink.txt q.mid
+    expect 0 || return 1
+    [ -L link.txt ] && [ -L qlink.txt ] || { echo "a link was replaced"; return 1; }
+    grep -q "Velocity = 111" real/s.txt || { echo "velocity not written through"; return 1; }
+    [ "$(history_lines real/q.txt)" = 1 ] || { echo "history not written through"; return 1; }
+}
+
+# Another user's files: existence is not decided by reading, and what may not be
+# written is refused with the usual message.
+check_permissions() {
+    [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null || return 77
+    chmod 777 .
+    cp "$SOURCE/examples/plain.txt" s.txt && chmod 644 s.txt
+    echo "root's" >roots.mid && chmod 600 roots.mid
+    cp s.txt before.txt
+    local nobody="setpriv --reuid=65534 --regid=65534 --clear-groups"
+    out=$($nobody "$VORLAX" s.txt roots.mid 2>&1 </dev/null)
+    rc=$?
+    expect 1 "Output file already exists." || return 1
+    out=$($nobody "$VORLAX" s.txt roots.mid -o 2>&1 </dev/null)
+    rc=$?
+    expect 1 "Unable to write output file: roots.mid" || return 1
+    out=$($nobody "$VORLAX" -p "+Velocity = 111" s.txt 2>&1 </dev/null)
+    rc=$?
+    expect 1 "Unable to write output file: s.txt" || return 1
+    [ "$(cat roots.mid)" = "root's" ] && same_content s.txt before.txt && no_temporaries .
+}
+
+check_mode_owner_links() {
+    cp "$SOURCE/examples/plain.txt" s.txt && chmod 600 s.txt
+    cp s.txt owned.txt && chown 65534:65534 owned.txt 2>/dev/null
+    cp s.txt linked.txt && ln linked.txt other.txt
+    run -p "+Velocity = 111" s.txt && expect 0 || return 1
+    run -p "+Velocity = 111" owned.txt && expect 0 || return 1
+    run -p "+Velocity = 111" linked.txt && expect 0 || return 1
+    [ "$(stat -c %a s.txt)" = 600 ] || { echo "mode $(stat -c %a s.txt)"; return 1; }
+    [ "$(id -u)" != 0 ] || [ "$(stat -c %u:%g owned.txt)" = 65534:65534 ] ||
+        { echo "owner $(stat -c %u:%g owned.txt)"; return 1; }
+    [ "$(stat -c %h linked.txt)" = 2 ] || { echo "hard link split"; return 1; }
+    grep -q "Velocity = 111" other.txt || { echo "other name not rewritten"; return 1; }
+}
+
+check_long_output_name() {
+    cp "$SOURCE/examples/plain.txt" s.txt
+    local length name
+    for length in 241 248 255; do
+        name=$(printf 'n%.0s' $(seq 1 $((length - 4)))).mid
+        for _ in 1 2 3; do
+            run s.txt "$name" -o
+            expect 0 || { echo "name of $length bytes"; return 1; }
+        done
+    done
+    no_temporaries .
+}
+
+check_folder_input() {
+    mkdir folder
+    cp "$SOURCE/examples/plain.txt" s.txt && "$VORLAX" s.txt x.mid >/dev/null
+    local args
+    for args in "folder out.mid" "-m folder out.txt" "-p +Velocity=1 folder" \
+        "-ar folder out.txt" "-ac folder out.txt" "s.txt /proc/self/mem -o"; do
+        # shellcheck disable=SC2086
+        run $args
+        [ "$rc" != 134 ] || { echo "[$args] aborted"; return 1; }
+    done
+    for args in "folder out.mid" "-m folder out.txt" "-p +Velocity=1 folder" \
+        "-ar folder out.txt" "-ac folder out.txt"; do
+        # shellcheck disable=SC2086
+        run $args
+        expect 1 "Unable to open input file." || { echo "[$args]"; return 1; }
+    done
+    run -m x.mid folder -o
+    expect 1 "Unable to write output file: folder"
+}
+
+# True when the program starts at all under a memory limit (a build with address
+# sanitizing reserves far more address space than any limit allows).
+runs_within() {
+    (ulimit -v "$1" && "$VORLAX" -v >/dev/null 2>&1)
+}
+
+# Endless inputs end in a message, within a bounded time and memory.
+check_endless_input() {
+    runs_within 600000 || return 77
+    local input
+    for input in /dev/zero /proc/self/mem; do
+        out=$(ulimit -v 600000; timeout 60 "$VORLAX" "$input" out.mid 2>&1 </dev/null)
+        rc=$?
+        expect 1 "ERROR!" || { echo "$input"; return 1; }
+    done
+    [ ! -e out.mid ]
+}
+
+# A file over the input limit is refused before it is read: a third of its size in
+# memory is not enough to read it.
+check_huge_input() {
+    runs_within 100000 || return 77
+    truncate -s 300M huge.txt
+    out=$(ulimit -v 100000; timeout 60 "$VORLAX" huge.txt out.mid 2>&1 </dev/null)
+    rc=$?
+    expect 1 "ERROR!"
+}
+
+strace_works() {
+    command -v strace >/dev/null && strace -f -o /dev/null true 2>/dev/null
+}
+
+# A stop while the new file is being written leaves no temporary file and the old
+# file whole: the signal is injected right after the program's first write.
+check_signal_cleanup() {
+    strace_works || return 77
+    big_song 20000 >big.txt
+    local signal
+    for signal in INT TERM HUP; do
+        echo old >out.mid && echo old >old.ref
+        strace -f -o /dev/null -e trace=write,writev,pwrite64 \
+            -e inject=write,writev,pwrite64:signal=SIG$signal:when=1 \
+            "$VORLAX" big.txt out.mid -o >/dev/null 2>&1 </dev/null
+        cmp -s out.mid old.ref || { echo "SIG$signal: out.mid changed"; return 1; }
+        no_temporaries . || { echo "SIG$signal"; return 1; }
+    done
+}
+
+# A "?" render stopped at its first rename puts both files in place or neither.
+check_signal_between_writes() {
+    strace_works || return 77
+    local signal
+    for signal in INT TERM HUP; do
+        cp "$SOURCE/examples/random_chords.txt" q.txt && echo old >q.mid && echo old >old.ref
+        strace -f -o /dev/null -e trace=rename,renameat,renameat2 \
+            -e inject=rename,renameat,renameat2:signal=SIG$signal:when=1 \
+            "$VORLAX" q.txt q.mid -o >/dev/null 2>&1 </dev/null
+        local history midiNew=1
+        history=$(history_lines q.txt)
+        ! cmp -s q.mid old.ref || midiNew=0
+        [ "$history" = "$midiNew" ] ||
+            { echo "SIG$signal: history lines $history, MIDI replaced $midiNew"; return 1; }
+        no_temporaries . || return 1
+    done
+}
+
+# Two "?" renders of one file at once: each must leave its history line.
+check_lost_history() {
+    local trial lost=0
+    for trial in $(seq 1 30); do
+        cp "$SOURCE/examples/random_chords.txt" q.txt
+        "$VORLAX" q.txt a.mid -o >/dev/null &
+        "$VORLAX" q.txt b.mid -o >/dev/null &
+        wait
+        lost=$((lost + 2 - $(history_lines q.txt)))
+    done
+    echo "lost updates: $lost of 60"
+    [ "$lost" = 0 ]
+}
+
+check_lost_parameter() {
+    local trial lost=0
+    for trial in $(seq 1 30); do
+        cp "$SOURCE/examples/plain.txt" s.txt
+        "$VORLAX" -p "+Velocity = 111" s.txt >/dev/null &
+        "$VORLAX" -p "+RandVelVariation = 7" s.txt >/dev/null &
+        wait
+        grep -q "Velocity = 111" s.txt || lost=$((lost + 1))
+        grep -q "RandVelVariation = 7" s.txt || lost=$((lost + 1))
+    done
+    echo "lost updates: $lost of 60"
+    [ "$lost" = 0 ]
+}
+
+check_parameter_against_render() {
+    local trial lost=0
+    for trial in $(seq 1 30); do
+        cp "$SOURCE/examples/random_chords.txt" q.txt
+        "$VORLAX" q.txt q.mid -o >/dev/null &
+        "$VORLAX" -p "+Velocity = 111" q.txt >/dev/null &
+        wait
+        grep -q "Velocity = 111" q.txt || lost=$((lost + 1))
+        [ "$(history_lines q.txt)" = 1 ] || lost=$((lost + 1))
+    done
+    echo "lost updates: $lost of 60"
+    [ "$lost" = 0 ]
+}
+
+# An editor saves while a "?" render runs: its save stays, the render's version of the
+# command file is kept beside it, the MIDI file is not replaced, exit 1. The render is
+# held at its first flush so the save falls between reading and writing back.
+check_editor_save() {
+    strace_works || return 77
+    cp "$SOURCE/examples/random_chords.txt" q.txt && echo old >q.mid && echo old >old.ref
+    strace -f -o /dev/null -e trace=fsync -e inject=fsync:delay_enter=1000000:when=1 \
+        "$VORLAX" q.txt q.mid -o >out.log 2>&1 </dev/null &
+    local render=$!
+    sleep 0.5
+    echo "# saved by an editor" >>q.txt
+    wait "$render"
+    rc=$?
+    out=$(cat out.log)
+    expect 1 "q.txt.vorlax-new" || return 1
+    grep -q "saved by an editor" q.txt || { echo "the editor's save was lost"; return 1; }
+    [ "$(history_lines q.txt.vorlax-new)" = 1 ] || { echo "the render's version was lost"; return 1; }
+    cmp -s q.mid old.ref || { echo "the MIDI file was replaced"; return 1; }
+}
+
+check_melody_files() {
+    cp "$SOURCE/examples/melody.txt" m.txt
+    "$VORLAX" m.txt 1.mid >/dev/null
+    "$VORLAX" m.txt 2.mid >/dev/null
+    "$VORLAX" m.txt 3.mid >/dev/null
+    local count
+    count=$(find . -maxdepth 1 -name 'm_*.txt' | wc -l)
+    [ "$count" = 3 ] || { echo "$count melody files for 3 renders"; return 1; }
+}
+
+check_line_ends() {
+    printf '\xEF\xBB\xBF' >s.txt
+    sed 's/$/\r/' "$SOURCE/examples/plain.txt" >>s.txt
+    run -p "+Velocity = 111" s.txt
+    expect 0 || return 1
+    [ "$(head -c 3 s.txt | od -An -tx1 | tr -d ' ')" = efbbbf ] || { echo "mark lost"; return 1; }
+    [ "$(grep -vc $'\r$' s.txt)" = 0 ] || { echo "line ends changed"; return 1; }
+}
+
+ALL_CHECKS="disk_full read_only read_only_history same_file device_output fifo_output
+  symlink_output dangling_link_output symlink_rewrite permissions mode_owner_links
+  long_output_name folder_input endless_input huge_input signal_cleanup
+  signal_between_writes lost_history lost_parameter parameter_against_render editor_save
+  melody_files line_ends"
+
+passed=0 failed=0 skipped=0 pending=0
+for check in ${*:-$ALL_CHECKS}; do
+    name=${check//_/-}
+    dir=$(mktemp -d "$WORK/$name.XXXX")
+    chmod 755 "$dir"
+    report=$(cd "$dir" && "check_$check" 2>&1)
+    code=$?
+    isPending=0
+    # shellcheck disable=SC2086
+    [[ " $(echo $PENDING) " == *" $name "* ]] && isPending=1
+    if [ "$code" = 0 ]; then
+        passed=$((passed + 1))
+        if [ "$isPending" = 1 ]; then
+            echo "PASS $name (listed as pending: take it off the list)"
+        else
+            echo "PASS $name"
+        fi
+        [ -z "$report" ] || sed 's/^/    /' <<<"$report"
+    elif [ "$code" = 77 ]; then
+        skipped=$((skipped + 1))
+        echo "SKIP $name"
+    elif [ "$isPending" = 1 ]; then
+        pending=$((pending + 1))
+        echo "PENDING $name"
+        sed 's/^/    /' <<<"$report"
+    else
+        failed=$((failed + 1))
+        echo "FAIL $name"
+        sed 's/^/    /' <<<"$report"
+    fi
+done
+echo "$passed passed, $failed failed, $skipped skipped ($pending pending)"
+[ "$failed" = 0 ] || exit 1
+[ "$passed" -gt 0 ] || [ "$pending" -gt 0 ] || exit 77
+exit 0
