@@ -21,55 +21,85 @@ constexpr std::string_view kAutoChordsExample = "VORLAX.exe -ac mymidi.txt mymid
 constexpr std::string_view kRandomMelodiesExample = "VORLAX.exe -grm generic_rand_melodies.txt -o";
 constexpr std::string_view kImportExample = "VORLAX.exe -m mymidi.mid mymidi.txt -o";
 
-const Failure kCannotOpenInput{kStatusCannotOpenInput, "Unable to open input file."};
-
-// After a render of a file with "?" chords, the edited lines, with +SYS_RCRHistoryCount
-// set, replace the command file; once the MIDI file is safely written.
-std::optional<Failure> SaveReplacementHistory(const ParsedFile& parsed,
-                                              const std::string& fileName) {
-    if (parsed.params.RandomChordReplacementKey.empty()) return std::nullopt;
+// The command file's new text after a render that replaced "?" chords: the edited lines
+// with +SYS_RCRHistoryCount set, in the file's own line-end style. Nothing when the render
+// replaced no "?" chord, so the file is left as it is.
+Expected<std::optional<std::string>> ReplacementHistoryText(const ParsedFile& parsed,
+                                                            const LockedFile* lock) {
+    if (parsed.params.RandomChordReplacementKey.empty()) return std::optional<std::string>();
+    const std::string_view original = lock ? std::string_view(lock->content()) : "";
+    if (lock && parsed.lines == SplitTextLines(original)) return std::optional<std::string>();
     const Expected<std::vector<std::string>> edited =
         SetParameter(parsed.lines, parsed,
                      "+SYS_RCRHistoryCount=" + std::to_string(parsed.params.SYS_RCRHistoryCount));
     if (!edited) return edited.error();
-    return WriteLinesAtomically(fileName, *edited);
+    return std::optional<std::string>(JoinTextLines(*edited, DetectTextStyle(original)));
 }
 
 Expected<std::vector<std::string>> ReadCommandFile(const std::string& fileName) {
-    if (!FileExists(fileName)) return kCannotOpenInput;
-    return ReadTextFile(fileName).value_or(std::vector<std::string>{});
+    std::string content;
+    if (auto failed = ReadInputFile(fileName, content)) return *failed;
+    return SplitTextLines(content);
+}
+
+std::string_view AsText(const Bytes& bytes) {
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
 }  // namespace
 
 Expected<ParsedFile> LoadCommandFile(const std::string& fileName, const ParseOptions& options,
-                                     Random& random) {
-    const Expected<std::vector<std::string>> lines = ReadCommandFile(fileName);
-    if (!lines) return lines.error();
-    return ParseCommandFile(*lines, options, random);
+                                     Random& random, LockedFile* lock) {
+    if (!lock) {
+        const Expected<std::vector<std::string>> lines = ReadCommandFile(fileName);
+        if (!lines) return lines.error();
+        return ParseCommandFile(*lines, options, random);
+    }
+    if (auto failed = InputFailure(lock->Open(fileName))) return *failed;
+    return ParseCommandFile(SplitTextLines(lock->content()), options, random);
 }
 
 std::optional<Failure> RenderCommand(const std::string& inputName, const std::string& outputName,
                                      bool overwrite, Random& random) {
-    const Expected<ParsedFile> parsed = LoadCommandFile(inputName, {}, random);
+    LockedFile lock;
+    const Expected<ParsedFile> parsed = LoadCommandFile(inputName, {}, random, &lock);
     if (!parsed) return parsed.error();
     if (auto refused = RefuseExistingOutput(outputName, overwrite, kRenderExample)) return refused;
-    return WriteRender(*parsed, inputName, outputName, random);
+    return WriteRender(*parsed, inputName, outputName, random, &lock);
 }
 
 std::optional<Failure> WriteRender(const ParsedFile& parsed, const std::string& inputName,
-                                   const std::string& outputName, Random& random) {
+                                   const std::string& outputName, Random& random,
+                                   const LockedFile* lock) {
     const Parameters& params = parsed.params;
+    if (auto tooLong = CheckPieceLength(parsed)) return tooLong;
+    const Expected<std::optional<std::string>> history = ReplacementHistoryText(parsed, lock);
+    if (!history) return history.error();
+    // The MIDI file and the history are written together or not at all, so a command file
+    // that cannot be rewritten is found out before anything is rendered.
+    if (*history) {
+        for (const std::string* name : {&inputName, &outputName}) {
+            if (CheckWritable(*name) != FileResult::kOk) return WriteFailed(*name);
+        }
+    }
     // The melody file is named when the render starts, like the moment its melody is drawn.
     const std::string melodyFileName =
         params.AutoMelody ? MelodyFileName(inputName, MakeTimestamp()) : std::string();
     const RenderedEvents rendered = RenderEvents(parsed, random);
     if (params.AutoMelody) {
-        const std::string melodyText = MelodyFileHeader(melodyFileName) + rendered.melodyFileText;
-        if (auto failed = WriteAtomically(melodyFileName, melodyText)) return failed;
+        // An earlier melody file is never replaced: this one takes the next free number.
+        std::string writtenName;
+        const auto contentFor = [&rendered](const std::string& name) {
+            return MelodyFileHeader(name) + rendered.melodyFileText;
+        };
+        if (WriteNewFile(melodyFileName, contentFor, writtenName) != FileResult::kOk) {
+            return WriteFailed(melodyFileName);
+        }
     }
-    if (auto failed = WriteAtomically(outputName, EncodeRender(rendered, params))) return failed;
-    return SaveReplacementHistory(parsed, inputName);
+    const Bytes midi = EncodeRender(rendered, params);
+    if (!*history) return WriteAtomically(outputName, AsText(midi));
+    const PendingWrite writes[] = {{inputName, **history}, {outputName, AsText(midi)}};
+    return WriteFailure(WriteFilesTogether(writes, lock), inputName);
 }
 
 std::optional<Failure> FunkGrooveCommand(const std::string& outputName, bool overwrite,
@@ -120,33 +150,44 @@ std::optional<Failure> RandomMelodiesCommand(const std::string& outputName, bool
 
 std::optional<Failure> ImportMidiCommand(const std::string& midiName, const std::string& outputName,
                                          bool append, Random& random) {
-    const std::optional<Bytes> midi = ReadBinaryFile(midiName);
-    if (!midi) return kCannotOpenInput;
-    const Expected<std::vector<ChordGroup>> groups = ReadChordGroups(*midi, std::cout);
+    std::string midiText;
+    if (auto failed = ReadInputFile(midiName, midiText)) return failed;
+    const Bytes midi(midiText.begin(), midiText.end());
+    const Expected<std::vector<ChordGroup>> groups = ReadChordGroups(midi, std::cout);
     if (!groups) return groups.error();
     if (auto refused =
             RefuseExistingOutput(outputName, append, kImportExample, "append to this file")) {
         return refused;
     }
-    // A file that cannot be read is started afresh.
-    std::vector<std::string> existing =
-        ReadTextFile(outputName).value_or(std::vector<std::string>{});
+    // An existing command file is updated under its lock and keeps its line-end style; one
+    // that cannot be read is left alone rather than started afresh over its content.
+    LockedFile lock;
+    const PathKind kind = InspectPath(outputName);
+    const bool update = kind == PathKind::kRegular || kind == PathKind::kDirectory;
+    std::vector<std::string> existing;
+    if (update) {
+        if (lock.Open(outputName) != FileResult::kOk) return WriteFailed(outputName);
+        existing = SplitTextLines(lock.content());
+    }
     const Expected<std::vector<std::string>> lines =
         ImportChordLines(*groups, std::move(existing), random);
     if (!lines) return lines.error();
-    return WriteLinesAtomically(outputName, *lines);
+    const TextStyle style = update ? DetectTextStyle(lock.content()) : TextStyle{};
+    return WriteAtomically(outputName, JoinTextLines(*lines, style), update ? &lock : nullptr);
 }
 
 std::optional<Failure> SetParameterCommand(const std::string& parameterText,
                                            const std::string& fileName, Random& random) {
-    const Expected<std::vector<std::string>> lines = ReadCommandFile(fileName);
-    if (!lines) return lines.error();
-    const Expected<ParsedFile> original = ParseCommandFile(*lines, {}, random);
+    // Locked from reading to writing back, so that runs at once each see the other's edit.
+    LockedFile lock;
+    if (auto failed = InputFailure(lock.Open(fileName))) return failed;
+    const std::vector<std::string> lines = SplitTextLines(lock.content());
+    const Expected<ParsedFile> original = ParseCommandFile(lines, {}, random);
     if (!original) return original.error();
-    const Expected<std::vector<std::string>> edited =
-        SetParameter(*lines, *original, parameterText);
+    const Expected<std::vector<std::string>> edited = SetParameter(lines, *original, parameterText);
     if (!edited) return edited.error();
     const Expected<ParsedFile> check = ParseCommandFile(*edited, {}, random);
     if (!check) return check.error();
-    return WriteLinesAtomically(fileName, *edited);
+    return WriteAtomically(fileName, JoinTextLines(*edited, DetectTextStyle(lock.content())),
+                           &lock);
 }

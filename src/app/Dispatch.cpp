@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <iostream>
+#include <memory>
 #include <optional>
 
 #include "app/Commands.h"
@@ -104,14 +105,22 @@ int UsageExit() {
 WizardServices MakeWizardServices(Random& random) {
     WizardServices services;
     services.fileExists = FileExists;
-    services.sameFile = SameFile;
+    services.outputExists = OutputNeedsOverwrite;
+    services.sameFile = SameInputAndOutput;
     services.writeLines = WriteLinesAtomically;
-    services.loadCommandFile = [&random](const std::string& fileName) {
-        return LoadCommandFile(fileName, {}, random);
+    // The command file stays locked from its reading to the render's write-back, as on the
+    // command line; the next load or the render lets it go.
+    auto lock = std::make_shared<std::unique_ptr<LockedFile>>();
+    services.loadCommandFile = [&random, lock](const std::string& fileName) {
+        *lock = std::make_unique<LockedFile>();
+        return LoadCommandFile(fileName, {}, random, lock->get());
     };
-    services.writeRender = [&random](const ParsedFile& parsed, const std::string& inputName,
-                                     const std::string& outputName) {
-        return WriteRender(parsed, inputName, outputName, random);
+    services.writeRender = [&random, lock](const ParsedFile& parsed, const std::string& inputName,
+                                           const std::string& outputName) {
+        std::optional<Failure> failed =
+            WriteRender(parsed, inputName, outputName, random, lock->get());
+        lock->reset();
+        return failed;
     };
     return services;
 }
@@ -180,7 +189,7 @@ int RunProgram(const std::vector<std::string>& args, const ProgramOptions& optio
         ShowError("Unable to open input file.");
         return kExitFailed;
     }
-    if (SameFile(inputName, outputName)) {
+    if (SameInputAndOutput(inputName, outputName)) {
         ShowError("Input and output filenames must not be the same.");
         return kExitUsage;
     }
