@@ -123,7 +123,7 @@ TEST(ImportMidiChords, FailsWithoutTouchingTheOutput) {
          "MIDI file invalid for this operation. Only single-track MIDI files can be used."},
         {"single note", NotesFile(Concat({Chord(0, 384, {60, 64, 67}), Chord(384, 768, {60})})),
          "Invalid chord in MIDI file: Chord no. 2"},
-        {"augmented triad", NotesFile(Chord(0, 96, {60, 64, 68})),
+        {"cluster", NotesFile(Chord(0, 96, {60, 61, 62})),
          "Invalid chord in MIDI file: Chord no. 1"},
         {"no note stopped", midibytes::TrackFile({0x00, 0x90, 60, 80, 0x00, 0x90, 64, 80}),
          "No chords found in MIDI file."},
