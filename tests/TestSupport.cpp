@@ -43,7 +43,9 @@ RunResult RunVorlax(const std::vector<std::string>& args, const std::string& wor
     }
     command += " < ";
     command += ShellQuote(inputFile);
-    command += " 2>/dev/null";
+    const std::string errorFile = scratch.File("stderr.txt");
+    command += " 2> ";
+    command += ShellQuote(errorFile);
     RunResult result;
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) return result;
@@ -53,6 +55,7 @@ RunResult RunVorlax(const std::vector<std::string>& args, const std::string& wor
         result.out.append(buffer, count);
     const int status = pclose(pipe);
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.err = ReadFile(errorFile);
     return result;
 }
 

@@ -12,6 +12,7 @@ namespace testsupport {
 // What a run of build/vorlax printed and returned.
 struct RunResult {
     std::string out;  // standard output
+    std::string err;  // standard error
     int exitCode = -1;
 };
 

@@ -1,6 +1,7 @@
 #include "app/Commands.h"
 
 #include <iostream>
+#include <iterator>
 
 #include "app/FilePolicy.h"
 #include "generators/AutoChords.h"
@@ -23,6 +24,59 @@ constexpr std::string_view kImportExample = "VORLAX.exe -m mymidi.mid mymidi.txt
 
 const Failure kCannotOpenInput{kStatusCannotOpenInput, "Unable to open input file."};
 
+const Failure kNeedsRealFileForHistory{
+    kStatusCannotOpenInput,
+    "A command file with \"?\" chords gets its chord history written back, so it must be a\n"
+    "real file, not standard input (-)."};
+const Failure kNeedsRealFileForSetParameter{
+    kStatusCannotOpenInput,
+    "The Set Parameter command rewrites the command file, so it must be a real file, not\n"
+    "standard input (-)."};
+
+// "-" as a file name stands for standard input or standard output.
+bool IsStandardStream(const std::string& fileName) {
+    return fileName == kStandardStreamName;
+}
+
+std::string ReadStandardInput() {
+    return std::string((std::istreambuf_iterator<char>(std::cin)),
+                       std::istreambuf_iterator<char>());
+}
+
+std::optional<Bytes> ReadInputBytes(const std::string& fileName) {
+    if (!IsStandardStream(fileName)) return ReadBinaryFile(fileName);
+    const std::string content = ReadStandardInput();
+    return Bytes(content.begin(), content.end());
+}
+
+// Standard output gets the whole content in one write at the very end, so a failure
+// never leaves part of it in a pipe.
+std::optional<Failure> WriteOutput(const std::string& fileName, std::string_view content) {
+    if (!IsStandardStream(fileName)) return WriteAtomically(fileName, content);
+    std::cout.write(content.data(), static_cast<std::streamsize>(content.size()));
+    std::cout.flush();
+    if (!std::cout) return Failure{kStatusWriteFailed, "Unable to write output file: -"};
+    return std::nullopt;
+}
+
+std::optional<Failure> WriteOutput(const std::string& fileName, const Bytes& content) {
+    return WriteOutput(
+        fileName, std::string_view(reinterpret_cast<const char*>(content.data()), content.size()));
+}
+
+std::optional<Failure> WriteOutputLines(const std::string& fileName,
+                                        const std::vector<std::string>& lines) {
+    return WriteOutput(fileName, JoinLines(lines));
+}
+
+// Standard output never "already exists".
+std::optional<Failure> RefuseExisting(const std::string& fileName, bool overwrite,
+                                      std::string_view example,
+                                      std::string_view action = "overwrite") {
+    if (IsStandardStream(fileName)) return std::nullopt;
+    return RefuseExistingOutput(fileName, overwrite, example, action);
+}
+
 // After a render of a file with "?" chords, the edited lines, with +SYS_RCRHistoryCount
 // set, replace the command file; once the MIDI file is safely written.
 std::optional<Failure> SaveReplacementHistory(const ParsedFile& parsed,
@@ -36,8 +90,27 @@ std::optional<Failure> SaveReplacementHistory(const ParsedFile& parsed,
 }
 
 Expected<std::vector<std::string>> ReadCommandFile(const std::string& fileName) {
+    if (IsStandardStream(fileName)) return SplitTextLines(ReadStandardInput());
     if (!FileExists(fileName)) return kCannotOpenInput;
     return ReadTextFile(fileName).value_or(std::vector<std::string>{});
+}
+
+// "Line N: text" becomes line N and the text; other messages belong to no line.
+Diagnostic LocateFailure(const std::string& message) {
+    Diagnostic diagnostic{0, 0, message, {}};
+    constexpr std::string_view kPrefix = "Line ";
+    if (message.rfind(kPrefix, 0) != 0) return diagnostic;
+    const std::size_t colon = message.find(": ", kPrefix.size());
+    if (colon == std::string::npos) return diagnostic;
+    int line = 0;
+    for (std::size_t i = kPrefix.size(); i < colon; ++i) {
+        if (message[i] < '0' || message[i] > '9') return diagnostic;
+        line = line * 10 + (message[i] - '0');
+    }
+    diagnostic.line = line;
+    diagnostic.column = 1;
+    diagnostic.text = message.substr(colon + 2);
+    return diagnostic;
 }
 
 }  // namespace
@@ -53,7 +126,10 @@ std::optional<Failure> RenderCommand(const std::string& inputName, const std::st
                                      bool overwrite, Random& random) {
     const Expected<ParsedFile> parsed = LoadCommandFile(inputName, {}, random);
     if (!parsed) return parsed.error();
-    if (auto refused = RefuseExistingOutput(outputName, overwrite, kRenderExample)) return refused;
+    if (IsStandardStream(inputName) && !parsed->params.RandomChordReplacementKey.empty()) {
+        return kNeedsRealFileForHistory;
+    }
+    if (auto refused = RefuseExisting(outputName, overwrite, kRenderExample)) return refused;
     return WriteRender(*parsed, inputName, outputName, random);
 }
 
@@ -61,21 +137,24 @@ std::optional<Failure> WriteRender(const ParsedFile& parsed, const std::string& 
                                    const std::string& outputName, Random& random) {
     const Parameters& params = parsed.params;
     // The melody file is named when the render starts, like the moment its melody is drawn.
+    // A command file read from standard input has its melody file in the current folder.
     const std::string melodyFileName =
-        params.AutoMelody ? MelodyFileName(inputName, MakeTimestamp()) : std::string();
+        params.AutoMelody
+            ? MelodyFileName(IsStandardStream(inputName) ? "stdin" : inputName, MakeTimestamp())
+            : std::string();
     const RenderedEvents rendered = RenderEvents(parsed, random);
     if (params.AutoMelody) {
         const std::string melodyText = MelodyFileHeader(melodyFileName) + rendered.melodyFileText;
         if (auto failed = WriteAtomically(melodyFileName, melodyText)) return failed;
     }
-    if (auto failed = WriteAtomically(outputName, EncodeRender(rendered, params))) return failed;
+    if (auto failed = WriteOutput(outputName, EncodeRender(rendered, params))) return failed;
     return SaveReplacementHistory(parsed, inputName);
 }
 
 std::optional<Failure> FunkGrooveCommand(const std::string& outputName, bool overwrite,
                                          Random& random) {
-    if (auto refused = RefuseExistingOutput(outputName, overwrite, kRenderExample)) return refused;
-    return WriteLinesAtomically(outputName, MakeFunkGroove(outputName, random));
+    if (auto refused = RefuseExisting(outputName, overwrite, kRenderExample)) return refused;
+    return WriteOutputLines(outputName, MakeFunkGroove(outputName, random));
 }
 
 std::optional<Failure> AutoRhythmCommand(const std::string& inputName,
@@ -85,12 +164,12 @@ std::optional<Failure> AutoRhythmCommand(const std::string& inputName,
     if (!lines) return lines.error();
     const Expected<ParsedFile> parsed = ParseCommandFile(*lines, {}, random);
     if (!parsed) return parsed.error();
-    if (auto refused = RefuseExistingOutput(outputName, overwrite, kAutoRhythmExample)) {
+    if (auto refused = RefuseExisting(outputName, overwrite, kAutoRhythmExample)) {
         return refused;
     }
-    return WriteLinesAtomically(
-        outputName, RewriteWithAutoRhythm(*lines, parsed->music,
-                                          AutoRhythmSettingsFrom(parsed->params), random));
+    return WriteOutputLines(outputName,
+                            RewriteWithAutoRhythm(*lines, parsed->music,
+                                                  AutoRhythmSettingsFrom(parsed->params), random));
 }
 
 std::optional<Failure> AutoChordsCommand(const std::string& inputName,
@@ -101,44 +180,46 @@ std::optional<Failure> AutoChordsCommand(const std::string& inputName,
     const Expected<ParsedFile> parsed =
         ParseCommandFile(*lines, {.ignoreReplacementKey = true}, random);
     if (!parsed) return parsed.error();
-    if (auto refused = RefuseExistingOutput(outputName, overwrite, kAutoChordsExample)) {
+    if (auto refused = RefuseExisting(outputName, overwrite, kAutoChordsExample)) {
         return refused;
     }
     const Expected<std::vector<std::string>> rewritten =
         MakeAutoChordsLines(*lines, *parsed, random);
     if (!rewritten) return rewritten.error();
-    return WriteLinesAtomically(outputName, *rewritten);
+    return WriteOutputLines(outputName, *rewritten);
 }
 
 std::optional<Failure> RandomMelodiesCommand(const std::string& outputName, bool overwrite,
                                              Random& random) {
-    if (auto refused = RefuseExistingOutput(outputName, overwrite, kRandomMelodiesExample)) {
+    if (auto refused = RefuseExisting(outputName, overwrite, kRandomMelodiesExample)) {
         return refused;
     }
-    return WriteAtomically(outputName, MakeRandomMelodiesText(MakeTimestamp(), random));
+    return WriteOutput(outputName, MakeRandomMelodiesText(MakeTimestamp(), random));
 }
 
 std::optional<Failure> ImportMidiCommand(const std::string& midiName, const std::string& outputName,
                                          bool append, Random& random) {
-    const std::optional<Bytes> midi = ReadBinaryFile(midiName);
+    const std::optional<Bytes> midi = ReadInputBytes(midiName);
     if (!midi) return kCannotOpenInput;
-    const Expected<std::vector<ChordGroup>> groups = ReadChordGroups(*midi, std::cout);
+    const Expected<std::vector<ChordGroup>> groups = ReadChordGroups(*midi, std::cerr);
     if (!groups) return groups.error();
-    if (auto refused =
-            RefuseExistingOutput(outputName, append, kImportExample, "append to this file")) {
+    if (auto refused = RefuseExisting(outputName, append, kImportExample, "append to this file")) {
         return refused;
     }
     // A file that cannot be read is started afresh.
     std::vector<std::string> existing =
-        ReadTextFile(outputName).value_or(std::vector<std::string>{});
+        IsStandardStream(outputName)
+            ? std::vector<std::string>{}
+            : ReadTextFile(outputName).value_or(std::vector<std::string>{});
     const Expected<std::vector<std::string>> lines =
         ImportChordLines(*groups, std::move(existing), random);
     if (!lines) return lines.error();
-    return WriteLinesAtomically(outputName, *lines);
+    return WriteOutputLines(outputName, *lines);
 }
 
 std::optional<Failure> SetParameterCommand(const std::string& parameterText,
                                            const std::string& fileName, Random& random) {
+    if (IsStandardStream(fileName)) return kNeedsRealFileForSetParameter;
     const Expected<std::vector<std::string>> lines = ReadCommandFile(fileName);
     if (!lines) return lines.error();
     const Expected<ParsedFile> original = ParseCommandFile(*lines, {}, random);
@@ -149,4 +230,12 @@ std::optional<Failure> SetParameterCommand(const std::string& parameterText,
     const Expected<ParsedFile> check = ParseCommandFile(*edited, {}, random);
     if (!check) return check.error();
     return WriteLinesAtomically(fileName, *edited);
+}
+
+std::vector<Diagnostic> CheckCommandFile(const std::string& fileName, Random& random) {
+    const Expected<std::vector<std::string>> lines = ReadCommandFile(fileName);
+    if (!lines) return {Diagnostic{0, 0, lines.error().text, {}}};
+    const Expected<ParsedFile> parsed = ParseCommandFile(*lines, {}, random);
+    if (parsed) return {};
+    return {LocateFailure(parsed.error().text)};
 }

@@ -2,6 +2,8 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "cmdfile/Parse.h"
 #include "util/Random.h"
@@ -10,6 +12,9 @@
 // One function per command: each reads its input, applies the file policy (an existing
 // output only with -o, a safe write, the history write-back) in a fixed order of checks
 // and writes what the subsystems return. Nothing means success.
+
+// The file name that stands for standard input or standard output.
+inline constexpr std::string_view kStandardStreamName = "-";
 
 // Reads and parses a command file; status 1 when it cannot be opened.
 Expected<ParsedFile> LoadCommandFile(const std::string& fileName, const ParseOptions& options,
@@ -51,3 +56,15 @@ std::optional<Failure> ImportMidiCommand(const std::string& midiName, const std:
 // and written back.
 std::optional<Failure> SetParameterCommand(const std::string& parameterText,
                                            const std::string& fileName, Random& random);
+
+// One problem --check found: where (line and column count from 1; 0 when the problem
+// belongs to no line) and today's message, with any hints for the lines after it.
+struct Diagnostic {
+    int line = 0;
+    int column = 0;
+    std::string text;
+    std::vector<std::string> hints;
+};
+
+// Every problem in a command file that the format lets the reader go on after.
+std::vector<Diagnostic> CheckCommandFile(const std::string& fileName, Random& random);

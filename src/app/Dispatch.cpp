@@ -4,7 +4,9 @@
 
 #include <iostream>
 #include <optional>
+#include <variant>
 
+#include "app/CommandLine.h"
 #include "app/Commands.h"
 #include "app/FilePolicy.h"
 #include "ui/Wizard.h"
@@ -62,31 +64,19 @@ constexpr std::string_view kUsageLines[] = {
     "",
 };
 
-constexpr std::string_view kSetParameterForm =
-    "Command specified incorrectly. The Set Parameter command should\n"
-    "have 4 arguments, eg.:\n"
-    "\n"
-    "    VORLAX.exe -p \"+AutoMelody = 1\" mymidi.txt\n"
-    "\n";
-
-struct TwoFileSwitch {
-    std::string_view name;
-    std::string_view formError;
-};
-
-constexpr TwoFileSwitch kTwoFileSwitches[] = {
-    {"-ar",
-     "Command specified incorrectly. The Auto-Rhythm command should be\n"
-     "something like:\n\n"
-     "    VORLAX.exe -ar mymidi.txt mymidi_groove.txt\n"},
-    {"-ac",
-     "Command specified incorrectly. The Auto-Chords command should be\n"
-     "something like:\n\n"
-     "    VORLAX.exe -ac mymidi.txt mymidi_ac.txt\n"},
-    {"-m",
-     "Command specified incorrectly. The MIDI-To-VORLAX command should be\n"
-     "something like:\n\n"
-     "    VORLAX.exe -m mymidi.mid mymidi.txt\n"},
+// The options added since; the screen above stays as it always was.
+constexpr std::string_view kNewUsageLines[] = {
+    "Options (anywhere after the switch; \"-\" as a file name is standard input/output):",
+    "",
+    "    -o                overwrite an existing output (-m: append to it)",
+    "    --check <infile>  list every problem in a command file as FILE:LINE:COLUMN",
+    "    --seed N          repeat the random draws of an earlier run",
+    "    --takes K         make K versions at once",
+    "    --roll FILE       also write a piano roll",
+    "    --wav FILE        also render audio, with --soundfont FILE",
+    "    --tracks LIST, --channels LIST, --analyse, --verbose",
+    "    -h, --help        this screen;  -v, --version  the version",
+    "",
 };
 
 int Report(const std::optional<Failure>& failure) {
@@ -97,7 +87,22 @@ int Report(const std::optional<Failure>& failure) {
 
 int UsageExit() {
     Beep();
-    ShowUsage();
+    ShowUsage(std::cerr);
+    return kExitUsage;
+}
+
+int Refuse(const UsageError& error) {
+    switch (error.kind) {
+        case UsageError::Kind::Usage:
+            return UsageExit();
+        case UsageError::Kind::FormError:
+            ShowError(error.text);
+            break;
+        case UsageError::Kind::BadOption:
+            Beep();
+            std::cerr << error.text << "\n" << kUsageHint << "\n" << std::flush;
+            break;
+    }
     return kExitUsage;
 }
 
@@ -116,6 +121,18 @@ WizardServices MakeWizardServices(Random& random) {
     return services;
 }
 
+// --check: every problem found, one "FILE:LINE:COLUMN: message" line each; writes nothing.
+int CheckCommand(const std::string& fileName, Random& random) {
+    const std::vector<Diagnostic> found = CheckCommandFile(fileName, random);
+    for (const Diagnostic& diagnostic : found) {
+        std::cerr << fileName << ':' << diagnostic.line << ':' << diagnostic.column << ": "
+                  << diagnostic.text << "\n";
+        for (const std::string& hint : diagnostic.hints) std::cerr << hint << "\n";
+    }
+    std::cerr << std::flush;
+    return found.empty() ? kExitOk : kExitFailed;
+}
+
 }  // namespace
 
 void Beep() {
@@ -126,68 +143,65 @@ void Beep() {
 
 void ShowError(std::string_view text) {
     Beep();
-    std::cout << "\nERROR! " << text << "\n\n" << std::flush;
+    std::cerr << "\nERROR! " << text << "\n\n" << std::flush;
 }
 
-void ShowUsage() {
-    std::cout << "\nQuorvane (VORLAX v" << kProgramVersion << ")\n" << std::string(47, '-') << "\n";
-    for (std::string_view line : kUsageLines) std::cout << line << "\n";
-    std::cout << std::flush;
+void ShowUsage(std::ostream& out) {
+    out << "\nQuorvane (VORLAX v" << kProgramVersion << ")\n" << std::string(47, '-') << "\n";
+    for (std::string_view line : kUsageLines) out << line << "\n";
+    for (std::string_view line : kNewUsageLines) out << line << "\n";
+    out << std::flush;
 }
 
 int RunProgram(const std::vector<std::string>& args, const ProgramOptions& options) {
-    Random random(options.seed.value_or(Random::DeviceSeed()));
-    if (args.size() < 2) return UsageExit();
-    const std::string& command = args[1];
-    if (command == "-v" || command == "-version") {
-        std::cout << "Version " << kProgramVersion << "\n\n" << std::flush;
-        return kExitOk;
-    }
-    if (command == "-w") return RunWizard(MakeWizardServices(random));
-    if (command == "-p") {
-        if (args.size() != 4) {
-            ShowError(kSetParameterForm);
-            return kExitUsage;
-        }
-        return Report(SetParameterCommand(args[2], args[3], random));
-    }
-    if (args.size() < 3) return UsageExit();
+    const std::variant<ParsedCommandLine, UsageError> read = ParseCommandLine(args);
+    if (const UsageError* refused = std::get_if<UsageError>(&read)) return Refuse(*refused);
+    const ParsedCommandLine& command = std::get<ParsedCommandLine>(read);
+    const CommandOptions& given = command.options;
+    Random random(given.seed.value_or(options.seed.value_or(Random::DeviceSeed())));
+    const std::vector<std::string>& names = command.names;
+    const bool overwrite = given.overwrite;
 
-    bool overwrite = false;
-    for (std::size_t i = 3; i < args.size(); ++i) {
-        if (args[i] == "-o") overwrite = true;
-    }
-
-    if (command == "-rfg") return Report(FunkGrooveCommand(args[2], overwrite, random));
-
-    std::size_t inputIndex = 1;
-    std::size_t outputIndex = 2;
-    for (const TwoFileSwitch& twoFile : kTwoFileSwitches) {
-        if (command != twoFile.name) continue;
-        if (args.size() < 4) {
-            ShowError(twoFile.formError);
-            return kExitUsage;
-        }
-        inputIndex = 2;
-        outputIndex = 3;
+    switch (command.operation) {
+        case Operation::Help:
+            ShowUsage(std::cout);
+            return kExitOk;
+        case Operation::Version:
+            std::cout << "Version " << kProgramVersion << "\n\n" << std::flush;
+            return kExitOk;
+        case Operation::Wizard:
+            return RunWizard(MakeWizardServices(random));
+        case Operation::SetParameter:
+            return Report(SetParameterCommand(names[0], names[1], random));
+        case Operation::FunkGroove:
+            return Report(FunkGrooveCommand(names[0], overwrite, random));
+        case Operation::RandomMelodies:
+            return Report(RandomMelodiesCommand(names[0], overwrite, random));
+        case Operation::Check:
+            return CheckCommand(names[0], random);
+        default:
+            break;
     }
 
-    if (command == "-grm") return Report(RandomMelodiesCommand(args[2], overwrite, random));
-
-    const std::string& inputName = args[inputIndex];
-    const std::string& outputName = args[outputIndex];
-    if (!FileExists(inputName)) {
+    const std::string& inputName = names[0];
+    const std::string& outputName = names[1];
+    const bool fromStandardInput = inputName == kStandardStreamName;
+    if (!fromStandardInput && !FileExists(inputName)) {
         ShowError("Unable to open input file.");
         return kExitFailed;
     }
-    if (SameFile(inputName, outputName)) {
+    if (!fromStandardInput && SameFile(inputName, outputName)) {
         ShowError("Input and output filenames must not be the same.");
         return kExitUsage;
     }
-    if (command == "-m") return Report(ImportMidiCommand(inputName, outputName, overwrite, random));
-    if (command == "-ar")
-        return Report(AutoRhythmCommand(inputName, outputName, overwrite, random));
-    if (command == "-ac")
-        return Report(AutoChordsCommand(inputName, outputName, overwrite, random));
-    return Report(RenderCommand(inputName, outputName, overwrite, random));
+    switch (command.operation) {
+        case Operation::ImportMidi:
+            return Report(ImportMidiCommand(inputName, outputName, overwrite, random));
+        case Operation::AutoRhythm:
+            return Report(AutoRhythmCommand(inputName, outputName, overwrite, random));
+        case Operation::AutoChords:
+            return Report(AutoChordsCommand(inputName, outputName, overwrite, random));
+        default:
+            return Report(RenderCommand(inputName, outputName, overwrite, random));
+    }
 }
