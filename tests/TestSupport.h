@@ -43,6 +43,10 @@ std::string ReadFile(const std::string& fileName);
 // What ShowError prints for `message`.
 std::string ErrorText(const std::string& message);
 
+// Standard error without the "FILE:LINE:COLUMN: here" line a render adds after a message
+// that names no line.
+std::string WithoutLocation(const std::string& err);
+
 // The names of the files in a directory, to see that nothing was left behind.
 std::set<std::string> FileNames(const TempDir& dir);
 

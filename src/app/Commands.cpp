@@ -95,22 +95,20 @@ Expected<std::vector<std::string>> ReadCommandFile(const std::string& fileName) 
     return ReadTextFile(fileName).value_or(std::vector<std::string>{});
 }
 
-// "Line N: text" becomes line N and the text; other messages belong to no line.
-Diagnostic LocateFailure(const std::string& message) {
-    Diagnostic diagnostic{0, 0, message, {}};
-    constexpr std::string_view kPrefix = "Line ";
-    if (message.rfind(kPrefix, 0) != 0) return diagnostic;
-    const std::size_t colon = message.find(": ", kPrefix.size());
-    if (colon == std::string::npos) return diagnostic;
-    int line = 0;
-    for (std::size_t i = kPrefix.size(); i < colon; ++i) {
-        if (message[i] < '0' || message[i] > '9') return diagnostic;
-        line = line * 10 + (message[i] - '0');
+// Every problem of the lines, read to the end.
+std::vector<Diagnostic> CheckLines(const std::vector<std::string>& lines, Random& random) {
+    std::vector<ParseProblem> problems;
+    ParseCommandFile(lines, {.problems = &problems}, random);
+    std::vector<Diagnostic> found;
+    for (ParseProblem& problem : problems) {
+        found.push_back(Diagnostic{problem.line, problem.column, std::move(problem.text), {}});
     }
-    diagnostic.line = line;
-    diagnostic.column = 1;
-    diagnostic.text = message.substr(colon + 2);
-    return diagnostic;
+    return found;
+}
+
+// A message that names its line already needs no location after it.
+bool NamesItsLine(const std::string& message) {
+    return message.starts_with("Line ") || message.find("(line ") != std::string::npos;
 }
 
 }  // namespace
@@ -123,9 +121,22 @@ Expected<ParsedFile> LoadCommandFile(const std::string& fileName, const ParseOpt
 }
 
 std::optional<Failure> RenderCommand(const std::string& inputName, const std::string& outputName,
-                                     bool overwrite, Random& random) {
-    const Expected<ParsedFile> parsed = LoadCommandFile(inputName, {}, random);
-    if (!parsed) return parsed.error();
+                                     bool overwrite, Random& random, std::string* location) {
+    const Expected<std::vector<std::string>> lines = ReadCommandFile(inputName);
+    if (!lines) return lines.error();
+    const Expected<ParsedFile> parsed = ParseCommandFile(*lines, {}, random);
+    if (!parsed) {
+        const Failure& failure = parsed.error();
+        if (location == nullptr || NamesItsLine(failure.text)) return failure;
+        // The first problem a full reading finds is the one that stopped this one.
+        Random spare(0);
+        const std::vector<Diagnostic> found = CheckLines(*lines, spare);
+        if (!found.empty() && found.front().line != 0) {
+            *location = inputName + ":" + std::to_string(found.front().line) + ":" +
+                        std::to_string(found.front().column);
+        }
+        return failure;
+    }
     if (IsStandardStream(inputName) && !parsed->params.RandomChordReplacementKey.empty()) {
         return kNeedsRealFileForHistory;
     }
@@ -235,7 +246,5 @@ std::optional<Failure> SetParameterCommand(const std::string& parameterText,
 std::vector<Diagnostic> CheckCommandFile(const std::string& fileName, Random& random) {
     const Expected<std::vector<std::string>> lines = ReadCommandFile(fileName);
     if (!lines) return {Diagnostic{0, 0, lines.error().text, {}}};
-    const Expected<ParsedFile> parsed = ParseCommandFile(*lines, {}, random);
-    if (parsed) return {};
-    return {LocateFailure(parsed.error().text)};
+    return CheckLines(*lines, random);
 }

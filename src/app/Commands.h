@@ -21,9 +21,11 @@ Expected<ParsedFile> LoadCommandFile(const std::string& fileName, const ParseOpt
                                      Random& random);
 
 // vorlax <in> <out>: parse, refuse an existing output, render, write the melody file (with
-// +AutoMelody), the MIDI file, and with "?" chords the command file's new history.
+// +AutoMelody), the MIDI file, and with "?" chords the command file's new history. When
+// the file is refused by a message that names no line, `location` gets "FILE:LINE:COLUMN".
 std::optional<Failure> RenderCommand(const std::string& inputName, const std::string& outputName,
-                                     bool overwrite, Random& random);
+                                     bool overwrite, Random& random,
+                                     std::string* location = nullptr);
 
 // The render of an already parsed command file once its output may be written.
 std::optional<Failure> WriteRender(const ParsedFile& parsed, const std::string& inputName,

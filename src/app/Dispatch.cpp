@@ -79,9 +79,10 @@ constexpr std::string_view kNewUsageLines[] = {
     "",
 };
 
-int Report(const std::optional<Failure>& failure) {
+int Report(const std::optional<Failure>& failure, const std::string& location = "") {
     if (!failure) return kExitOk;
     ShowError(failure->text);
+    if (!location.empty()) std::cerr << location << ": here\n" << std::flush;
     return kExitFailed;
 }
 
@@ -125,8 +126,9 @@ WizardServices MakeWizardServices(Random& random) {
 int CheckCommand(const std::string& fileName, Random& random) {
     const std::vector<Diagnostic> found = CheckCommandFile(fileName, random);
     for (const Diagnostic& diagnostic : found) {
-        std::cerr << fileName << ':' << diagnostic.line << ':' << diagnostic.column << ": "
-                  << diagnostic.text << "\n";
+        std::cerr << fileName << ':';
+        if (diagnostic.line != 0) std::cerr << diagnostic.line << ':' << diagnostic.column << ':';
+        std::cerr << ' ' << diagnostic.text << "\n";
         for (const std::string& hint : diagnostic.hints) std::cerr << hint << "\n";
     }
     std::cerr << std::flush;
@@ -202,6 +204,10 @@ int RunProgram(const std::vector<std::string>& args, const ProgramOptions& optio
         case Operation::AutoChords:
             return Report(AutoChordsCommand(inputName, outputName, overwrite, random));
         default:
-            return Report(RenderCommand(inputName, outputName, overwrite, random));
+            break;
     }
+    std::string location;
+    const std::optional<Failure> failure =
+        RenderCommand(inputName, outputName, overwrite, random, &location);
+    return Report(failure, location);
 }

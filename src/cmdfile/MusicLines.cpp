@@ -130,6 +130,7 @@ Status ReadChordList(ParseRun& run, const std::string& line) {
     const bool replacing = !params.RandomChordReplacementKey.empty();
     std::string rebuilt;
     int position = 0;
+    Status failedItem = kStatusOk;
     for (std::string& item : items) {
         ++position;
         const int count = TakeCount(item);
@@ -146,7 +147,15 @@ Status ReadChordList(ParseRun& run, const std::string& line) {
         }
         const std::optional<ParsedChord> chord = ParseChordName(item, params.OctaveRegister);
         if (!chord) {
-            return run.FailAtLine(kStatusInvalidChordName, n, "Invalid/blank chord name: " + item);
+            const std::size_t at = line.find(item);
+            if (at != std::string::npos && !item.empty()) {
+                run.failureColumn = static_cast<int>(at) + 1;
+            }
+            status =
+                run.FailAtLine(kStatusInvalidChordName, n, "Invalid/blank chord name: " + item);
+            if (!run.Collecting()) return status;
+            failedItem = status;
+            continue;
         }
         music.chords.insert(music.chords.end(), static_cast<std::size_t>(count),
                             NamedChord{item, *chord});
@@ -155,6 +164,7 @@ Status ReadChordList(ParseRun& run, const std::string& line) {
         rebuilt += item;
         if (count > 1) AppendCount(rebuilt, static_cast<std::size_t>(count));
     }
+    if (failedItem != kStatusOk) return failedItem;
     FinishChordListReplacement(run, n, rebuilt);
     if (block != nullptr) block->chordCount = music.chords.size() - chordsBefore;
     return kStatusOk;

@@ -192,3 +192,31 @@ TEST(StandardStreams, AutomaticMelodyOfStandardInputGoesToTheCurrentFolder) {
     EXPECT_TRUE(names.contains("song.mid"));
     EXPECT_EQ(names.rbegin()->rfind("stdin_", 0), 0u) << *names.rbegin();
 }
+
+TEST(Check, ListsEveryProblemWithItsLineAndColumn) {
+    TempDir dir;
+    const std::string ruler = "$ . . . | . . . | . . . | . . . ";
+    WriteFile(dir.File("five.txt"), "+Velocty = 80\n+Velocity = 300\n+TrackName = x\n" + ruler +
+                                        "\n+###+###+###+###\nC, Xq7, G, Am\nM: 1, z\n" + ruler +
+                                        "\n+##+###\nDm, CM7\n");
+    const auto result = RunVorlax({"--check", "five.txt"}, dir.path().string());
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err,
+              "five.txt:1:1: Invalid command file parameter: +Velocty\n"
+              "five.txt:2:1: Invalid +Velocity value (range 1-127).\n"
+              "five.txt:6:4: Invalid/blank chord name: Xq7\n"
+              "five.txt:7:1: Invalid melody value: z\n"
+              "five.txt:10:5: Invalid/blank chord name: CM7\n");
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(FileNames(dir), std::set<std::string>{"five.txt"});
+
+    const auto render = RunVorlax({"five.txt", "five.mid"}, dir.path().string());
+    EXPECT_EQ(render.err,
+              "\nERROR! Invalid command file parameter: +Velocty\n\nfive.txt:1:1: here\n");
+    EXPECT_EQ(render.exitCode, 1);
+
+    const auto clean = RunVorlax({"--check", ExamplePath("plain.txt")});
+    EXPECT_EQ(clean.out, "");
+    EXPECT_EQ(clean.err, "");
+    EXPECT_EQ(clean.exitCode, 0);
+}

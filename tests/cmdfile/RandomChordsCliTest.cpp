@@ -135,7 +135,7 @@ TEST(RandomChordsCli, RefusedKeyAndExhaustedKeyLeaveTheFileAlone) {
         TempDir dir;
         WriteFile(dir.File("song.txt"), c.content);
         const auto result = RunVorlax({"song.txt", "song.mid"}, dir.path().string());
-        EXPECT_EQ(result.err, "\nERROR! " + c.message + "\n\n");
+        EXPECT_EQ(testsupport::WithoutLocation(result.err), "\nERROR! " + c.message + "\n\n");
         EXPECT_EQ(ReadFile(dir.File("song.txt")), c.content);
         EXPECT_FALSE(std::filesystem::exists(dir.File("song.mid")));
     }
