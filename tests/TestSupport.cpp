@@ -87,7 +87,8 @@ std::string ErrorText(const std::string& message) {
 }
 
 std::string WithoutLocation(const std::string& err) {
-    static const std::regex kLocation(R"(\n\n[^\n]*:[0-9]+:[0-9]+: here\n$)");
+    static const std::regex kLocation(
+        R"(\n\n([^\n]*:[0-9]+:[0-9]+: here\n)?(did you mean [^\n]*\?\n)?$)");
     return std::regex_replace(err, kLocation, "\n\n");
 }
 

@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <cctype>
 #include <iostream>
 #include <optional>
 #include <variant>
@@ -9,6 +11,7 @@
 #include "app/CommandLine.h"
 #include "app/Commands.h"
 #include "app/FilePolicy.h"
+#include "cmdfile/ParameterTable.h"
 #include "ui/Wizard.h"
 
 namespace {
@@ -79,10 +82,50 @@ constexpr std::string_view kNewUsageLines[] = {
     "",
 };
 
+std::size_t EditDistance(std::string_view a, std::string_view b) {
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t above = row[j];
+            const bool same = std::tolower(static_cast<unsigned char>(a[i - 1])) ==
+                              std::tolower(static_cast<unsigned char>(b[j - 1]));
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (same ? 0u : 1u)});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+// "did you mean +Name?" for an unknown parameter close to a known one.
+std::string ParameterHint(const std::string& message) {
+    constexpr std::string_view kUnknown = "Invalid command file parameter: +";
+    if (!message.starts_with(kUnknown)) return {};
+    const std::string_view given = std::string_view(message).substr(kUnknown.size());
+    std::string_view best;
+    std::size_t bestDistance = 3;
+    for (const ParameterRow& row : kParameters) {
+        if (row.name.starts_with("SYS_")) continue;
+        const std::size_t distance = EditDistance(given, row.name);
+        if (distance < bestDistance) {
+            bestDistance = distance;
+            best = row.name;
+        }
+    }
+    if (best.empty()) return {};
+    return "did you mean +" + std::string(best) + "?";
+}
+
 int Report(const std::optional<Failure>& failure, const std::string& location = "") {
     if (!failure) return kExitOk;
     ShowError(failure->text);
-    if (!location.empty()) std::cerr << location << ": here\n" << std::flush;
+    if (!location.empty()) std::cerr << location << ": here\n";
+    if (const std::string hint = ParameterHint(failure->text); !hint.empty()) {
+        std::cerr << hint << "\n";
+    }
+    std::cerr << std::flush;
     return kExitFailed;
 }
 

@@ -212,7 +212,8 @@ TEST(Check, ListsEveryProblemWithItsLineAndColumn) {
 
     const auto render = RunVorlax({"five.txt", "five.mid"}, dir.path().string());
     EXPECT_EQ(render.err,
-              "\nERROR! Invalid command file parameter: +Velocty\n\nfive.txt:1:1: here\n");
+              "\nERROR! Invalid command file parameter: +Velocty\n\nfive.txt:1:1: here\n"
+              "did you mean +Velocity?\n");
     EXPECT_EQ(render.exitCode, 1);
 
     const auto clean = RunVorlax({"--check", ExamplePath("plain.txt")});

@@ -108,7 +108,8 @@ TEST(SetParameterCommand, RefusesAndLeavesFileUnchanged) {
         const std::string name = dir.File("song.txt");
         WriteFile(name, c.before);
         const auto result = RunVorlax({"-p", c.parameter, name});
-        EXPECT_EQ(result.err, "\nERROR! " + c.after + "\n\n") << c.what;
+        EXPECT_EQ(testsupport::WithoutLocation(result.err), "\nERROR! " + c.after + "\n\n")
+            << c.what;
         EXPECT_EQ(result.exitCode, 1) << c.what;
         EXPECT_EQ(ReadFile(name), c.before) << c.what;
     }
