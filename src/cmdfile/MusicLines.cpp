@@ -144,12 +144,17 @@ Status ReadChordList(ParseRun& run, const std::string& line) {
                 marker = "?";
             }
         }
-        const std::optional<ParsedChord> chord = ParseChordName(item, params.OctaveRegister);
-        if (!chord) {
-            return run.FailAtLine(kStatusInvalidChordName, n, "Invalid/blank chord name: " + item);
+        auto known = run.chordsRead.find(item);
+        if (known == run.chordsRead.end()) {
+            const std::optional<ParsedChord> chord = ParseChordName(item, params.OctaveRegister);
+            if (!chord) {
+                return run.FailAtLine(kStatusInvalidChordName, n,
+                                      "Invalid/blank chord name: " + item);
+            }
+            known = run.chordsRead.emplace(item, *chord).first;
         }
         music.chords.insert(music.chords.end(), static_cast<std::size_t>(count),
-                            NamedChord{item, *chord});
+                            NamedChord{item, known->second});
         if (position > 1) rebuilt += ", ";
         rebuilt += marker;
         rebuilt += item;

@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "cmdfile/Parse.h"
@@ -53,6 +54,10 @@ struct ParseRun {
     // gets a count that covers every strike.
     bool randomGrooveLine = false;
     ReplacementState replacement;
+    // Every chord name read so far: a song repeats a few names many times, and the
+    // vocabulary is searched once per distinct name. The register cannot change, since
+    // parameter lines never follow music.
+    std::unordered_map<std::string, ParsedChord> chordsRead;
 
     // Keeps the failure and returns its code.
     Status Fail(Status code, std::string text) {

@@ -56,6 +56,21 @@ struct ChordTypeRow {
     PentatonicWidening widening;
 };
 
+// The melody pool of a type without a hand-tuned one: the root and a perfect fifth five
+// times, a third three times, every other tone (sevenths, sixths, tensions) twice.
+constexpr MelodyPool ChordTonePool(IntervalList intervals) {
+    MelodyPool pool;
+    auto add = [&pool](int tone, int times) {
+        for (int i = 0; i < times; ++i) pool.Push(tone);
+    };
+    add(0, 5);
+    for (int interval : intervals.View()) {
+        const bool third = interval == 3 || interval == 4;
+        add(interval, interval == 7 ? 5 : third ? 3 : 2);
+    }
+    return pool;
+}
+
 // Within a quality, random chords list their suffixes in table order, and the first row
 // of a quality is what it falls back to when all its weights are 0.
 // clang-format off
@@ -78,18 +93,94 @@ inline constexpr ChordTypeRow kChordTypes[] = {
     {"dim7",  "dim7",  {3, 6, 9},     ChordQuality::Diminished, "AutoChords_CTV_dim7", 1, 59, {0, 0, 0, 0, 0, 3, 3, 6, 6, 9},                PentatonicWidening::None},
     {"m7b5",  "m7b5",  {3, 6, 10},    ChordQuality::Diminished, "AutoChords_CTV_m7b5", 1, 60, {0, 0, 0, 0, 0, 3, 3, 6, 6, 10},               PentatonicWidening::None},
     {"5",     "5",     {7},           ChordQuality::Power, "", 0, 0,                             {0, 0, 0, 0, 0, 2, 4, 4, 7, 7, 7, 9},            PentatonicWidening::None},
+    // Read, played and named by the import, never drawn at random.
+    {"6", "6", {4, 7, 9}, ChordQuality::Major, "", 0, 0, ChordTonePool({4, 7, 9}), PentatonicWidening::None},
+    {"m6", "m6", {3, 7, 9}, ChordQuality::Minor, "", 0, 0, ChordTonePool({3, 7, 9}), PentatonicWidening::None},
+    {"69", "69", {4, 7, 9, 14}, ChordQuality::Major, "", 0, 0, ChordTonePool({4, 7, 9, 14}), PentatonicWidening::None},
+    {"m69", "m69", {3, 7, 9, 14}, ChordQuality::Minor, "", 0, 0, ChordTonePool({3, 7, 9, 14}), PentatonicWidening::None},
+    {"aug", "aug", {4, 8}, ChordQuality::Major, "", 0, 0, ChordTonePool({4, 8}), PentatonicWidening::None},
+    {"m#5", "m#5", {3, 8}, ChordQuality::Minor, "", 0, 0, ChordTonePool({3, 8}), PentatonicWidening::None},
+    {"7#5", "7#5", {4, 8, 10}, ChordQuality::Major, "", 0, 0, ChordTonePool({4, 8, 10}), PentatonicWidening::None},
+    {"maj7#5", "maj7#5", {4, 8, 11}, ChordQuality::Major, "", 0, 0, ChordTonePool({4, 8, 11}), PentatonicWidening::None},
+    {"7b5", "7b5", {4, 6, 10}, ChordQuality::Major, "", 0, 0, ChordTonePool({4, 6, 10}), PentatonicWidening::None},
+    {"maj7b5", "maj7b5", {4, 6, 11}, ChordQuality::Major, "", 0, 0, ChordTonePool({4, 6, 11}), PentatonicWidening::None},
+    {"mMaj7", "mMaj7", {3, 7, 11}, ChordQuality::Minor, "", 0, 0, ChordTonePool({3, 7, 11}), PentatonicWidening::None},
+    {"m7b9", "m7b9", {3, 7, 10, 13}, ChordQuality::Minor, "", 0, 0, ChordTonePool({3, 7, 10, 13}), PentatonicWidening::None},
+    {"7b9", "7b9", {4, 7, 10, 13}, ChordQuality::Major, "", 0, 0, ChordTonePool({4, 7, 10, 13}), PentatonicWidening::None},
+    {"7#9", "7#9", {4, 7, 10, 15}, ChordQuality::Major, "", 0, 0, ChordTonePool({4, 7, 10, 15}), PentatonicWidening::None},
+    {"7#11", "7#11", {4, 7, 10, 18}, ChordQuality::Major, "", 0, 0, ChordTonePool({4, 7, 10, 18}), PentatonicWidening::None},
+    {"7b13", "7b13", {4, 7, 10, 20}, ChordQuality::Major, "", 0, 0, ChordTonePool({4, 7, 10, 20}), PentatonicWidening::None},
+    {"7alt", "7alt", {4, 10, 13, 15, 20}, ChordQuality::Major, "", 0, 0, ChordTonePool({4, 10, 13, 15, 20}), PentatonicWidening::None},
+    {"7#5#9", "7#5#9", {4, 8, 10, 15}, ChordQuality::Major, "", 0, 0, ChordTonePool({4, 8, 10, 15}), PentatonicWidening::None},
+    {"7b9#5", "7b9#5", {4, 8, 10, 13}, ChordQuality::Major, "", 0, 0, ChordTonePool({4, 8, 10, 13}), PentatonicWidening::None},
+    {"7b5b9", "7b5b9", {4, 6, 10, 13}, ChordQuality::Major, "", 0, 0, ChordTonePool({4, 6, 10, 13}), PentatonicWidening::None},
+    {"7b5#9", "7b5#9", {4, 6, 10, 15}, ChordQuality::Major, "", 0, 0, ChordTonePool({4, 6, 10, 15}), PentatonicWidening::None},
+    {"7b9b13", "7b9b13", {4, 7, 10, 13, 20}, ChordQuality::Major, "", 0, 0, ChordTonePool({4, 7, 10, 13, 20}), PentatonicWidening::None},
+    {"7b9#11", "7b9#11", {4, 7, 10, 13, 18}, ChordQuality::Major, "", 0, 0, ChordTonePool({4, 7, 10, 13, 18}), PentatonicWidening::None},
+    {"7#9#11", "7#9#11", {4, 7, 10, 15, 18}, ChordQuality::Major, "", 0, 0, ChordTonePool({4, 7, 10, 15, 18}), PentatonicWidening::None},
+    {"7b9#9", "7b9#9", {4, 7, 10, 13, 15}, ChordQuality::Major, "", 0, 0, ChordTonePool({4, 7, 10, 13, 15}), PentatonicWidening::None},
+    {"9#11", "9#11", {4, 7, 10, 14, 18}, ChordQuality::Major, "", 0, 0, ChordTonePool({4, 7, 10, 14, 18}), PentatonicWidening::None},
+    {"9b5", "9b5", {4, 6, 10, 14}, ChordQuality::Major, "", 0, 0, ChordTonePool({4, 6, 10, 14}), PentatonicWidening::None},
+    {"9#5", "9#5", {4, 8, 10, 14}, ChordQuality::Major, "", 0, 0, ChordTonePool({4, 8, 10, 14}), PentatonicWidening::None},
+    {"maj7#11", "maj7#11", {4, 7, 11, 18}, ChordQuality::Major, "", 0, 0, ChordTonePool({4, 7, 11, 18}), PentatonicWidening::None},
+    {"maj9#11", "maj9#11", {4, 7, 11, 14, 18}, ChordQuality::Major, "", 0, 0, ChordTonePool({4, 7, 11, 14, 18}), PentatonicWidening::None},
+    {"11", "11", {7, 10, 14, 17}, ChordQuality::Major, "", 0, 0, ChordTonePool({7, 10, 14, 17}), PentatonicWidening::None},
+    {"m11", "m11", {3, 7, 10, 14, 17}, ChordQuality::Minor, "", 0, 0, ChordTonePool({3, 7, 10, 14, 17}), PentatonicWidening::None},
+    {"13", "13", {4, 7, 10, 14, 21}, ChordQuality::Major, "", 0, 0, ChordTonePool({4, 7, 10, 14, 21}), PentatonicWidening::None},
+    {"m13", "m13", {3, 7, 10, 14, 17, 21}, ChordQuality::Minor, "", 0, 0, ChordTonePool({3, 7, 10, 14, 17, 21}), PentatonicWidening::None},
+    {"maj13", "maj13", {4, 7, 11, 14, 21}, ChordQuality::Major, "", 0, 0, ChordTonePool({4, 7, 11, 14, 21}), PentatonicWidening::None},
+    {"13b9", "13b9", {4, 7, 10, 13, 21}, ChordQuality::Major, "", 0, 0, ChordTonePool({4, 7, 10, 13, 21}), PentatonicWidening::None},
+    {"13#9", "13#9", {4, 7, 10, 15, 21}, ChordQuality::Major, "", 0, 0, ChordTonePool({4, 7, 10, 15, 21}), PentatonicWidening::None},
+    {"13#11", "13#11", {4, 7, 10, 14, 18, 21}, ChordQuality::Major, "", 0, 0, ChordTonePool({4, 7, 10, 14, 18, 21}), PentatonicWidening::None},
+    {"9sus4", "9sus4", {5, 10, 14}, ChordQuality::Major, "", 0, 0, ChordTonePool({5, 10, 14}), PentatonicWidening::None},
+    {"13sus4", "13sus4", {5, 10, 14, 21}, ChordQuality::Major, "", 0, 0, ChordTonePool({5, 10, 14, 21}), PentatonicWidening::None},
+    {"7b9sus4", "7b9sus4", {5, 7, 10, 13}, ChordQuality::Major, "", 0, 0, ChordTonePool({5, 7, 10, 13}), PentatonicWidening::None},
+    {"7b13sus4", "7b13sus4", {5, 7, 10, 20}, ChordQuality::Major, "", 0, 0, ChordTonePool({5, 7, 10, 20}), PentatonicWidening::None},
+    {"mb6", "mb6", {3, 7, 8}, ChordQuality::Minor, "", 0, 0, ChordTonePool({3, 7, 8}), PentatonicWidening::None},
 };
 // clang-format on
 inline constexpr std::size_t kChordTypeCount = std::size(kChordTypes);
+
+// The first rows are the types read since the beginning. The MIDI import tries them on
+// every inversion before any later type, so a chord it named before keeps its name.
+inline constexpr std::size_t kFirstChordTypeCount = 18;
+static_assert(kChordTypes[kFirstChordTypeCount - 1].suffix == "5");
 
 // Other spellings of a suffix, each standing for the row whose suffix it names.
 struct ChordSuffixAlias {
     std::string_view written;
     std::string_view suffix;
 };
+// clang-format off
 inline constexpr ChordSuffixAlias kChordSuffixAliases[] = {
-    {"", "maj"},
+    {"", "maj"}, {"M", "maj"},
+    // Major sevenths
+    {"M7", "maj7"}, {"Δ", "maj7"}, {"Δ7", "maj7"}, {"M9", "maj9"}, {"Δ9", "maj9"},
+    {"M13", "maj13"}, {"Δ13", "maj13"}, {"M7#5", "maj7#5"}, {"Δ7#5", "maj7#5"},
+    {"M7b5", "maj7b5"}, {"Δ7b5", "maj7b5"}, {"M7#11", "maj7#11"}, {"Δ7#11", "maj7#11"},
+    {"M9#11", "maj9#11"}, {"Δ9#11", "maj9#11"},
+    // Minor
+    {"min", "m"}, {"mi", "m"}, {"-", "m"}, {"min7", "m7"}, {"mi7", "m7"}, {"-7", "m7"},
+    {"min9", "m9"}, {"mi9", "m9"}, {"-9", "m9"}, {"min6", "m6"}, {"mi6", "m6"}, {"-6", "m6"},
+    {"min69", "m69"}, {"-69", "m69"}, {"6/9", "69"}, {"m6/9", "m69"}, {"-6/9", "m69"}, {"min11", "m11"}, {"mi11", "m11"}, {"-11", "m11"},
+    {"min13", "m13"}, {"mi13", "m13"}, {"-13", "m13"}, {"minadd9", "madd9"}, {"-add9", "madd9"},
+    {"min7b5", "m7b5"}, {"-7b5", "m7b5"}, {"min7b9", "m7b9"}, {"-7b9", "m7b9"},
+    {"min#5", "m#5"}, {"-#5", "m#5"}, {"minb6", "mb6"}, {"-b6", "mb6"}, {"m(b6)", "mb6"},
+    {"m(maj7)", "mMaj7"}, {"mM7", "mMaj7"}, {"m/maj7", "mMaj7"}, {"mmaj7", "mMaj7"},
+    {"min(maj7)", "mMaj7"}, {"minMaj7", "mMaj7"}, {"-maj7", "mMaj7"}, {"-M7", "mMaj7"},
+    {"-Δ7", "mMaj7"}, {"mΔ7", "mMaj7"},
+    // Diminished and half-diminished
+    {"°", "dim"}, {"o", "dim"}, {"°7", "dim7"}, {"o7", "dim7"},
+    {"ø", "m7b5"}, {"ø7", "m7b5"}, {"h", "m7b5"}, {"h7", "m7b5"},
+    // Augmented
+    {"+", "aug"}, {"+7", "7#5"}, {"7+", "7#5"}, {"aug7", "7#5"}, {"7aug", "7#5"},
+    {"+M7", "maj7#5"}, {"maj7+", "maj7#5"},
+    // Suspended
+    {"sus", "sus4"}, {"7sus", "7sus4"}, {"9sus", "9sus4"}, {"13sus", "13sus4"},
+    {"7b9sus", "7b9sus4"}, {"7b13sus", "7b13sus4"},
 };
+// clang-format on
+inline constexpr std::size_t kChordSuffixAliasCount = std::size(kChordSuffixAliases);
 
 // One weight per chord type, in table order; types never drawn keep 0.
 using ChordTypeWeights = std::array<std::int32_t, kChordTypeCount>;

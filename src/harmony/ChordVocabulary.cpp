@@ -20,6 +20,19 @@ std::string_view FlatNameOfPitchClass(int pitchClass) {
     return kFlatPitchClassNames[static_cast<std::size_t>(((pitchClass % 12) + 12) % 12)].name;
 }
 
+namespace {
+
+// The note after a chord's "/": a root letter in either case and "#" or "b", nothing more.
+std::optional<int> BassPitchClass(std::string_view text) {
+    if (text.empty() || text.size() > 2) return std::nullopt;
+    if (text.size() == 2 && text[1] != 'b' && text[1] != '#') return std::nullopt;
+    std::string name(text);
+    name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
+    return PitchClassByName(name);
+}
+
+}  // namespace
+
 const ChordTypeRow* FindChordType(std::string_view written) {
     for (const ChordSuffixAlias& alias : kChordSuffixAliases) {
         if (alias.written == written) {
@@ -61,7 +74,14 @@ std::optional<ParsedChord> ParseChordName(std::string_view name, std::string_vie
     if (name.size() >= 2 && (name[1] == 'b' || name[1] == '#')) rootText += name[1];
     const std::optional<ParsedNote> root = ParseNote(rootText + std::string(octaveRegister));
     if (!root) return std::nullopt;
-    const ChordTypeRow* type = FindChordType(name.substr(root->accidental != 0 ? 2 : 1));
-    if (type == nullptr) return std::nullopt;
-    return ParsedChord{root->note, type};
+    const std::string_view suffix = name.substr(root->accidental != 0 ? 2 : 1);
+    if (const ChordTypeRow* type = FindChordType(suffix)) return ParsedChord{root->note, type, -1};
+    // An alias may hold a "/" itself (m/maj7), so the slash is only looked for when the
+    // whole suffix is not a chord type.
+    const std::size_t slash = suffix.rfind('/');
+    if (slash == std::string_view::npos) return std::nullopt;
+    const ChordTypeRow* type = FindChordType(suffix.substr(0, slash));
+    const std::optional<int> bass = BassPitchClass(suffix.substr(slash + 1));
+    if (type == nullptr || !bass) return std::nullopt;
+    return ParsedChord{root->note, type, *bass};
 }

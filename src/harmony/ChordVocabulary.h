@@ -72,11 +72,16 @@ std::optional<ParsedNote> ParseNote(std::string_view text);
 struct ParsedChord {
     int rootNote = 0;  // in the octave register given
     const ChordTypeRow* type = nullptr;
+    // The pitch class a slash chord ("C/E") puts lowest, or below 0 for none.
+    int bassPitchClass = -1;
+
+    bool HasBass() const { return bassPitchClass >= 0; }
 
     std::string_view Suffix() const { return type->suffix; }  // "maj" when the name had none
     std::span<const int> Intervals() const { return type->intervals.View(); }
 };
 
-// Reads a chord name such as "Bbm7" with the octave register text appended to its
-// root. Answers only; callers word their own errors.
+// Reads a chord name such as "Bbm7", "CΔ7" or "C/E" with the octave register text
+// appended to its root. A slash chord names its lowest note after the last "/", read
+// by the rules of a root. Answers only; callers word their own errors.
 std::optional<ParsedChord> ParseChordName(std::string_view name, std::string_view octaveRegister);

@@ -14,8 +14,9 @@ constexpr int kBarsPerRulerLine[] = {1, 2, 4};
 
 // The notes, one per pitch class and ascending, are matched against every chord type
 // with its intervals inside one octave: a ninth is found as a second above the root.
-std::optional<std::string_view> WrittenSuffixOf(const std::vector<int>& ascending) {
-    for (const ChordTypeRow& type : kChordTypes) {
+std::optional<std::string_view> WrittenSuffixOf(const std::vector<int>& ascending,
+                                                std::span<const ChordTypeRow> types) {
+    for (const ChordTypeRow& type : types) {
         const PitchClassList pattern = PitchClassPattern(type);
         if (pattern.count + 1 != ascending.size()) continue;
         bool same = true;
@@ -157,13 +158,21 @@ std::optional<std::string> NameChord(std::vector<int> notes) {
     std::sort(notes.begin(), notes.end());
     if (notes.empty()) return std::nullopt;
 
-    for (int attempt = 0; attempt < kMaxNamingAttempts; ++attempt) {
-        if (const std::optional<std::string_view> suffix = WrittenSuffixOf(notes)) {
-            return std::string(FlatNameOfPitchClass(notes.front() % 12)) + std::string(*suffix);
+    // The first types are tried on every inversion before the later ones, so notes that
+    // had a name before the vocabulary grew keep it (A C E G stays Am7, not C6).
+    const std::span<const ChordTypeRow> all(kChordTypes);
+    for (const std::span<const ChordTypeRow> types :
+         {all.first(kFirstChordTypeCount), all.subspan(kFirstChordTypeCount)}) {
+        std::vector<int> voiced = notes;
+        for (int attempt = 0; attempt < kMaxNamingAttempts; ++attempt) {
+            if (const std::optional<std::string_view> suffix = WrittenSuffixOf(voiced, types)) {
+                return std::string(FlatNameOfPitchClass(voiced.front() % 12)) +
+                       std::string(*suffix);
+            }
+            // The next inversion: the lowest note goes up an octave.
+            voiced.front() += 12;
+            std::sort(voiced.begin(), voiced.end());
         }
-        // The next inversion: the lowest note goes up an octave.
-        notes.front() += 12;
-        std::sort(notes.begin(), notes.end());
     }
     return std::nullopt;
 }

@@ -35,10 +35,15 @@ const MelodyPools& Pools() {
 
 const std::vector<int>& MelodyTonePools(std::string_view suffix, bool widened) {
     static const std::vector<int> empty;
-    for (std::size_t i = 0; i < kChordTypeCount; ++i) {
-        if (kChordTypes[i].suffix == suffix) return widened ? Pools().widened[i] : Pools().base[i];
+    for (const ChordTypeRow& type : kChordTypes) {
+        if (type.suffix == suffix) return MelodyTonePools(type, widened);
     }
     return empty;
+}
+
+const std::vector<int>& MelodyTonePools(const ChordTypeRow& type, bool widened) {
+    const std::size_t i = ChordTypeIndex(type);
+    return widened ? Pools().widened[i] : Pools().base[i];
 }
 
 std::vector<int> DistinctOffsets(const std::vector<int>& pool) {

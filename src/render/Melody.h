@@ -17,6 +17,8 @@
 // pentatonic tones they lack (major: 2 and 9; minor: 5 and 10). Empty for an unknown
 // suffix.
 const std::vector<int>& MelodyTonePools(std::string_view suffix, bool widened);
+// The same for a row of the chord table, without a search.
+const std::vector<int>& MelodyTonePools(const ChordTypeRow& type, bool widened);
 
 // Each offset of a pool once, in order of first occurrence.
 std::vector<int> DistinctOffsets(const std::vector<int>& pool);

@@ -11,6 +11,9 @@
 
 namespace {
 
+// The root and every interval of the largest chord type.
+constexpr std::size_t kMaxChordKeys = 1 + IntervalList{}.values.size();
+
 // Funk strum lets every chord go a little before the next character, for a choppy feel.
 constexpr int kFunkReleaseLeadTicks = 3;
 
@@ -67,8 +70,40 @@ int DrawOffset(const StrikeContext& context, const StrikeMoment& moment) {
                            : context.humaniser.EndOffset(moment.strikeIndex);
 }
 
+// A slash chord: the chord's keys with the named note lowest. A chord tone of that pitch
+// class leaves its place (an inversion); the note sounds at the nearest key below the
+// lowest key left. The bass note doubles it an octave lower, and a root-only chord
+// plays it instead of the root.
+void RenderSlashChord(StrikeContext& context, const StrikeMoment& moment) {
+    const Parameters& params = context.params;
+    const ParsedChord& chord = moment.chord->chord;
+    const int bassClass = chord.bassPitchClass;
+    SmallList<kMaxChordKeys> upper;
+    auto keep = [&](int key) {
+        if (key % 12 != bassClass) upper.Push(key);
+    };
+    keep(moment.root);
+    for (const int interval : chord.Intervals()) keep(FoldKey(moment.root + interval, params));
+    int lowest = moment.root;
+    if (upper.count > 0) lowest = *std::min_element(upper.View().begin(), upper.View().end());
+    int bass = lowest - 1 - (((lowest - 1 - bassClass) % 12) + 12) % 12;
+    if (bass < 0) bass += 12;
+    if (params.BassNote) {
+        const int offset = DrawOffset(context, moment);
+        if (bass >= 12) AppendNote(context, moment, bass - 12, offset);
+    }
+    AppendNote(context, moment, bass, DrawOffset(context, moment));
+    if (params.RootNoteOnly) return;
+    for (const int key : upper.View())
+        AppendNote(context, moment, key, DrawOffset(context, moment));
+}
+
 void RenderChord(StrikeContext& context, const StrikeMoment& moment) {
     const Parameters& params = context.params;
+    if (moment.chord->chord.HasBass()) {
+        RenderSlashChord(context, moment);
+        return;
+    }
     if (params.BassNote) {
         // The offset is drawn even for a bass note too low to sound, so the draws that
         // follow do not depend on the root.
@@ -112,7 +147,7 @@ bool RenderMelodyStrike(StrikeContext& context, const StrikeMoment& moment) {
         return true;
     }
     if (!params.AutoMelody && !params.AllMelodyNotes) return false;
-    const std::vector<int>& pool = MelodyTonePools(chord.Suffix(), params.melodyPoolsWidened);
+    const std::vector<int>& pool = MelodyTonePools(*chord.type, params.melodyPoolsWidened);
     if (pool.empty()) return false;
     if (params.AutoMelody) {
         if (moment.isStrike) {

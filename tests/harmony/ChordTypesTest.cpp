@@ -46,5 +46,19 @@ TEST(ChordTypes, PatternsFoldNinthsIntoTheOctave) {
     EXPECT_EQ(std::vector<int>(ninth.View().begin(), ninth.View().end()),
               (std::vector<int>{2, 4, 7, 10}));
     EXPECT_EQ(FindChordType(""), FindChordType("maj"));
-    EXPECT_EQ(FindChordType("min"), nullptr);
+    EXPECT_EQ(FindChordType("min"), FindChordType("m"));
+    EXPECT_EQ(FindChordType("minor"), nullptr);
+}
+
+// Every alias names a row, and no spelling stands for two types.
+TEST(ChordTypes, AliasesNameRowsAndNeverShadowASuffix) {
+    std::set<std::string> written;
+    for (const ChordTypeRow& type : kChordTypes) written.insert(std::string(type.suffix));
+    for (const ChordSuffixAlias& alias : kChordSuffixAliases) {
+        SCOPED_TRACE(std::string(alias.written));
+        EXPECT_TRUE(written.insert(std::string(alias.written)).second);
+        const ChordTypeRow* type = FindChordType(alias.written);
+        ASSERT_NE(type, nullptr);
+        EXPECT_EQ(type->suffix, alias.suffix);
+    }
 }

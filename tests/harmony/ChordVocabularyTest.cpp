@@ -29,26 +29,43 @@ TEST_P(ParseChordTest, ReadsRootSuffixAndIntervals) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(WorkedExamples, ParseChordTest,
-                         testing::Values(ChordCase{"C", true, 60, "maj", {4, 7}},
-                                         ChordCase{"Am7", true, 69, "m7", {3, 7, 10}},
-                                         ChordCase{"Bbm7b5", true, 70, "m7b5", {3, 6, 10}},
-                                         ChordCase{"f#sus4", true, 66, "sus4", {5, 7}},
-                                         ChordCase{"Ebmaj", true, 63, "maj", {4, 7}},
-                                         ChordCase{"E5", true, 64, "5", {7}},
-                                         ChordCase{"am7", true, 69, "m7", {3, 7, 10}},
-                                         ChordCase{"Cmaj7", true, 60, "maj7", {4, 7, 11}},
-                                         ChordCase{"Db9", true, 61, "9", {4, 7, 10, 14}},
-                                         ChordCase{"A#", true, 70, "maj", {4, 7}},
-                                         ChordCase{"Gdim7", true, 67, "dim7", {3, 6, 9}}));
+INSTANTIATE_TEST_SUITE_P(
+    WorkedExamples, ParseChordTest,
+    testing::Values(
+        ChordCase{"C", true, 60, "maj", {4, 7}}, ChordCase{"Am7", true, 69, "m7", {3, 7, 10}},
+        ChordCase{"Bbm7b5", true, 70, "m7b5", {3, 6, 10}},
+        ChordCase{"f#sus4", true, 66, "sus4", {5, 7}}, ChordCase{"Ebmaj", true, 63, "maj", {4, 7}},
+        ChordCase{"E5", true, 64, "5", {7}}, ChordCase{"am7", true, 69, "m7", {3, 7, 10}},
+        ChordCase{"Cmaj7", true, 60, "maj7", {4, 7, 11}},
+        ChordCase{"Db9", true, 61, "9", {4, 7, 10, 14}}, ChordCase{"A#", true, 70, "maj", {4, 7}},
+        ChordCase{"Gdim7", true, 67, "dim7", {3, 6, 9}},
+        // Spellings of real charts, read since the
+        // vocabulary grew.
+        ChordCase{"CM7", true, 60, "maj7", {4, 7, 11}}, ChordCase{"Cmin", true, 60, "m", {3, 7}},
+        ChordCase{"C6", true, 60, "6", {4, 7, 9}}, ChordCase{"Caug", true, 60, "aug", {4, 8}},
+        ChordCase{"C/E", true, 60, "maj", {4, 7}}));
+
+TEST(ParseChord, ASlashNamesTheLowestNoteByTheRulesOfARoot) {
+    EXPECT_EQ(ParseChordName("C/E", "3")->bassPitchClass, 4);
+    EXPECT_EQ(ParseChordName("C/eb", "3")->bassPitchClass, 3);
+    EXPECT_EQ(ParseChordName("Am7/F#", "3")->bassPitchClass, 6);
+    EXPECT_FALSE(ParseChordName("C", "3")->HasBass());
+    // An alias that holds a "/" is a chord type, not a slash chord.
+    EXPECT_FALSE(ParseChordName("Cm/maj7", "3")->HasBass());
+    EXPECT_EQ(ParseChordName("Cm/maj7/G", "3")->Suffix(), "mMaj7");
+    EXPECT_EQ(ParseChordName("Cm/maj7/G", "3")->bassPitchClass, 7);
+    for (const char* refused : {"C/", "C/H", "C/EB", "C/E#5", "C//E", "C/Cb", "C/ E"}) {
+        EXPECT_FALSE(ParseChordName(refused, "3").has_value()) << refused;
+    }
+}
 
 INSTANTIATE_TEST_SUITE_P(
     InvalidNames, ParseChordTest,
     testing::Values(ChordCase{"Cb", false, 0, "", {}}, ChordCase{"Fbm", false, 0, "", {}},
                     ChordCase{"E#", false, 0, "", {}}, ChordCase{"B#7", false, 0, "", {}},
-                    ChordCase{"CB", false, 0, "", {}}, ChordCase{"CM7", false, 0, "", {}},
-                    ChordCase{"Cmin", false, 0, "", {}}, ChordCase{"C6", false, 0, "", {}},
-                    ChordCase{"C/E", false, 0, "", {}}, ChordCase{"Caug", false, 0, "", {}},
+                    ChordCase{"CB", false, 0, "", {}}, ChordCase{"Cm7#13", false, 0, "", {}},
+                    ChordCase{"Cminor", false, 0, "", {}}, ChordCase{"C6/H", false, 0, "", {}},
+                    ChordCase{"C/E7", false, 0, "", {}}, ChordCase{"Cb/E", false, 0, "", {}},
                     ChordCase{"", false, 0, "", {}}, ChordCase{"C ", false, 0, "", {}},
                     ChordCase{"H", false, 0, "", {}}, ChordCase{"?", false, 0, "", {}}));
 

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <random>
+#include <set>
+#include <span>
 
 #include "cmdfile/Parse.h"
 #include "cmdfile/ParseSupport.h"
@@ -161,7 +163,7 @@ TEST(NameChord, FindsRootAndTypeThroughInversions) {
 }
 
 TEST(NameChord, RefusesWhatNoChordTypeFits) {
-    const std::vector<int> cases[] = {{60}, {60, 61}, {60, 64, 68}, {60, 72}, {}};
+    const std::vector<int> cases[] = {{60}, {60, 61}, {60, 61, 62}, {60, 72}, {}};
     for (const auto& notes : cases) {
         EXPECT_FALSE(NameChord(notes).has_value()) << testing::PrintToString(notes);
     }
@@ -169,7 +171,7 @@ TEST(NameChord, RefusesWhatNoChordTypeFits) {
 
 TEST(NameChord, NamesEveryChordTypeOnEveryRootAsTheProgramPlaysIt) {
     for (int pitchClass = 0; pitchClass < 12; ++pitchClass) {
-        for (const ChordTypeRow& type : kChordTypes) {
+        for (const ChordTypeRow& type : std::span(kChordTypes).first(kFirstChordTypeCount)) {
             const std::string root(FlatNameOfPitchClass(pitchClass));
             const std::string suffix = type.suffix == "maj" ? "" : std::string(type.suffix);
             const std::optional<ParsedChord> chord = ParseChordName(root + suffix, "3");
@@ -178,6 +180,52 @@ TEST(NameChord, NamesEveryChordTypeOnEveryRootAsTheProgramPlaysIt) {
             for (int interval : chord->Intervals()) notes.push_back(chord->rootNote + interval);
             EXPECT_EQ(NameChord(notes), std::optional<std::string>(root + suffix));
         }
+    }
+}
+
+// The pitch classes a chord name plays.
+std::set<int> PitchClassesOf(const std::string& name) {
+    const std::optional<ParsedChord> chord = ParseChordName(name, "3");
+    if (!chord) return {};
+    std::set<int> classes = {chord->rootNote % 12};
+    for (int interval : chord->Intervals()) classes.insert((chord->rootNote + interval) % 12);
+    return classes;
+}
+
+// A later type is named by itself unless its notes already have an older name (C E G A
+// stays Am7); either way the name plays the same pitch classes.
+TEST(NameChord, NamesEveryLaterTypeByItselfOrByAnOlderNameOfTheSameNotes) {
+    std::size_t namedAsWritten = 0;
+    for (const ChordTypeRow& type : std::span(kChordTypes).subspan(kFirstChordTypeCount)) {
+        const std::string name = std::string(1, 'C').append(type.spelling);
+        const std::optional<ParsedChord> chord = ParseChordName(name, "3");
+        ASSERT_TRUE(chord.has_value()) << name;
+        std::vector<int> notes = {chord->rootNote};
+        for (int interval : chord->Intervals()) notes.push_back(chord->rootNote + interval);
+        const std::optional<std::string> given = NameChord(notes);
+        ASSERT_TRUE(given.has_value()) << name;
+        EXPECT_EQ(PitchClassesOf(*given), PitchClassesOf(name)) << name << " named " << *given;
+        if (*given == name) ++namedAsWritten;
+    }
+    EXPECT_GE(namedAsWritten, 33u);
+}
+
+TEST(NameChord, NamesGroupsThatStoppedTheImportBefore) {
+    const struct {
+        std::vector<int> notes;
+        const char* name;
+    } cases[] = {
+        {{60, 64, 68}, "Caug"},
+        {{60, 64, 67, 70, 74, 81}, "C13"},
+        {{60, 64, 67, 70, 62, 69}, "C13"},  // folded into one octave by the register
+        {{67, 71, 77, 80, 82, 87}, "G7alt"},
+        {{62, 65, 69, 72, 76, 79}, "Dm11"},
+        {{60, 63, 67, 71}, "CmMaj7"},
+        {{60, 64, 67, 71, 78}, "Cmaj7#11"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(NameChord(c.notes), std::optional<std::string>(c.name))
+            << testing::PrintToString(c.notes);
     }
 }
 
