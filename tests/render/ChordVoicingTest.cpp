@@ -226,3 +226,19 @@ TEST(ChordVoicing, RefusesWhatIsNoChord) {
 }
 
 }  // namespace
+
+namespace {
+
+// A written "?C/E" is replaced by a chord of the key, never by itself.
+TEST(ChordVoicing, AReplacedSlashChordIsReplaced) {
+    const parsetest::Parsed file = parsetest::Parse(
+        {"+RandomChordReplacementKey = C", kRulerLine, "+###+###+###+###", "?C/E, ?Am7/G, F/A, G"});
+    ASSERT_EQ(file.status, 0) << file.statusText;
+    ASSERT_EQ(file.music.chords.size(), 4u);
+    EXPECT_NE(file.music.chords[0].name, "C/E");
+    EXPECT_NE(file.music.chords[1].name, "Am7/G");
+    EXPECT_EQ(file.music.chords[2].name, "F/A");
+    EXPECT_EQ(file.music.chords[2].chord.bassPitchClass, 9);
+}
+
+}  // namespace
