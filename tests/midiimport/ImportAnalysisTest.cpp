@@ -350,12 +350,18 @@ TEST(ImportAnalysis, NotesThatFitNoChordTakeTheNearestAndAreCounted) {
          {},
          "# bars 1-2\n" + Rulers(2) + "\n" + Held(64) + "\nC\n",
          ""},
+        {"a cluster",
+         midibytes::NotesFile(Chord(0, 384, {60, 61, 62})),
+         {},
+         "# bar 1\n" + Rulers(1) + "\n" + Held(32) + "\nCsus2\n",
+         "Approximated 1 of 1 chord: their notes fit no chord, the nearest was taken "
+         "(--verbose lists them).\n"},
+        // Named by the chord vocabulary itself, so nothing is approximated.
         {"an augmented triad",
          midibytes::NotesFile(Chord(0, 384, {60, 64, 68})),
          {},
-         "# bar 1\n" + Rulers(1) + "\n" + Held(32) + "\nC\n",
-         "Approximated 1 of 1 chord: their notes fit no chord, the nearest was taken "
-         "(--verbose lists them).\n"},
+         Rulers(1) + "\n" + Held(32) + "\nCaug\n",
+         ""},
         {"listed",
          midibytes::NotesFile(Chord(96, 384, {48, 60, 61, 64, 67})),
          {"--verbose"},
