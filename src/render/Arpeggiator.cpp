@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "render/EventOrder.h"
 #include "render/SimultaneousEvents.h"
 
 namespace {
@@ -226,7 +227,6 @@ void Arpeggiate(EventList& events, const ArpSettings& settings) {
     }
 
     // Stable, so a note of length 0 keeps its note-on in front of its note-off.
-    std::stable_sort(played.begin(), played.end(),
-                     [](const NoteEvent& a, const NoteEvent& b) { return a.tick < b.tick; });
+    SortByTick(played);
     events = RepairOverlaps(played);
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 
+#include "render/EventOrder.h"
+
 Humaniser::Humaniser(const Parameters& params, int lastStrikeIndex, Random& random)
     : startActive_(params.startOffsetActive && params.RandNoteStartOffset != 0),
       endActive_(params.endOffsetActive && params.RandNoteEndOffset != 0),
@@ -33,8 +35,7 @@ std::uint8_t Humaniser::NoteVelocity() const {
 }
 
 void RepairPairing(EventList& events) {
-    std::stable_sort(events.begin(), events.end(),
-                     [](const NoteEvent& a, const NoteEvent& b) { return a.tick < b.tick; });
+    SortByTick(events);
     std::array<bool, 256> sounding{};
     for (NoteEvent& event : events) {
         const std::uint8_t channel = event.status & 0x0F;

@@ -288,7 +288,12 @@ RenderedEvents BuildEvents(const ParsedFile& file, Random& random) {
 }
 
 void ApplyPostPasses(EventList& events, const Parameters& params) {
-    if (params.startOffsetActive || params.endOffsetActive) RepairPairing(events);
+    const bool repair = params.startOffsetActive || params.endOffsetActive;
+    if (repair && params.NoteStagger == 0 && params.Arpeggiator == 0) {
+        RepairPairingAndWrittenFileRules(events);
+        return;
+    }
+    if (repair) RepairPairing(events);
     if (params.NoteStagger != 0) ApplyStagger(events, StaggerSettingsFrom(params));
     if (params.Arpeggiator != 0) {
         Arpeggiate(events, {params.Arpeggiator, params.arpStepTicks, params.arpGate,

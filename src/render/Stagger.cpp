@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdlib>
 
+#include "render/EventOrder.h"
 #include "render/SimultaneousEvents.h"
 
 namespace {
@@ -61,6 +62,5 @@ void ApplyStagger(EventList& events, const StaggerSettings& settings) {
         }
         start += 2 * size;
     }
-    std::stable_sort(events.begin(), events.end(),
-                     [](const NoteEvent& a, const NoteEvent& b) { return a.tick < b.tick; });
+    SortByTick(events);
 }

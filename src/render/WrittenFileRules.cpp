@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <array>
-#include <deque>
+#include <vector>
 
+#include "render/EventOrder.h"
 #include "render/SmfWriter.h"
 
 namespace {
@@ -12,8 +13,11 @@ constexpr std::int32_t kMaxTick = static_cast<std::int32_t>(kMaxDelta);
 
 struct KeyState {
     bool sounding = false;
-    int offsToDrop = 0;                     // note-offs of notes already ended by a re-strike
-    std::deque<std::int32_t> heldOffTicks;  // note-offs that came before their note-on
+    int offsToDrop = 0;  // note-offs of notes already ended by a re-strike
+    // Note-offs that came before their note-on, oldest at `heldFirst`: rare, so the list
+    // is only emptied once every held note-off has been used.
+    std::vector<std::int32_t> heldOffTicks;
+    std::size_t heldFirst = 0;
 };
 
 NoteEvent MakeOff(const NoteEvent& on, std::int32_t tick) {
@@ -24,61 +28,124 @@ NoteEvent MakeOff(const NoteEvent& on, std::int32_t tick) {
     return off;
 }
 
-}  // namespace
+// Tick within range, key within 0..127, a plain note-on or note-off status and a velocity
+// the status allows. Clamping keeps the order of a sorted list.
+void Normalise(NoteEvent& event) {
+    event.tick = std::clamp(event.tick, 0, kMaxTick);
+    while (event.key > 127) event.key = static_cast<std::uint8_t>(event.key - 12);
+    event.status =
+        static_cast<std::uint8_t>((IsNoteOn(event) ? kNoteOn : kNoteOff) | (event.status & 0x0F));
+    if (IsNoteOn(event)) {
+        event.velocity = static_cast<std::uint8_t>(std::clamp<int>(event.velocity, 1, 127));
+    } else {
+        event.velocity = std::min<std::uint8_t>(event.velocity, 127);
+    }
+}
 
-void EnforceWrittenFileRules(EventList& events) {
-    for (NoteEvent& event : events) {
-        event.tick = std::clamp(event.tick, 0, kMaxTick);
-        while (event.key > 127) event.key = static_cast<std::uint8_t>(event.key - 12);
-        event.status = static_cast<std::uint8_t>((IsNoteOn(event) ? kNoteOn : kNoteOff) |
-                                                 (event.status & 0x0F));
-        if (IsNoteOn(event)) {
-            event.velocity = static_cast<std::uint8_t>(std::clamp<int>(event.velocity, 1, 127));
+// Writes the pairing of a list sorted by tick over the list itself. An ended note's
+// extra note-off is only dropped after the note-off added for it, so the written list
+// can run ahead of the one read; it then moves to a list of its own.
+class PairingWriter {
+public:
+    explicit PairingWriter(EventList& events) : events_(events) {}
+
+    // With `relabel`, every key's events first become note-on and note-off by turns in
+    // list order, by the key as the event had it, as RepairPairing does.
+    void Run(bool relabel) {
+        std::array<bool, 256> relabelSounding{};
+        for (read_ = 0; read_ < events_.size(); ++read_) {
+            NoteEvent event = events_[read_];
+            if (relabel) {
+                bool& sounding = relabelSounding[event.key];
+                event.status = static_cast<std::uint8_t>((sounding ? kNoteOff : kNoteOn) |
+                                                         (event.status & 0x0F));
+                sounding = !sounding;
+                Normalise(event);
+            }
+            Pair(event);
+        }
+        if (moved_) {
+            events_ = std::move(spill_);
         } else {
-            event.velocity = std::min<std::uint8_t>(event.velocity, 127);
+            events_.resize(written_);
+        }
+        const std::int32_t endTick = events_.empty() ? 0 : events_.back().tick;
+        for (std::size_t key = 0; key < keys_.size(); ++key) {
+            if (keys_[key].sounding) events_.push_back(MakeOff(lastOn_[key], endTick));
         }
     }
-    const auto byTick = [](const NoteEvent& a, const NoteEvent& b) { return a.tick < b.tick; };
-    // The passes before this one usually leave the list in order already.
-    if (!std::is_sorted(events.begin(), events.end(), byTick)) {
-        std::stable_sort(events.begin(), events.end(), byTick);
-    }
 
-    std::array<KeyState, 128> keys{};
-    std::array<NoteEvent, 128> lastOn{};
-    EventList written;
-    written.reserve(events.size());
-    for (const NoteEvent& event : events) {
-        KeyState& key = keys[event.key];
+private:
+    void Pair(const NoteEvent& event) {
+        KeyState& key = keys_[event.key];
         if (IsNoteOn(event)) {
-            if (!key.heldOffTicks.empty()) {
-                const std::int32_t offTick = key.heldOffTicks.front();
-                key.heldOffTicks.pop_front();
-                if (offTick == event.tick) {
-                    written.push_back(event);
-                    written.push_back(MakeOff(event, event.tick));
+            if (key.heldFirst < key.heldOffTicks.size()) {
+                const std::int32_t offTick = key.heldOffTicks[key.heldFirst++];
+                if (key.heldFirst == key.heldOffTicks.size()) {
+                    key.heldOffTicks.clear();
+                    key.heldFirst = 0;
                 }
-                continue;
+                if (offTick == event.tick) {
+                    Emit(event);
+                    Emit(MakeOff(event, event.tick));
+                }
+                return;
             }
             if (key.sounding) {
-                written.push_back(MakeOff(lastOn[event.key], event.tick));
+                Emit(MakeOff(lastOn_[event.key], event.tick));
                 ++key.offsToDrop;
             }
-            written.push_back(event);
+            Emit(event);
             key.sounding = true;
-            lastOn[event.key] = event;
+            lastOn_[event.key] = event;
         } else if (!key.sounding) {
             key.heldOffTicks.push_back(event.tick);
         } else if (key.offsToDrop > 0) {
             --key.offsToDrop;
         } else {
-            written.push_back(event);
+            Emit(event);
             key.sounding = false;
         }
     }
-    const std::int32_t endTick = written.empty() ? 0 : written.back().tick;
-    for (std::size_t key = 0; key < keys.size(); ++key) {
-        if (keys[key].sounding) written.push_back(MakeOff(lastOn[key], endTick));
+
+    // The slot of the event being read is free: a copy of it is in hand.
+    void Emit(const NoteEvent& event) {
+        if (!moved_) {
+            if (written_ <= read_) {
+                events_[written_++] = event;
+                return;
+            }
+            spill_.reserve(events_.size() + events_.size() / 8 + 16);
+            spill_.assign(events_.begin(), events_.begin() + static_cast<std::ptrdiff_t>(written_));
+            moved_ = true;
+        }
+        spill_.push_back(event);
+        ++written_;
     }
-    events = std::move(written);
+
+    EventList& events_;
+    EventList spill_;
+    bool moved_ = false;
+    std::size_t read_ = 0;
+    std::size_t written_ = 0;
+    std::array<KeyState, 128> keys_{};
+    std::array<NoteEvent, 128> lastOn_{};
+};
+
+}  // namespace
+
+void EnforceWrittenFileRules(EventList& events) {
+    bool sorted = true;
+    for (std::size_t i = 0; i < events.size(); ++i) {
+        Normalise(events[i]);
+        if (i > 0 && events[i].tick < events[i - 1].tick) sorted = false;
+    }
+    // The passes before this one usually leave the list in order already.
+    if (!sorted) SortByTick(events);
+    PairingWriter(events).Run(false);
+}
+
+void RepairPairingAndWrittenFileRules(EventList& events) {
+    SortByTick(events);
+    PairingWriter(events).Run(true);
 }

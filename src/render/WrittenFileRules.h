@@ -19,3 +19,7 @@
 // note-off of the key is then dropped. A note still sounding at the end is ended at the
 // last tick of the list. A list that already obeys every rule is left as it is.
 void EnforceWrittenFileRules(EventList& events);
+
+// RepairPairing followed by EnforceWrittenFileRules, with the same result, in one pass
+// over the list after sorting it.
+void RepairPairingAndWrittenFileRules(EventList& events);

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <random>
+
+#include "render/Humanisation.h"
 #include "render/RenderTestSupport.h"
 #include "render/WrittenFileRules.h"
 
@@ -57,6 +60,31 @@ TEST(EnforceWrittenFileRules, MendsEveryBrokenRule) {
         EventList events = Events(c.in);
         EnforceWrittenFileRules(events);
         EXPECT_EQ(Rows(events), c.out) << c.what << "\n" << Describe(Rows(events));
+    }
+}
+
+// Random lists with every fault the passes before can leave: ticks out of order and
+// below 0, keys above 127, two notes of one key overlapping, releases before strikes.
+EventList RandomFaultyList(unsigned seed) {
+    std::mt19937 engine(seed);
+    std::uniform_int_distribution<int> tick(-30, 400), key(58, 140), velocity(0, 200), coin(0, 1);
+    EventList events;
+    for (int i = 0; i < 300; ++i) {
+        events.push_back(NoteEvent{tick(engine), static_cast<std::uint8_t>(key(engine)),
+                                   coin(engine) != 0 ? kNoteOn : kNoteOff, i,
+                                   static_cast<std::uint8_t>(velocity(engine))});
+    }
+    return events;
+}
+
+TEST(RepairPairingAndWrittenFileRules, EqualsTheTwoPassesOneAfterTheOther) {
+    for (unsigned seed = 1; seed <= 200; ++seed) {
+        EventList events = RandomFaultyList(seed);
+        EventList expected = events;
+        RepairPairing(expected);
+        EnforceWrittenFileRules(expected);
+        RepairPairingAndWrittenFileRules(events);
+        ASSERT_EQ(events, expected) << "seed " << seed;
     }
 }
 
