@@ -32,47 +32,65 @@ void AppendDelta(Bytes& track, std::uint32_t value) {
 
 namespace {
 
-// Track data up to the first note: the track name and the time signature.
-Bytes TrackStart(std::string_view trackName) {
-    Bytes track = {0x00, 0xFF, 0x03};
-    AppendDelta(track, static_cast<std::uint32_t>(trackName.size()));
-    track.insert(track.end(), trackName.begin(), trackName.end());
-    track.insert(track.end(), std::begin(kTimeSignature), std::end(kTimeSignature));
-    return track;
-}
-
-// Appends the events in list order and the end of track, and returns the whole file:
-// header chunk, then the track chunk with its real length.
-Bytes FinishFile(Bytes track, const EventList& events) {
-    std::int32_t previousTick = 0;
-    for (const NoteEvent& event : events) {
-        assert(event.tick >= previousTick && event.key < 128 && event.velocity < 128);
-        AppendDelta(track, static_cast<std::uint32_t>(event.tick - previousTick));
-        track.push_back(event.status);
-        track.push_back(event.key);
-        track.push_back(event.velocity);
-        previousTick = event.tick;
-    }
-    AppendDelta(track, 0);
-    track.insert(track.end(), std::begin(kEndOfTrack), std::end(kEndOfTrack));
-    AppendDelta(track, 0);
-
-    Bytes file(std::size(kHeaderChunk) + 4 + track.size());
-    auto out = std::copy(std::begin(kHeaderChunk), std::end(kHeaderChunk), file.begin());
+// Four bytes, most significant first.
+void PutLength(std::uint8_t* at, std::size_t length) {
     for (int shift = 24; shift >= 0; shift -= 8) {
-        *out++ = static_cast<std::uint8_t>((track.size() >> shift) & 0xFF);
+        *at++ = static_cast<std::uint8_t>((length >> shift) & 0xFF);
     }
-    std::copy(track.begin(), track.end(), out);
-    return file;
 }
+
+// A delta of at most four bytes and a note message of three: the most one event takes.
+constexpr std::size_t kMaxEventBytes = 7;
 
 }  // namespace
 
 Bytes EncodeSmf(const EventList& events, std::string_view trackName, int program) {
-    Bytes track = TrackStart(trackName);
+    // One buffer large enough for any list, so the file is written once and never moved;
+    // what it does not use is never touched.
+    Bytes file(std::begin(kHeaderChunk), std::end(kHeaderChunk));
+    file.reserve(std::size(kHeaderChunk) + 4 + 3 + 4 + trackName.size() +
+                 std::size(kTimeSignature) + 3 + kMaxEventBytes * events.size() + 1 +
+                 std::size(kEndOfTrack) + 1);
+    const std::size_t lengthAt = file.size();
+    file.insert(file.end(), 4, 0);  // the track length, once known
+
+    file.insert(file.end(), {0x00, 0xFF, 0x03});
+    AppendDelta(file, static_cast<std::uint32_t>(trackName.size()));
+    file.insert(file.end(), trackName.begin(), trackName.end());
+    file.insert(file.end(), std::begin(kTimeSignature), std::end(kTimeSignature));
     if (program >= 0) {
         assert(program < 128);
-        track.insert(track.end(), {0x00, 0xC0, static_cast<std::uint8_t>(program)});
+        file.insert(file.end(), {0x00, 0xC0, static_cast<std::uint8_t>(program)});
     }
-    return FinishFile(std::move(track), events);
+
+    std::int32_t previousTick = 0;
+    for (const NoteEvent& event : events) {
+        assert(event.tick >= previousTick && event.key < 128 && event.velocity < 128);
+        std::uint32_t delta = static_cast<std::uint32_t>(event.tick - previousTick);
+        assert(delta <= kMaxDelta);
+        std::uint8_t bytes[kMaxEventBytes];
+        std::size_t count = 0;
+        if (delta < 0x80) {
+            bytes[count++] = static_cast<std::uint8_t>(delta);
+        } else {
+            std::uint8_t groups[4];
+            int groupCount = 0;
+            do {
+                groups[groupCount++] = static_cast<std::uint8_t>(delta & 0x7F);
+                delta >>= 7;
+            } while (delta != 0 && groupCount < 4);
+            while (groupCount > 1) bytes[count++] = groups[--groupCount] | 0x80;
+            bytes[count++] = groups[0];
+        }
+        bytes[count++] = event.status;
+        bytes[count++] = event.key;
+        bytes[count++] = event.velocity;
+        file.insert(file.end(), bytes, bytes + count);
+        previousTick = event.tick;
+    }
+    file.push_back(0);
+    file.insert(file.end(), std::begin(kEndOfTrack), std::end(kEndOfTrack));
+    file.push_back(0);
+    PutLength(file.data() + lengthAt, file.size() - lengthAt - 4);
+    return file;
 }
