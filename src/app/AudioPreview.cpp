@@ -8,7 +8,10 @@
 #include "render/WavWriter.h"
 
 #ifdef VORLAX_HAVE_FLUIDSYNTH
+#include <dlfcn.h>
 #include <fluidsynth.h>
+
+#include <optional>
 #endif
 
 bool LooksLikeSoundFont(const std::string& fileName) {
@@ -33,6 +36,62 @@ constexpr std::int64_t kReverbFrames = kWavSampleRate / 2;
 // full velocity clear of clipping.
 constexpr double kGain = 1.0;
 
+// The library is opened on the first preview: it pulls in dozens of others (audio
+// servers, codecs, display libraries) that every other run would load for nothing.
+struct FluidApi {
+    decltype(&fluid_set_log_function) setLogFunction;
+    decltype(&new_fluid_settings) newSettings;
+    decltype(&delete_fluid_settings) deleteSettings;
+    decltype(&fluid_settings_setnum) settingsSetNum;
+    decltype(&fluid_settings_setint) settingsSetInt;
+    decltype(&new_fluid_synth) newSynth;
+    decltype(&delete_fluid_synth) deleteSynth;
+    decltype(&fluid_synth_sfload) soundFontLoad;
+    decltype(&fluid_synth_program_change) programChange;
+    decltype(&fluid_synth_noteon) noteOn;
+    decltype(&fluid_synth_noteoff) noteOff;
+    decltype(&fluid_synth_get_active_voice_count) activeVoiceCount;
+    decltype(&fluid_synth_write_s16) writeS16;
+};
+
+template <typename Function>
+bool Resolve(void* library, const char* name, Function& function) {
+    function = reinterpret_cast<Function>(dlsym(library, name));
+    return function != nullptr;
+}
+
+std::optional<FluidApi> OpenFluidSynth() {
+    void* library = nullptr;
+    for (const char* name : {"libfluidsynth.so.3", VORLAX_FLUIDSYNTH_LIBRARY}) {
+        library = dlopen(name, RTLD_NOW | RTLD_LOCAL);
+        if (library != nullptr) break;
+    }
+    if (library == nullptr) return std::nullopt;
+    FluidApi api{};
+    const bool resolved =
+        Resolve(library, "fluid_set_log_function", api.setLogFunction) &&
+        Resolve(library, "new_fluid_settings", api.newSettings) &&
+        Resolve(library, "delete_fluid_settings", api.deleteSettings) &&
+        Resolve(library, "fluid_settings_setnum", api.settingsSetNum) &&
+        Resolve(library, "fluid_settings_setint", api.settingsSetInt) &&
+        Resolve(library, "new_fluid_synth", api.newSynth) &&
+        Resolve(library, "delete_fluid_synth", api.deleteSynth) &&
+        Resolve(library, "fluid_synth_sfload", api.soundFontLoad) &&
+        Resolve(library, "fluid_synth_program_change", api.programChange) &&
+        Resolve(library, "fluid_synth_noteon", api.noteOn) &&
+        Resolve(library, "fluid_synth_noteoff", api.noteOff) &&
+        Resolve(library, "fluid_synth_get_active_voice_count", api.activeVoiceCount) &&
+        Resolve(library, "fluid_synth_write_s16", api.writeS16);
+    if (!resolved) return std::nullopt;
+    return api;
+}
+
+// Null when the library cannot be opened.
+const FluidApi* Fluid() {
+    static const std::optional<FluidApi> api = OpenFluidSynth();
+    return api ? &*api : nullptr;
+}
+
 std::int64_t FrameOfTick(std::int64_t tick) {
     return (tick * kWavSampleRate + kTicksPerSecond / 2) / kTicksPerSecond;
 }
@@ -40,21 +99,21 @@ std::int64_t FrameOfTick(std::int64_t tick) {
 // Owns the FluidSynth objects of one preview.
 class Synth {
 public:
-    Synth() {
+    explicit Synth(const FluidApi& fluid) : fluid_(fluid) {
         // The library reports to the console by default; a failure here is ours to word.
         for (int level = FLUID_PANIC; level <= FLUID_DBG; ++level) {
-            fluid_set_log_function(level, nullptr, nullptr);
+            fluid_.setLogFunction(level, nullptr, nullptr);
         }
-        settings_ = new_fluid_settings();
+        settings_ = fluid_.newSettings();
         if (settings_ == nullptr) return;
-        fluid_settings_setnum(settings_, "synth.sample-rate", static_cast<double>(kWavSampleRate));
-        fluid_settings_setnum(settings_, "synth.gain", kGain);
-        fluid_settings_setint(settings_, "synth.cpu-cores", 1);
-        synth_ = new_fluid_synth(settings_);
+        fluid_.settingsSetNum(settings_, "synth.sample-rate", static_cast<double>(kWavSampleRate));
+        fluid_.settingsSetNum(settings_, "synth.gain", kGain);
+        fluid_.settingsSetInt(settings_, "synth.cpu-cores", 1);
+        synth_ = fluid_.newSynth(settings_);
     }
     ~Synth() {
-        if (synth_ != nullptr) delete_fluid_synth(synth_);
-        if (settings_ != nullptr) delete_fluid_settings(settings_);
+        if (synth_ != nullptr) fluid_.deleteSynth(synth_);
+        if (settings_ != nullptr) fluid_.deleteSettings(settings_);
     }
     Synth(const Synth&) = delete;
     Synth& operator=(const Synth&) = delete;
@@ -67,8 +126,8 @@ public:
             const int count = static_cast<int>(std::min<std::int64_t>(frames, kBlockFrames));
             const std::size_t at = out.size();
             out.resize(at + static_cast<std::size_t>(count) * kWavChannels);
-            if (fluid_synth_write_s16(synth_, count, out.data() + at, 0, 2, out.data() + at, 1,
-                                      2) != FLUID_OK) {
+            if (fluid_.writeS16(synth_, count, out.data() + at, 0, 2, out.data() + at, 1, 2) !=
+                FLUID_OK) {
                 return false;
             }
             frames -= count;
@@ -77,6 +136,7 @@ public:
     }
 
 private:
+    const FluidApi& fluid_;
     fluid_settings_t* settings_ = nullptr;
     fluid_synth_t* synth_ = nullptr;
 };
@@ -95,16 +155,21 @@ WavResult SynthesiseWav(const EventList& events, int program, const std::string&
                        std::to_string(kMaxPreviewSeconds / 60) + " minutes at most.";
         return result;
     }
-    Synth synth;
+    const FluidApi* fluid = Fluid();
+    if (fluid == nullptr) {
+        result.error = "The synthesizer could not be started.";
+        return result;
+    }
+    Synth synth(*fluid);
     if (synth.get() == nullptr) {
         result.error = "The synthesizer could not be started.";
         return result;
     }
-    if (fluid_synth_sfload(synth.get(), soundFont.c_str(), 1) == FLUID_FAILED) {
+    if (fluid->soundFontLoad(synth.get(), soundFont.c_str(), 1) == FLUID_FAILED) {
         result.error = "Unable to load soundfont: " + soundFont;
         return result;
     }
-    fluid_synth_program_change(synth.get(), 0, std::clamp(program, 0, 127));
+    fluid->programChange(synth.get(), 0, std::clamp(program, 0, 127));
 
     std::vector<std::int16_t> samples;
     samples.reserve(static_cast<std::size_t>(FrameOfTick(lastTick) + kMaxTailFrames) *
@@ -119,13 +184,13 @@ WavResult SynthesiseWav(const EventList& events, int program, const std::string&
         }
         const int channel = event.status & 0x0F;
         if ((event.status & 0xF0) == kNoteOn && event.velocity > 0) {
-            fluid_synth_noteon(synth.get(), channel, event.key, event.velocity);
+            fluid->noteOn(synth.get(), channel, event.key, event.velocity);
         } else {
-            fluid_synth_noteoff(synth.get(), channel, event.key);
+            fluid->noteOff(synth.get(), channel, event.key);
         }
     }
     std::int64_t tail = 0;
-    while (ok && tail < kMaxTailFrames && fluid_synth_get_active_voice_count(synth.get()) > 0) {
+    while (ok && tail < kMaxTailFrames && fluid->activeVoiceCount(synth.get()) > 0) {
         const std::int64_t frames = std::min<std::int64_t>(kBlockFrames, kMaxTailFrames - tail);
         ok = synth.Write(frames, samples);
         tail += frames;
