@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -49,6 +50,13 @@ private:
 Expected<ParsedFile> Parser::Run() {
     run_.file.parameterLines.assign(kParameterCount, 0);
     run_.file.lines.reserve(run_.lines.size());
+    // A chord list holds one entry more than its commas: reserving that many up front
+    // spares the chord list its growth copies (a long piece has hundreds of thousands).
+    std::size_t listEntries = 0;
+    for (const std::string& line : run_.lines) {
+        listEntries += 1 + static_cast<std::size_t>(std::count(line.begin(), line.end(), ','));
+    }
+    run_.file.music.chords.reserve(listEntries);
     for (const std::string& line : run_.lines) {
         if (ReadLine(line) != kStatusOk) return run_.failure;
     }
