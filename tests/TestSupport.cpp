@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <regex>
 
 namespace testsupport {
 
@@ -83,6 +84,12 @@ std::string ReadFile(const std::string& fileName) {
 
 std::string ErrorText(const std::string& message) {
     return "\nERROR! " + message + "\n\n";
+}
+
+std::string WithoutLocation(const std::string& err) {
+    static const std::regex kLocation(
+        R"(\n\n([^\n]*:[0-9]+:[0-9]+: here\n)?(did you mean [^\n]*\?\n)?$)");
+    return std::regex_replace(err, kLocation, "\n\n");
 }
 
 std::set<std::string> FileNames(const TempDir& dir) {

@@ -17,6 +17,9 @@
 // output only with -o, a safe write, the history write-back) in a fixed order of checks
 // and writes what the subsystems return. Nothing means success.
 
+// The file name that stands for standard input or standard output.
+inline constexpr std::string_view kStandardStreamName = "-";
+
 // Reads and parses a command file; status 1 when it cannot be opened.
 Expected<ParsedFile> LoadCommandFile(const std::string& fileName, const ParseOptions& options,
                                      Random& random);
@@ -83,13 +86,13 @@ std::optional<Failure> RandomMelodiesCommand(const std::string& outputName, bool
 
 // -m <midi> <out> [options]: with `append` an existing command file keeps everything
 // before its music and takes the imported music after it. The import's messages go to
-// standard output (the plain import's) and, once the file is written, to standard error
-// (what was left out, approximations).
+// standard error: the plain import's at once, what was left out and approximations once
+// the file is written.
 std::optional<Failure> ImportMidiCommand(const std::string& midiName, const std::string& outputName,
                                          bool append, const ImportOptions& options, Random& random);
 
 // What -m reads and would write, with every check of ImportMidiCommand done, the
-// standard-output messages shown and nothing written yet.
+// plain import's messages shown and nothing written yet.
 struct MidiImport {
     Bytes midi;                         // the MIDI file as read
     std::vector<std::string> lines;     // the command file to write
@@ -103,3 +106,15 @@ Expected<MidiImport> PrepareMidiImport(const std::string& midiName, const std::s
 // and written back.
 std::optional<Failure> SetParameterCommand(const std::string& parameterText,
                                            const std::string& fileName, Random& random);
+
+// Every problem in a command file that the format lets the reader go on after, in the
+// order of the file; one problem of line 0 when the file cannot be read.
+std::vector<ParseProblem> CheckCommandFile(const std::string& fileName);
+
+// Writes the lines to a file, or for "-" to standard output in one piece.
+std::optional<Failure> WriteOutputLines(const std::string& fileName,
+                                        const std::vector<std::string>& lines);
+
+// Standard input as one text, read on first use and kept: a second look at a command
+// file read from "-" (the location of its refusal) sees the same lines.
+const std::string& StandardInputText();

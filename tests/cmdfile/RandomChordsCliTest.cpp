@@ -135,7 +135,7 @@ TEST(RandomChordsCli, RefusedKeyAndExhaustedKeyLeaveTheFileAlone) {
         TempDir dir;
         WriteFile(dir.File("song.txt"), c.content);
         const auto result = RunVorlax({"song.txt", "song.mid"}, dir.path().string());
-        EXPECT_EQ(result.out, "\nERROR! " + c.message + "\n\n");
+        EXPECT_EQ(testsupport::WithoutLocation(result.err), "\nERROR! " + c.message + "\n\n");
         EXPECT_EQ(ReadFile(dir.File("song.txt")), c.content);
         EXPECT_FALSE(std::filesystem::exists(dir.File("song.mid")));
     }
@@ -148,7 +148,7 @@ TEST(RandomChordsCli, CommandFileThatCannotBeRewrittenFailsAfterTheMidiFile) {
     const std::string content =
         "+RandomChordReplacementKey=Am\n" + kRulerLine + "\n+###+###+###\n?Am, F, ?C\n";
     const auto result = RunVorlax({"/proc/self/fd/0", "song.mid"}, dir.path().string(), content);
-    EXPECT_EQ(result.out, "\nERROR! Unable to write output file: /proc/self/fd/0\n\n");
+    EXPECT_EQ(result.err, "\nERROR! Unable to write output file: /proc/self/fd/0\n\n");
     EXPECT_TRUE(std::filesystem::exists(dir.File("song.mid")));
 }
 

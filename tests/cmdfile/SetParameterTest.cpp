@@ -108,7 +108,8 @@ TEST(SetParameterCommand, RefusesAndLeavesFileUnchanged) {
         const std::string name = dir.File("song.txt");
         WriteFile(name, c.before);
         const auto result = RunVorlax({"-p", c.parameter, name});
-        EXPECT_EQ(result.out, "\nERROR! " + c.after + "\n\n") << c.what;
+        EXPECT_EQ(testsupport::WithoutLocation(result.err), "\nERROR! " + c.after + "\n\n")
+            << c.what;
         EXPECT_EQ(result.exitCode, 1) << c.what;
         EXPECT_EQ(ReadFile(name), c.before) << c.what;
     }
@@ -122,7 +123,7 @@ TEST(SetParameterCommand, ReportsWriteFailureAndKeepsFile) {
     WriteFile(name, kWithAutoMelody);
     ASSERT_EQ(ReadFile(name), kWithAutoMelody);
     const auto result = RunVorlax({"-p", "+AutoMelody=1", name});
-    EXPECT_EQ(result.out, "\nERROR! Unable to write output file: " + name + "\n\n");
+    EXPECT_EQ(result.err, "\nERROR! Unable to write output file: " + name + "\n\n");
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(ReadFile(name), kWithAutoMelody);
 }

@@ -90,8 +90,8 @@ TEST(MelodyFileCommand, ReportsAMelodyFileThatCannotBeWritten) {
     }
     const auto result = RunVorlax({"song.txt", "song.mid"}, dir.path().string());
     EXPECT_TRUE(std::regex_match(
-        result.out, std::regex(R"(\nERROR! Unable to write output file: song_\d{12}\.txt\n\n)")))
-        << result.out;
+        result.err, std::regex(R"(\nERROR! Unable to write output file: song_\d{12}\.txt\n\n)")))
+        << result.err;
     EXPECT_EQ(result.exitCode, 1);
     // Nothing is left behind: no MIDI file, no half-written melody file.
     for (const fs::directory_entry& entry : fs::directory_iterator(dir.path())) {
