@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <iostream>
+#include <memory>
 #include <optional>
 
 #include "app/Commands.h"
@@ -136,7 +137,7 @@ int RunOrTakes(std::string_view command, const std::string& inputName,
     }
     const std::vector<std::uint64_t> seeds = TakeSeeds(options.takes, first);
     for (std::uint64_t seed : seeds) {
-        if (!inputName.empty() && SameFile(inputName, TakeFileName(outputName, seed))) {
+        if (!inputName.empty() && SameInputAndOutput(inputName, TakeFileName(outputName, seed))) {
             ShowError("Input and output filenames must not be the same.");
             return kExitUsage;
         }
@@ -150,14 +151,22 @@ int RunOrTakes(std::string_view command, const std::string& inputName,
 WizardServices MakeWizardServices(Random& random) {
     WizardServices services;
     services.fileExists = FileExists;
-    services.sameFile = SameFile;
+    services.outputExists = OutputNeedsOverwrite;
+    services.sameFile = SameInputAndOutput;
     services.writeLines = WriteLinesAtomically;
-    services.loadCommandFile = [&random](const std::string& fileName) {
-        return LoadCommandFile(fileName, {}, random);
+    // The command file stays locked from its reading to the render's write-back, as on the
+    // command line; the next load or the render lets it go.
+    auto lock = std::make_shared<std::unique_ptr<LockedFile>>();
+    services.loadCommandFile = [&random, lock](const std::string& fileName) {
+        *lock = std::make_unique<LockedFile>();
+        return LoadCommandFile(fileName, {}, random, lock->get());
     };
-    services.writeRender = [&random](const ParsedFile& parsed, const std::string& inputName,
-                                     const std::string& outputName) {
-        return WriteRender(parsed, inputName, outputName, random);
+    services.writeRender = [&random, lock](const ParsedFile& parsed, const std::string& inputName,
+                                           const std::string& outputName) {
+        std::optional<Failure> failed =
+            WriteRender(parsed, inputName, outputName, random, std::nullopt, lock->get());
+        lock->reset();
+        return failed;
     };
     return services;
 }
@@ -259,7 +268,7 @@ int RunProgram(const std::vector<std::string>& commandLine, const ProgramOptions
         ShowError("Unable to open input file.");
         return kExitFailed;
     }
-    if (SameFile(inputName, outputName)) {
+    if (SameInputAndOutput(inputName, outputName)) {
         ShowError("Input and output filenames must not be the same.");
         return kExitUsage;
     }
