@@ -40,7 +40,7 @@ Expected<std::optional<std::string>> ReplacementHistoryText(const ParsedFile& pa
 Expected<std::vector<std::string>> ReadCommandFile(const std::string& fileName) {
     std::string content;
     if (auto failed = ReadInputFile(fileName, content)) return *failed;
-    return SplitTextLines(content);
+    return CommandFileLines(content);
 }
 
 std::string_view AsText(const Bytes& bytes) {
@@ -57,7 +57,9 @@ Expected<ParsedFile> LoadCommandFile(const std::string& fileName, const ParseOpt
         return ParseCommandFile(*lines, options, random);
     }
     if (auto failed = InputFailure(lock->Open(fileName))) return *failed;
-    return ParseCommandFile(SplitTextLines(lock->content()), options, random);
+    const Expected<std::vector<std::string>> lines = CommandFileLines(lock->content());
+    if (!lines) return lines.error();
+    return ParseCommandFile(*lines, options, random);
 }
 
 std::optional<Failure> RenderCommand(const std::string& inputName, const std::string& outputName,
@@ -208,7 +210,9 @@ Expected<MidiImport> PrepareMidiImport(const std::string& midiName, const std::s
     if (kind == PathKind::kRegular || kind == PathKind::kDirectory) {
         lock = std::make_unique<LockedFile>();
         if (lock->Open(outputName) != FileResult::kOk) return WriteFailed(outputName);
-        existing = SplitTextLines(lock->content());
+        Expected<std::vector<std::string>> lines = CommandFileLines(lock->content());
+        if (!lines) return lines.error();
+        existing = std::move(*lines);
     }
     std::vector<std::string> lines = PlaceImportedMusic(outcome, std::move(existing), random);
     return MidiImport{std::move(midi), std::move(lines), std::move(outcome.chords),
@@ -226,7 +230,9 @@ std::optional<Failure> SetParameterCommand(const std::string& parameterText,
     // Locked from reading to writing back, so that runs at once each see the other's edit.
     LockedFile lock;
     if (auto failed = InputFailure(lock.Open(fileName))) return failed;
-    const std::vector<std::string> lines = SplitTextLines(lock.content());
+    const Expected<std::vector<std::string>> read = CommandFileLines(lock.content());
+    if (!read) return read.error();
+    const std::vector<std::string>& lines = *read;
     const Expected<ParsedFile> original = ParseCommandFile(lines, {}, random);
     if (!original) return original.error();
     const Expected<std::vector<std::string>> edited = SetParameter(lines, *original, parameterText);

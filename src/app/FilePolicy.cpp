@@ -1,5 +1,6 @@
 #include "app/FilePolicy.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <system_error>
 
@@ -28,6 +29,17 @@ std::optional<Failure> InputFailure(FileResult result) {
 
 std::optional<Failure> ReadInputFile(const std::string& fileName, std::string& content) {
     return InputFailure(ReadWholeFile(fileName, content));
+}
+
+Expected<std::vector<std::string>> CommandFileLines(std::string_view content) {
+    std::size_t count = static_cast<std::size_t>(std::count(content.begin(), content.end(), '\n'));
+    if (!content.empty() && content.back() != '\n') ++count;
+    if (count > kMaxCommandFileLines) {
+        return Failure{kStatusCannotOpenInput, "Input file is too large: the limit is " +
+                                                   std::to_string(kMaxCommandFileLines) +
+                                                   " lines."};
+    }
+    return SplitTextLines(content);
 }
 
 std::optional<std::vector<std::string>> ReadTextFile(const std::string& fileName) {

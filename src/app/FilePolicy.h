@@ -19,6 +19,14 @@ std::optional<Failure> ReadInputFile(const std::string& fileName, std::string& c
 // The failure for a read of an input that did not succeed (kOk gives nothing).
 std::optional<Failure> InputFailure(FileResult result);
 
+// Command files with more lines are refused: every line costs memory of its own however
+// short it is, and no piece needs anywhere near so many.
+inline constexpr std::size_t kMaxCommandFileLines = 2'000'000;
+
+// The lines of a command file's content (SplitTextLines), or "Input file is too large: the
+// limit is 2000000 lines." (status 1).
+Expected<std::vector<std::string>> CommandFileLines(std::string_view content);
+
 // The lines of a text file (SplitTextLines); nothing when it cannot be read.
 std::optional<std::vector<std::string>> ReadTextFile(const std::string& fileName);
 

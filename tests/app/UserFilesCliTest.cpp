@@ -179,6 +179,31 @@ TEST(UserFiles, PieceTooLongForAMidiFileIsRefused) {
     EXPECT_FALSE(fs::exists(dir.File("long.mid")));
 }
 
+// Every line costs memory however short it is: a command file of more lines than any piece
+// needs is refused before it is split, by every command that reads or updates one.
+TEST(UserFiles, CommandFileWithTooManyLinesIsRefused) {
+    TempDir dir;
+    WriteFile(dir.File("blank.txt"), std::string(2'000'001, '\n'));
+    const std::string song = ReadFile(ExamplePath("plain.txt"));
+    WriteFile(dir.File("song.txt"), song);
+    RunVorlax({"song.txt", "song.mid"}, dir.path().string());
+    const std::string tooLarge = ErrorText("Input file is too large: the limit is 2000000 lines.");
+    const std::vector<std::string> cases[] = {
+        {"blank.txt", "blank.mid"},
+        {"-p", "+Velocity=1", "blank.txt"},
+        {"-ar", "blank.txt", "out.txt"},
+        {"-m", "song.mid", "blank.txt", "-o"},
+    };
+    for (const auto& args : cases) {
+        const auto result = RunVorlax(args, dir.path().string());
+        EXPECT_EQ(result.out, tooLarge) << args[0];
+        EXPECT_EQ(result.exitCode, 1) << args[0];
+    }
+    EXPECT_EQ(ReadFile(dir.File("blank.txt")), std::string(2'000'001, '\n'));
+    EXPECT_FALSE(fs::exists(dir.File("blank.mid")));
+    EXPECT_FALSE(fs::exists(dir.File("out.txt")));
+}
+
 // A long "?" list reads its history once: every item still avoids the chord its own slot
 // held in the history line, the last items as much as the first.
 TEST(UserFiles, LongReplacementListAvoidsTheHistoryOfEverySlot) {
