@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <variant>
 
@@ -188,7 +189,7 @@ int RunOrTakes(Operation operation, const std::string& inputName, const std::str
     }
     const std::vector<std::uint64_t> seeds = TakeSeeds(options.takes, first);
     for (std::uint64_t seed : seeds) {
-        if (!inputName.empty() && SameFile(inputName, TakeFileName(outputName, seed))) {
+        if (!inputName.empty() && SameInputAndOutput(inputName, TakeFileName(outputName, seed))) {
             ShowError("Input and output filenames must not be the same.");
             return kExitUsage;
         }
@@ -203,14 +204,22 @@ int RunOrTakes(Operation operation, const std::string& inputName, const std::str
 WizardServices MakeWizardServices(Random& random) {
     WizardServices services;
     services.fileExists = FileExists;
-    services.sameFile = SameFile;
+    services.outputExists = OutputNeedsOverwrite;
+    services.sameFile = SameInputAndOutput;
     services.writeLines = WriteLinesAtomically;
-    services.loadCommandFile = [&random](const std::string& fileName) {
-        return LoadCommandFile(fileName, {}, random);
+    // The command file stays locked from its reading to the render's write-back, as on the
+    // command line; the next load or the render lets it go.
+    auto lock = std::make_shared<std::unique_ptr<LockedFile>>();
+    services.loadCommandFile = [&random, lock](const std::string& fileName) {
+        *lock = std::make_unique<LockedFile>();
+        return LoadCommandFile(fileName, {}, random, lock->get());
     };
-    services.writeRender = [&random](const ParsedFile& parsed, const std::string& inputName,
-                                     const std::string& outputName) {
-        return WriteRender(parsed, inputName, outputName, random);
+    services.writeRender = [&random, lock](const ParsedFile& parsed, const std::string& inputName,
+                                           const std::string& outputName) {
+        std::optional<Failure> failed =
+            WriteRender(parsed, inputName, outputName, random, std::nullopt, lock->get());
+        lock->reset();
+        return failed;
     };
     return services;
 }
@@ -296,7 +305,7 @@ int RunProgram(const std::vector<std::string>& args, const ProgramOptions& given
         ShowError("Unable to open input file.");
         return kExitFailed;
     }
-    if (!fromStandardInput && SameFile(inputName, outputName)) {
+    if (!fromStandardInput && SameInputAndOutput(inputName, outputName)) {
         ShowError("Input and output filenames must not be the same.");
         return kExitUsage;
     }

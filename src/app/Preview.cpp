@@ -148,8 +148,10 @@ std::optional<Failure> RenderWithPreview(const std::string& inputName,
         !preview.soundFontGiven) {
         return RenderCommand(inputName, outputName, overwrite, random);
     }
-    const Expected<ParsedFile> parsed = LoadCommandFile(inputName, {}, random);
+    LockedFile lock;
+    const Expected<ParsedFile> parsed = LoadCommandFile(inputName, {}, random, &lock);
     if (!parsed) return parsed.error();
+    if (auto tooLong = CheckPieceLength(*parsed)) return tooLong;
 
     std::vector<std::string> wavFiles = preview.wavFiles;
     if (soundOnly) wavFiles.insert(wavFiles.begin(), outputName);
@@ -193,7 +195,7 @@ std::optional<Failure> RenderWithPreview(const std::string& inputName,
     for (const std::string& wavFile : wavFiles) extras.push_back({wavFile, AsText(wav)});
     if (!preview.rollFile.empty()) extras.push_back({preview.rollFile, picture});
     return WriteRenderFiles(*parsed, inputName, take, soundOnly ? std::string() : outputName,
-                            extras);
+                            extras, &lock);
 }
 
 std::optional<Failure> ImportWithPreview(const std::string& midiName, const std::string& outputName,
@@ -213,7 +215,7 @@ std::optional<Failure> ImportWithPreview(const std::string& midiName, const std:
         import->midi, std::filesystem::path(midiName).filename().string(), import->chords);
     if (!picture) return Failure{kStatusInvalidMidiFile, std::string(kInvalidMidiFileText)};
     const std::string svg = DrawPianoRoll(*picture);
-    if (auto failed = WriteOutputLines(outputName, import->lines)) return failed;
+    if (auto failed = WriteImportedLines(outputName, *import)) return failed;
     if (auto failed = WriteAtomically(preview.rollFile, svg)) return failed;
     std::cerr << import->diagnostics << std::flush;
     return std::nullopt;

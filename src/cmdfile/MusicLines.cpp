@@ -111,6 +111,15 @@ Status ReadNotePositionLine(ParseRun& run, const std::string& line) {
     return kStatusOk;
 }
 
+Status ReadRestLine(ParseRun& run) {
+    MusicData& music = run.file.music;
+    if (music.blocks.empty()) music.blocks.emplace_back();
+    MusicBlock& block = music.blocks.back();
+    block.noteLine = run.lineNumber;
+    block.strikes.clear();
+    return kStatusOk;
+}
+
 Status ReadChordList(ParseRun& run, const std::string& line) {
     const int n = run.lineNumber;
     MusicData& music = run.file.music;

@@ -21,7 +21,7 @@ struct MusicBlock {
     int bars = 1;       // of the ruler, 1..4
     int noteLine = 0;
     // The note-position line: trailing whitespace removed, whitespace turned into blanks,
-    // "RandomGroove" already expanded.
+    // "RandomGroove" already expanded; empty for a "Rest" line, whose bars are silent.
     std::string strikes;
     int chordLine = 0;
     // Chord entries the block's list gave. Chords are matched to strikes across the whole

@@ -25,6 +25,8 @@ struct ReplacementState {
     bool started = false;
     // History lines consulted by the current chord list, nearest first.
     std::vector<std::string> history;
+    // The same lines split into their items' chords (HistorySlotChords), once per list.
+    std::vector<std::vector<std::string>> historySlots;
     // Items of the current chord list that were replaced.
     int replacedInList = 0;
     // The count a render saves: the largest "history lines found + 1" among the chord

@@ -96,6 +96,10 @@ Status Parser::ReadLine(const std::string& line) {
 
     switch (expectation_) {
         case Expectation::AfterRuler:
+            if (IsRestLine(compact)) {
+                expectation_ = Expectation::Free;
+                return ReadRestLine(run_);
+            }
             expectation_ = Expectation::AfterNotes;
             return ReadNotePositionLine(run_, line);
         case Expectation::AfterNotes:

@@ -30,6 +30,8 @@ bool ConvertWhole(std::string_view text, Number min, Number max, Number& out, Fo
 
 std::vector<std::string> SplitTextLines(std::string_view content) {
     std::vector<std::string> lines;
+    // Sized once: a file of short lines would otherwise hold two copies while it grows.
+    lines.reserve(static_cast<std::size_t>(std::count(content.begin(), content.end(), '\n')) + 1);
     std::size_t start = 0;
     if (content.substr(0, 3) == "\xEF\xBB\xBF") start = 3;
     while (start < content.size()) {
