@@ -199,7 +199,7 @@ bool CWizardUI::ValidateChords(Prompt& prompt, std::string& answer) {
 }
 
 bool CWizardUI::RefusesExisting(const std::string& fileName, bool overwrite) {
-    if (overwrite || !services_.fileExists(fileName)) return false;
+    if (overwrite || !services_.outputExists(fileName)) return false;
     std::cout << kFileExists;
     ReturnToMenuOnKey();
     return true;
