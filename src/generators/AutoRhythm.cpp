@@ -89,6 +89,7 @@ AutoRhythmSettings AutoRhythmSettingsFrom(const Parameters& params) {
     settings.noteLengths = ExpandLengthBias(params.AutoRhythmNoteLenBias);
     settings.gapLengths = ExpandLengthBias(params.AutoRhythmGapLenBias);
     settings.consecutiveNotePercent = params.AutoRhythmConsecutiveNoteChancePercentage;
+    settings.columnsPerBar = params.TimeSignature.ColumnsPerBar();
     return settings;
 }
 
@@ -125,8 +126,8 @@ std::vector<std::string> RewriteWithAutoRhythm(const std::vector<std::string>& l
     for (std::size_t index = 0; index < music.blocks.size(); ++index) {
         const MusicBlock& block = music.blocks[index];
         if (block.noteLine == 0) continue;
-        AutoRhythmLine rhythm =
-            MakeAutoRhythmLine(block.strikes, block.bars * kColumnsPerBar, settings, random);
+        AutoRhythmLine rhythm = MakeAutoRhythmLine(
+            block.strikes, block.bars * settings.columnsPerBar, settings, random);
         std::string& chordLine = newChordLines[index];
         for (std::size_t k = 0; k < rhythm.noteCounts.size(); ++k, ++strike) {
             assert(strike < music.chords.size());

@@ -207,7 +207,7 @@ void RenderStrikes(StrikeContext& context, const std::vector<int>& strikeChords,
     for (const MusicBlock& block : music.blocks) {
         if (block.noteLine == 0) continue;
         const std::string& text = block.strikes;
-        const int firstStep = kColumnsPerBar * bar;
+        const int firstStep = context.params.TimeSignature.ColumnsPerBar() * bar;
         std::size_t notesInLine = 0;  // the k-th note takes the k-th "M:" value
         bool sounding = false;
         int soundingStrike = -1;
@@ -304,5 +304,6 @@ RenderedEvents RenderEvents(const ParsedFile& file, Random& random) {
 }
 
 Bytes EncodeRender(const RenderedEvents& rendered, const Parameters& params) {
-    return EncodeSmf(rendered.events, params.TrackName, params.Program);
+    return EncodeSmf(rendered.events, params.TrackName, params.Program,
+                     {params.TimeSignature, params.Tempo});
 }

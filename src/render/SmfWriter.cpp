@@ -12,8 +12,10 @@ constexpr std::uint8_t kHeaderChunk[] = {'M', 'T', 'h', 'd', 0,  0,   0,   6,   
                                          0,   0,   1,   0,   96, 'M', 'T', 'r', 'k'};
 static_assert(kTicksPerQuarter == 96);
 
-// 4/4, 36 MIDI clocks per metronome click, eight 32nd notes per quarter note.
+// 4/4, 36 MIDI clocks per metronome click, eight 32nd notes per quarter note: the bytes
+// every common-time file has always carried.
 constexpr std::uint8_t kTimeSignature[] = {0x00, 0xFF, 0x58, 0x04, 0x04, 0x02, 0x24, 0x08};
+constexpr int kClocksPerQuarter = 24;
 constexpr std::uint8_t kEndOfTrack[] = {0xFF, 0x2F};
 
 }  // namespace
@@ -32,12 +34,34 @@ void AppendDelta(Bytes& track, std::uint32_t value) {
 
 namespace {
 
-// Track data up to the first note: the track name and the time signature.
-Bytes TrackStart(std::string_view trackName) {
+// Any other metre clicks once a beat: the unit, or three units in a compound metre.
+void AppendTimeSignature(Bytes& track, const Metre& metre) {
+    if (metre.IsCommonTime()) {
+        track.insert(track.end(), std::begin(kTimeSignature), std::end(kTimeSignature));
+        return;
+    }
+    std::uint8_t power = 0;
+    while ((1 << power) < metre.unit) ++power;
+    const int clocks = kClocksPerQuarter * 4 / metre.unit * (metre.IsCompound() ? 3 : 1);
+    track.insert(track.end(), {0x00, 0xFF, 0x58, 0x04, static_cast<std::uint8_t>(metre.beats),
+                               power, static_cast<std::uint8_t>(clocks), 0x08});
+}
+
+void AppendTempo(Bytes& track, int tempoHundredths) {
+    if (tempoHundredths <= 0) return;
+    const auto micros = static_cast<std::uint32_t>(MicrosecondsPerQuarter(tempoHundredths));
+    track.insert(track.end(), {0x00, 0xFF, 0x51, 0x03, static_cast<std::uint8_t>(micros >> 16),
+                               static_cast<std::uint8_t>((micros >> 8) & 0xFF),
+                               static_cast<std::uint8_t>(micros & 0xFF)});
+}
+
+// Track data up to the first note: the track name, the time signature and the tempo.
+Bytes TrackStart(std::string_view trackName, const SmfTiming& timing) {
     Bytes track = {0x00, 0xFF, 0x03};
     AppendDelta(track, static_cast<std::uint32_t>(trackName.size()));
     track.insert(track.end(), trackName.begin(), trackName.end());
-    track.insert(track.end(), std::begin(kTimeSignature), std::end(kTimeSignature));
+    AppendTimeSignature(track, timing.metre);
+    AppendTempo(track, timing.tempoHundredths);
     return track;
 }
 
@@ -68,8 +92,9 @@ Bytes FinishFile(Bytes track, const EventList& events) {
 
 }  // namespace
 
-Bytes EncodeSmf(const EventList& events, std::string_view trackName, int program) {
-    Bytes track = TrackStart(trackName);
+Bytes EncodeSmf(const EventList& events, std::string_view trackName, int program,
+                const SmfTiming& timing) {
+    Bytes track = TrackStart(trackName, timing);
     if (program >= 0) {
         assert(program < 128);
         track.insert(track.end(), {0x00, 0xC0, static_cast<std::uint8_t>(program)});
