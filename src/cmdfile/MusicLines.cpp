@@ -70,12 +70,31 @@ std::optional<Metre> MetreOfFirstBar(std::string_view line) {
     return std::nullopt;
 }
 
+// The two ruler bars of a metre; common time needs no text built. The views may point
+// into the object itself, so it is never copied.
+struct RulerBars {
+    explicit RulerBars(const Metre& metre) {
+        if (metre.IsCommonTime()) return;
+        newText = RulerBar(metre);
+        oldText = RulerBar(metre, true);
+        newBar = newText;
+        oldBar = oldText;
+    }
+    RulerBars(const RulerBars&) = delete;
+    RulerBars& operator=(const RulerBars&) = delete;
+
+    std::string newText, oldText;
+    std::string_view newBar = kRuler;
+    std::string_view oldBar = kOldRuler;
+};
+
 }  // namespace
 
 bool IsRulerLine(std::string_view line, const Metre& metre) {
-    const std::string oldBar = RulerBar(metre, true);
+    const RulerBars bars(metre);
+    const std::string_view oldBar = bars.oldBar;
     if (line.size() >= oldBar.size() && line.substr(0, oldBar.size()) == oldBar) return true;
-    const std::string bar = RulerBar(metre);
+    const std::string_view bar = bars.newBar;
     const std::size_t written = bar.size() - 1;
     if (line.size() >= written && line.substr(0, written) == bar.substr(0, written)) return true;
     return MetreOfFirstBar(line).has_value();
@@ -87,18 +106,18 @@ Status ReadRulerLine(ParseRun& run, const std::string& line) {
     if (music.firstMusicLine == 0) music.firstMusicLine = n;
     const Metre& metre = run.file.params.TimeSignature;
     const std::size_t columns = static_cast<std::size_t>(metre.ColumnsPerBar());
-    const std::string newBar = RulerBar(metre);
-    const std::string oldBar = RulerBar(metre, true);
+    const RulerBars rulerBars(metre);
+    const std::string_view newBar = rulerBars.newBar;
+    const std::string_view oldBar = rulerBars.oldBar;
     const bool ownMetre =
-        line.starts_with(oldBar) ||
-        std::string_view(line).starts_with(std::string_view(newBar).substr(0, newBar.size() - 1));
+        line.starts_with(oldBar) || line.starts_with(newBar.substr(0, newBar.size() - 1));
     const std::size_t firstBar = FirstRulerBar(line).size();
     if (!ownMetre || (firstBar != columns && firstBar != columns - 1)) {
         if (const std::optional<Metre> other = MetreOfFirstBar(line); other && *other != metre) {
             return run.FailAtLine(kStatusRulerContradictsMetre, n,
                                   "Ruler bars of " + MetreText(*other) +
                                       " do not fit +TimeSignature = " + MetreText(metre) +
-                                      ": a bar of it reads \"" + newBar + "\".");
+                                      ": a bar of it reads \"" + std::string(newBar) + "\".");
         }
         if (!ownMetre) return run.FailAtLine(kStatusInvalidRuler, n, "Invalid ruler line.");
     }

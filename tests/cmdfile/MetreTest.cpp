@@ -90,7 +90,8 @@ TEST(MetreParse, EveryMetreAcceptsItsRulersOfOneToFourBars) {
             for (const bool oldForm : {false, true}) {
                 std::string ruler;
                 for (int bar = 0; bar < bars; ++bar) ruler += oldForm ? c.oldRuler : c.ruler;
-                const std::string strikes = "+" + std::string(ruler.size() - 1, '#');
+                std::string strikes(ruler.size(), '#');
+                strikes.front() = '+';
                 const auto parsed = Parse(Song(c.text, ruler, strikes, "C"));
                 ASSERT_EQ(parsed.status, kStatusOk) << c.text << " " << ruler << parsed.statusText;
                 EXPECT_EQ(parsed.music.blocks.front().bars, bars);

@@ -24,12 +24,16 @@ const char* const kMetres[] = {"3/4", "6/8", "7/8", "5/4", "12/8"};
 std::string Song(const Metre& metre, const std::string& extra = "") {
     const std::string bar = RulerBar(metre);
     const int columns = metre.ColumnsPerBar();
-    std::string strikes = "+" + std::string(static_cast<std::size_t>(columns / 2 - 1), '#') + "+";
+    const auto half = static_cast<std::size_t>(columns / 2);
+    std::string strikes(half, '#');
+    strikes.front() = '+';
     strikes.resize(static_cast<std::size_t>(columns + 2), ' ');
+    strikes[half] = '+';
     strikes += "+###";
+    std::string held(static_cast<std::size_t>(columns), '#');
+    held.front() = '+';
     return "+TimeSignature = " + MetreText(metre) + "\n" + extra + "\n" + bar + bar + "\n" +
-           strikes + "\nAm, Dm, E7\n\n" + bar + "\n+" +
-           std::string(static_cast<std::size_t>(columns - 1), '#') + "\nAm\n";
+           strikes + "\nAm, Dm, E7\n\n" + bar + "\n" + held + "\nAm\n";
 }
 
 // Every ruler line of a written file is whole bars of the metre's ruler.

@@ -359,7 +359,9 @@ TEST(Wizard, AsksForTheMetreAndTheTempo) {
                             "+TimeSignature=3/4\n+Tempo=92.5\n\n+BassNote=0\n"))
         << written;
     const std::string bar = "$ . . . | . . . | . . . ";
-    const std::string strike = "+" + std::string(22, '#') + " ";
+    std::string strike(24, '#');
+    strike.front() = '+';
+    strike.back() = ' ';
     EXPECT_TRUE(written.ends_with("\n" + bar + bar + "\n" + strike + strike + "\nC, G7\n"))
         << written;
     const auto render = RunVorlax({"waltz.txt", "waltz.mid"}, dir.path().string());
