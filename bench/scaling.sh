@@ -41,6 +41,21 @@ make_file() {
     }' >"$file"
 }
 
+# one_list BLOCKS FILE: one "?" list of 1 + 127*BLOCKS chords under a line of one strike,
+# then BLOCKS four-bar lines of 128 strikes with one chord each, which take the chords the
+# list has over. Rendered once first, so that the measured renders consult a history line.
+one_list() {
+    awk -v k="$1" 'BEGIN {
+        r = "$ . . . | . . . | . . . | . . . "; ruler = r r r r;
+        plus = ""; for (i = 0; i < 128; i++) plus = plus "+";
+        hold = "+"; for (i = 0; i < 127; i++) hold = hold "#";
+        print "+RandomChordReplacementKey=C"; print "";
+        print ruler; print hold;
+        line = "?C"; for (i = 0; i < 127 * k; i++) line = line ", ?C"; print line; print "";
+        for (b = 0; b < k; b++) { print ruler; print plus; print "C"; print "" }
+    }' >"$2"
+}
+
 # measure LABEL SIZE COMMAND... : prints one row, the best of three runs (the machine's
 # other work only ever adds time); remembers the time per label.
 declare -A last_time
@@ -112,12 +127,15 @@ for size in "${sizes[@]}"; do
     make_file "$size" "$work/funk.txt" "+FunkStrum=3" 4 "$four"
     make_file "$size" "$work/random.txt" "+RandomChordReplacementKey=C" 4 '?C, ?Am, ?F, ?G'
     make_file "$size" "$work/chords.txt" "" 1 'C'
+    one_list $((size / 32 + 1)) "$work/one_list.txt"
+    "$exe" "$work/one_list.txt" "$work/out.mid" -o
     measure "parse+render" "$size" "$exe" "$work/plain.txt" "$work/out.mid" -o
     measure "render humanised" "$size" "$exe" "$work/human.txt" "$work/out.mid" -o
     measure "arpeggiator 200%" "$size" "$exe" "$work/arp.txt" "$work/out.mid" -o
     measure "stagger" "$size" "$exe" "$work/stagger.txt" "$work/out.mid" -o
     measure "funk strum" "$size" "$exe" "$work/funk.txt" "$work/out.mid" -o
     measure "? replacement" "$size" "$exe" "$work/random.txt" "$work/out.mid" -o
+    measure "? one long list" "$size" "$exe" "$work/one_list.txt" "$work/out.mid" -o
     measure "-ar" "$size" "$exe" -ar "$work/plain.txt" "$work/out.txt" -o
     measure "-ac" "$size" "$exe" -ac "$work/plain.txt" "$work/out.txt" -o
     "$exe" "$work/chords.txt" "$work/chords.mid" -o

@@ -1,11 +1,15 @@
 #include "TestSupport.h"
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <regex>
+
+#include "ReadOnlyFolder.h"
 
 namespace testsupport {
 
@@ -23,10 +27,9 @@ std::string ShellQuote(const std::string& text) {
     return quoted + "'";
 }
 
-}  // namespace
-
-RunResult RunVorlax(const std::vector<std::string>& args, const std::string& workDir,
-                    const std::string& input) {
+// Runs the program behind `prefix` (a command that runs its arguments, or nothing).
+RunResult RunCommand(const std::string& prefix, const std::vector<std::string>& args,
+                     const std::string& workDir, const std::string& input) {
     TempDir scratch;
     const std::string inputFile = scratch.File("stdin.txt");
     WriteFile(inputFile, input);
@@ -36,6 +39,7 @@ RunResult RunVorlax(const std::vector<std::string>& args, const std::string& wor
         command += ShellQuote(workDir);
         command += " && ";
     }
+    command += prefix;
     command += ShellQuote(VORLAX_EXE);
     for (const std::string& arg : args) {
         command += ' ';
@@ -56,6 +60,31 @@ RunResult RunVorlax(const std::vector<std::string>& args, const std::string& wor
     const int status = pclose(pipe);
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     result.err = ReadFile(errorFile);
+    return result;
+}
+
+}  // namespace
+
+RunResult RunVorlax(const std::vector<std::string>& args, const std::string& workDir,
+                    const std::string& input) {
+    return RunCommand("", args, workDir, input);
+}
+
+RunResult RunVorlaxWithReadOnlyFolder(const std::filesystem::path& folder,
+                                      const std::vector<std::string>& args,
+                                      const std::string& workDir, const std::string& input) {
+    namespace fs = std::filesystem;
+    const bool root = geteuid() == 0;
+    fs::permissions(folder,
+                    fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                    fs::perm_options::remove);
+    if (root) {
+        fs::permissions(folder, fs::perms::others_read | fs::perms::others_exec,
+                        fs::perm_options::add);
+    }
+    const RunResult result = RunCommand(
+        root ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "", args, workDir, input);
+    fs::permissions(folder, fs::perms::owner_write, fs::perm_options::add);
     return result;
 }
 
@@ -83,6 +112,12 @@ std::string ReadFile(const std::string& fileName) {
 
 std::string ErrorText(const std::string& message) {
     return "\nERROR! " + message + "\n\n";
+}
+
+std::string WithoutLocation(const std::string& err) {
+    static const std::regex kLocation(
+        R"(\n\n([^\n]*:[0-9]+:[0-9]+: here\n)?(did you mean [^\n]*\?\n)?$)");
+    return std::regex_replace(err, kLocation, "\n\n");
 }
 
 std::set<std::string> FileNames(const TempDir& dir) {

@@ -43,6 +43,10 @@ std::string ReadFile(const std::string& fileName);
 // What ShowError prints for `message`.
 std::string ErrorText(const std::string& message);
 
+// Standard error without the lines a render adds after a message: "FILE:LINE:COLUMN: here"
+// when the message names no line, and a "did you mean" hint.
+std::string WithoutLocation(const std::string& err);
+
 // The names of the files in a directory, to see that nothing was left behind.
 std::set<std::string> FileNames(const TempDir& dir);
 

@@ -33,6 +33,8 @@ def parse(name):
     """(root pitch class, suffix) of a chord name such as "F#m7" or "Bbmaj7"."""
     if not name or name[0] not in NOTE_PC:
         raise ValueError("not a chord: %r" % name)
+    # A slash chord is named by its chord; the bass does not change its root or quality.
+    name = name.split("/")[0]
     root = NOTE_PC[name[0]]
     rest = name[1:]
     if rest.startswith("#"):

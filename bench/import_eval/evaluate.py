@@ -55,6 +55,11 @@ def read_strikes(path):
         if line.startswith("$ . . ."):
             bars = len(line.rstrip()) // RULER_BAR + (1 if len(line.rstrip()) % RULER_BAR else 0)
             bar = pending_bar if pending_bar is not None else next_bar
+            if lines[i + 1].strip() == "Rest":
+                next_bar = bar + bars
+                pending_bar = None
+                i += 2
+                continue
             notes, names = lines[i + 1], [n.strip() for n in lines[i + 2].split(",")]
             k = 0
             for column, char in enumerate(notes):

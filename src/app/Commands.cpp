@@ -1,6 +1,7 @@
 #include "app/Commands.h"
 
 #include <iostream>
+#include <iterator>
 
 #include "app/FilePolicy.h"
 #include "app/Takes.h"
@@ -22,30 +23,86 @@ constexpr std::string_view kAutoChordsExample = "VORLAX.exe -ac mymidi.txt mymid
 constexpr std::string_view kRandomMelodiesExample = "VORLAX.exe -grm generic_rand_melodies.txt -o";
 constexpr std::string_view kImportExample = "VORLAX.exe -m mymidi.mid mymidi.txt -o";
 
-const Failure kCannotOpenInput{kStatusCannotOpenInput, "Unable to open input file."};
+const Failure kNeedsRealFileForHistory{
+    kStatusCannotOpenInput,
+    "A command file with \"?\" chords gets its chord history written back, so it must be a\n"
+    "real file, not standard input (-)."};
+const Failure kNeedsRealFileForSetParameter{
+    kStatusCannotOpenInput,
+    "The Set Parameter command rewrites the command file, so it must be a real file, not\n"
+    "standard input (-)."};
 
-// After a render of a file with "?" chords, the edited lines, with +SYS_RCRHistoryCount
-// set, replace the command file; once the MIDI file is safely written.
-std::optional<Failure> SaveReplacementHistory(const ParsedFile& parsed,
-                                              const std::string& fileName) {
-    if (parsed.params.RandomChordReplacementKey.empty()) return std::nullopt;
+// "-" as a file name stands for standard input or standard output.
+bool IsStandardStream(const std::string& fileName) {
+    return fileName == kStandardStreamName;
+}
+
+// The whole content of an input file, or of standard input for "-".
+std::optional<Failure> ReadInput(const std::string& fileName, std::string& content) {
+    if (!IsStandardStream(fileName)) return ReadInputFile(fileName, content);
+    content = StandardInputText();
+    return std::nullopt;
+}
+
+// Standard output gets the whole content in one write at the very end, so a failure
+// never leaves part of it in a pipe.
+std::optional<Failure> WriteOutput(const std::string& fileName, std::string_view content) {
+    if (!IsStandardStream(fileName)) return WriteAtomically(fileName, content);
+    std::cout.write(content.data(), static_cast<std::streamsize>(content.size()));
+    std::cout.flush();
+    if (!std::cout) return Failure{kStatusWriteFailed, "Unable to write output file: -"};
+    return std::nullopt;
+}
+
+std::optional<Failure> WriteOutput(const std::string& fileName, const Bytes& content) {
+    return WriteOutput(
+        fileName, std::string_view(reinterpret_cast<const char*>(content.data()), content.size()));
+}
+
+// Standard output never "already exists".
+std::optional<Failure> RefuseExisting(const std::string& fileName, bool overwrite,
+                                      std::string_view example,
+                                      std::string_view action = "overwrite") {
+    if (IsStandardStream(fileName)) return std::nullopt;
+    return RefuseExistingOutput(fileName, overwrite, example, action);
+}
+
+// The command file's new text after a render that replaced "?" chords: the edited lines
+// with +SYS_RCRHistoryCount set, in the file's own line-end style. Nothing when the render
+// replaced no "?" chord, so the file is left as it is.
+Expected<std::optional<std::string>> ReplacementHistoryText(const ParsedFile& parsed,
+                                                            const LockedFile* lock) {
+    if (parsed.params.RandomChordReplacementKey.empty()) return std::optional<std::string>();
+    const std::string_view original = lock ? std::string_view(lock->content()) : "";
+    if (lock && parsed.lines == SplitTextLines(original)) return std::optional<std::string>();
     const Expected<std::vector<std::string>> edited =
         SetParameter(parsed.lines, parsed,
                      "+SYS_RCRHistoryCount=" + std::to_string(parsed.params.SYS_RCRHistoryCount));
     if (!edited) return edited.error();
-    return WriteLinesAtomically(fileName, *edited);
+    return std::optional<std::string>(JoinTextLines(*edited, DetectTextStyle(original)));
 }
 
 Expected<std::vector<std::string>> ReadCommandFile(const std::string& fileName) {
-    if (!FileExists(fileName)) return kCannotOpenInput;
-    return ReadTextFile(fileName).value_or(std::vector<std::string>{});
+    std::string content;
+    if (auto failed = ReadInput(fileName, content)) return *failed;
+    return CommandFileLines(content);
+}
+
+std::string_view AsText(const Bytes& bytes) {
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
 }  // namespace
 
 Expected<ParsedFile> LoadCommandFile(const std::string& fileName, const ParseOptions& options,
-                                     Random& random) {
-    const Expected<std::vector<std::string>> lines = ReadCommandFile(fileName);
+                                     Random& random, LockedFile* lock) {
+    if (!lock || IsStandardStream(fileName)) {
+        const Expected<std::vector<std::string>> lines = ReadCommandFile(fileName);
+        if (!lines) return lines.error();
+        return ParseCommandFile(*lines, options, random);
+    }
+    if (auto failed = InputFailure(lock->Open(fileName))) return *failed;
+    const Expected<std::vector<std::string>> lines = CommandFileLines(lock->content());
     if (!lines) return lines.error();
     return ParseCommandFile(*lines, options, random);
 }
@@ -53,21 +110,26 @@ Expected<ParsedFile> LoadCommandFile(const std::string& fileName, const ParseOpt
 std::optional<Failure> RenderCommand(const std::string& inputName, const std::string& outputName,
                                      bool overwrite, Random& random,
                                      std::optional<std::uint64_t> takeSeed) {
-    const Expected<ParsedFile> parsed = LoadCommandFile(inputName, {}, random);
+    LockedFile lock;
+    const Expected<ParsedFile> parsed = LoadCommandFile(inputName, {}, random, &lock);
     if (!parsed) return parsed.error();
+    if (IsStandardStream(inputName) && !parsed->params.RandomChordReplacementKey.empty()) {
+        return kNeedsRealFileForHistory;
+    }
     if (auto refused = RefuseExistingRender(outputName, overwrite)) return refused;
-    return WriteRender(*parsed, inputName, outputName, random, takeSeed);
+    return WriteRender(*parsed, inputName, outputName, random, takeSeed, &lock);
 }
 
 std::optional<Failure> WriteRender(const ParsedFile& parsed, const std::string& inputName,
                                    const std::string& outputName, Random& random,
-                                   std::optional<std::uint64_t> takeSeed) {
+                                   std::optional<std::uint64_t> takeSeed, const LockedFile* lock) {
+    if (auto tooLong = CheckPieceLength(parsed)) return tooLong;
     return WriteRenderFiles(parsed, inputName, TakeRender(parsed, inputName, random, takeSeed),
-                            outputName);
+                            outputName, {}, lock);
 }
 
 std::optional<Failure> RefuseExistingRender(const std::string& outputName, bool overwrite) {
-    return RefuseExistingOutput(outputName, overwrite, kRenderExample);
+    return RefuseExisting(outputName, overwrite, kRenderExample);
 }
 
 RenderTake TakeRender(const ParsedFile& parsed, const std::string& inputName, Random& random,
@@ -76,37 +138,64 @@ RenderTake TakeRender(const ParsedFile& parsed, const std::string& inputName, Ra
     // The melody file is named when the render starts, like the moment its melody is drawn;
     // the takes of one second would share that name without their seeds.
     if (parsed.params.AutoMelody) {
-        take.melodyFileName = MelodyFileName(inputName, MakeTimestamp());
+        // A command file read from standard input has its melody file in the current folder.
+        take.melodyFileName =
+            MelodyFileName(IsStandardStream(inputName) ? "stdin" : inputName, MakeTimestamp());
         if (takeSeed) take.melodyFileName = TakeFileName(take.melodyFileName, *takeSeed);
     }
     take.rendered = RenderEvents(parsed, random);
-    if (parsed.params.AutoMelody) {
-        take.melodyFileText = MelodyFileHeader(take.melodyFileName) + take.rendered.melodyFileText;
-    }
     return take;
 }
 
 std::optional<Failure> WriteRenderFiles(const ParsedFile& parsed, const std::string& inputName,
                                         const RenderTake& take, const std::string& midiName,
-                                        const std::vector<RenderExtra>& extras) {
-    if (!take.melodyFileName.empty()) {
-        if (auto failed = WriteAtomically(take.melodyFileName, take.melodyFileText)) return failed;
+                                        const std::vector<RenderExtra>& extras,
+                                        const LockedFile* lock) {
+    if (IsStandardStream(inputName) && !parsed.params.RandomChordReplacementKey.empty()) {
+        return kNeedsRealFileForHistory;
     }
-    if (!midiName.empty()) {
-        if (auto failed = WriteAtomically(midiName, EncodeRender(take.rendered, parsed.params))) {
-            return failed;
+    if (auto tooLong = CheckPieceLength(parsed)) return tooLong;
+    const Expected<std::optional<std::string>> history = ReplacementHistoryText(parsed, lock);
+    if (!history) return history.error();
+    std::vector<PendingWrite> writes;
+    if (*history) writes.push_back({inputName, **history});
+    const Bytes midi = midiName.empty() ? Bytes() : EncodeRender(take.rendered, parsed.params);
+    // Standard output takes the MIDI file last, in one piece, once every file is written.
+    const bool toStandardOutput = IsStandardStream(midiName);
+    if (!midiName.empty() && !toStandardOutput) writes.push_back({midiName, AsText(midi)});
+    for (const RenderExtra& extra : extras) writes.push_back({extra.fileName, extra.content});
+    // With a history to write back, every file is written or none, so a command file that
+    // cannot be rewritten is found out before the melody file is written.
+    if (*history) {
+        for (const PendingWrite& write : writes) {
+            if (CheckWritable(write.path) != FileResult::kOk) return WriteFailed(write.path);
         }
     }
-    for (const RenderExtra& extra : extras) {
-        if (auto failed = WriteAtomically(extra.fileName, extra.content)) return failed;
+    if (!take.melodyFileName.empty()) {
+        // An earlier melody file is never replaced: this one takes the next free number.
+        std::string writtenName;
+        const auto contentFor = [&take](const std::string& name) {
+            return MelodyFileHeader(name) + take.rendered.melodyFileText;
+        };
+        if (WriteNewFile(take.melodyFileName, contentFor, writtenName) != FileResult::kOk) {
+            return WriteFailed(take.melodyFileName);
+        }
     }
-    return SaveReplacementHistory(parsed, inputName);
+    if (*history) {
+        if (auto failed = WriteFailure(WriteFilesTogether(writes, lock), inputName)) return failed;
+    } else {
+        for (const PendingWrite& write : writes) {
+            if (auto failed = WriteAtomically(write.path, write.content)) return failed;
+        }
+    }
+    if (toStandardOutput) return WriteOutput(midiName, midi);
+    return std::nullopt;
 }
 
 std::optional<Failure> FunkGrooveCommand(const std::string& outputName, bool overwrite,
                                          Random& random) {
-    if (auto refused = RefuseExistingOutput(outputName, overwrite, kRenderExample)) return refused;
-    return WriteLinesAtomically(outputName, MakeFunkGroove(outputName, random));
+    if (auto refused = RefuseExisting(outputName, overwrite, kRenderExample)) return refused;
+    return WriteOutputLines(outputName, MakeFunkGroove(outputName, random));
 }
 
 std::optional<Failure> AutoRhythmCommand(const std::string& inputName,
@@ -116,12 +205,12 @@ std::optional<Failure> AutoRhythmCommand(const std::string& inputName,
     if (!lines) return lines.error();
     const Expected<ParsedFile> parsed = ParseCommandFile(*lines, {}, random);
     if (!parsed) return parsed.error();
-    if (auto refused = RefuseExistingOutput(outputName, overwrite, kAutoRhythmExample)) {
+    if (auto refused = RefuseExisting(outputName, overwrite, kAutoRhythmExample)) {
         return refused;
     }
-    return WriteLinesAtomically(
-        outputName, RewriteWithAutoRhythm(*lines, parsed->music,
-                                          AutoRhythmSettingsFrom(parsed->params), random));
+    return WriteOutputLines(outputName,
+                            RewriteWithAutoRhythm(*lines, parsed->music,
+                                                  AutoRhythmSettingsFrom(parsed->params), random));
 }
 
 std::optional<Failure> AutoChordsCommand(const std::string& inputName,
@@ -132,21 +221,21 @@ std::optional<Failure> AutoChordsCommand(const std::string& inputName,
     const Expected<ParsedFile> parsed =
         ParseCommandFile(*lines, {.ignoreReplacementKey = true}, random);
     if (!parsed) return parsed.error();
-    if (auto refused = RefuseExistingOutput(outputName, overwrite, kAutoChordsExample)) {
+    if (auto refused = RefuseExisting(outputName, overwrite, kAutoChordsExample)) {
         return refused;
     }
     const Expected<std::vector<std::string>> rewritten =
         MakeAutoChordsLines(*lines, *parsed, random);
     if (!rewritten) return rewritten.error();
-    return WriteLinesAtomically(outputName, *rewritten);
+    return WriteOutputLines(outputName, *rewritten);
 }
 
 std::optional<Failure> RandomMelodiesCommand(const std::string& outputName, bool overwrite,
                                              Random& random) {
-    if (auto refused = RefuseExistingOutput(outputName, overwrite, kRandomMelodiesExample)) {
+    if (auto refused = RefuseExisting(outputName, overwrite, kRandomMelodiesExample)) {
         return refused;
     }
-    return WriteAtomically(outputName, MakeRandomMelodiesText(MakeTimestamp(), random));
+    return WriteOutput(outputName, MakeRandomMelodiesText(MakeTimestamp(), random));
 }
 
 std::optional<Failure> ImportMidiCommand(const std::string& midiName, const std::string& outputName,
@@ -155,42 +244,83 @@ std::optional<Failure> ImportMidiCommand(const std::string& midiName, const std:
     const Expected<MidiImport> import =
         PrepareMidiImport(midiName, outputName, append, options, random);
     if (!import) return import.error();
-    if (auto failed = WriteLinesAtomically(outputName, import->lines)) return failed;
+    if (auto failed = WriteImportedLines(outputName, *import)) return failed;
     std::cerr << import->diagnostics << std::flush;
     return std::nullopt;
 }
 
 Expected<MidiImport> PrepareMidiImport(const std::string& midiName, const std::string& outputName,
                                        bool append, const ImportOptions& options, Random& random) {
-    std::optional<Bytes> midi = ReadBinaryFile(midiName);
-    if (!midi) return kCannotOpenInput;
-    ImportOutcome outcome = ImportMidi(*midi, options);
-    std::cout << outcome.console << std::flush;
+    std::string midiText;
+    if (auto failed = ReadInput(midiName, midiText)) return *failed;
+    Bytes midi(midiText.begin(), midiText.end());
+    ImportOutcome outcome = ImportMidi(midi, options);
+    std::cerr << outcome.console << std::flush;
     if (outcome.code != kStatusOk) return Failure{outcome.code, std::move(outcome.failure)};
-    if (auto refused =
-            RefuseExistingOutput(outputName, append, kImportExample, "append to this file")) {
+    if (auto refused = RefuseExisting(outputName, append, kImportExample, "append to this file")) {
         return *refused;
     }
-    // A file that cannot be read is started afresh.
+    // An existing command file is updated under its lock; one that cannot be read is left
+    // alone rather than started afresh over its content.
+    std::unique_ptr<LockedFile> lock;
     std::optional<std::vector<std::string>> existing;
-    if (FileExists(outputName)) {
-        existing = ReadTextFile(outputName).value_or(std::vector<std::string>{});
+    const PathKind kind = InspectPath(outputName);
+    if (!IsStandardStream(outputName) &&
+        (kind == PathKind::kRegular || kind == PathKind::kDirectory)) {
+        lock = std::make_unique<LockedFile>();
+        if (lock->Open(outputName) != FileResult::kOk) return WriteFailed(outputName);
+        Expected<std::vector<std::string>> lines = CommandFileLines(lock->content());
+        if (!lines) return lines.error();
+        existing = std::move(*lines);
     }
     std::vector<std::string> lines = PlaceImportedMusic(outcome, std::move(existing), random);
-    return MidiImport{std::move(*midi), std::move(lines), std::move(outcome.chords),
-                      std::move(outcome.diagnostics)};
+    return MidiImport{std::move(midi), std::move(lines), std::move(outcome.chords),
+                      std::move(outcome.diagnostics), std::move(lock)};
+}
+
+std::optional<Failure> WriteImportedLines(const std::string& outputName, const MidiImport& import) {
+    if (IsStandardStream(outputName)) return WriteOutputLines(outputName, import.lines);
+    const TextStyle style =
+        import.existing ? DetectTextStyle(import.existing->content()) : TextStyle{};
+    return WriteAtomically(outputName, JoinTextLines(import.lines, style), import.existing.get());
 }
 
 std::optional<Failure> SetParameterCommand(const std::string& parameterText,
                                            const std::string& fileName, Random& random) {
-    const Expected<std::vector<std::string>> lines = ReadCommandFile(fileName);
-    if (!lines) return lines.error();
-    const Expected<ParsedFile> original = ParseCommandFile(*lines, {}, random);
+    if (IsStandardStream(fileName)) return kNeedsRealFileForSetParameter;
+    // Locked from reading to writing back, so that runs at once each see the other's edit.
+    LockedFile lock;
+    if (auto failed = InputFailure(lock.Open(fileName))) return failed;
+    const Expected<std::vector<std::string>> read = CommandFileLines(lock.content());
+    if (!read) return read.error();
+    const std::vector<std::string>& lines = *read;
+    const Expected<ParsedFile> original = ParseCommandFile(lines, {}, random);
     if (!original) return original.error();
-    const Expected<std::vector<std::string>> edited =
-        SetParameter(*lines, *original, parameterText);
+    const Expected<std::vector<std::string>> edited = SetParameter(lines, *original, parameterText);
     if (!edited) return edited.error();
     const Expected<ParsedFile> check = ParseCommandFile(*edited, {}, random);
     if (!check) return check.error();
-    return WriteLinesAtomically(fileName, *edited);
+    return WriteAtomically(fileName, JoinTextLines(*edited, DetectTextStyle(lock.content())),
+                           &lock);
+}
+
+std::vector<ParseProblem> CheckCommandFile(const std::string& fileName) {
+    const Expected<std::vector<std::string>> lines = ReadCommandFile(fileName);
+    if (!lines) return {ParseProblem{0, 0, lines.error().text, {}}};
+    std::vector<ParseProblem> problems;
+    // The draws of a check are never heard: any engine reads the file the same way.
+    Random scratch(0);
+    ParseCommandFile(*lines, {.problems = &problems}, scratch);
+    return problems;
+}
+
+std::optional<Failure> WriteOutputLines(const std::string& fileName,
+                                        const std::vector<std::string>& lines) {
+    return WriteOutput(fileName, JoinLines(lines));
+}
+
+const std::string& StandardInputText() {
+    static const std::string text((std::istreambuf_iterator<char>(std::cin)),
+                                  std::istreambuf_iterator<char>());
+    return text;
 }

@@ -2,13 +2,18 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <iostream>
+#include <memory>
 #include <optional>
+#include <variant>
 
+#include "app/CommandLine.h"
 #include "app/Commands.h"
 #include "app/FilePolicy.h"
 #include "app/Preview.h"
 #include "app/Takes.h"
+#include "cmdfile/Hints.h"
 #include "midiimport/MidiImport.h"
 #include "ui/Wizard.h"
 
@@ -65,70 +70,118 @@ constexpr std::string_view kUsageLines[] = {
     "",
 };
 
-constexpr std::string_view kSetParameterForm =
-    "Command specified incorrectly. The Set Parameter command should\n"
-    "have 4 arguments, eg.:\n"
-    "\n"
-    "    VORLAX.exe -p \"+AutoMelody = 1\" mymidi.txt\n"
-    "\n";
-
-struct TwoFileSwitch {
-    std::string_view name;
-    std::string_view formError;
+// The options added since; the screen above stays as it always was.
+constexpr std::string_view kNewUsageLines[] = {
+    "Options (anywhere after the switch; \"-\" as a file name is standard input/output):",
+    "",
+    "    -o                overwrite an existing output (-m: append to it)",
+    "    --check <infile>  list every problem in a command file as FILE:LINE:COLUMN",
+    "    --seed N          repeat the random draws of an earlier run",
+    "    --takes K         make K versions at once",
+    "    --roll FILE       also write a piano roll",
+    "    --wav FILE        also render audio, with --soundfont FILE",
+    "    --tracks LIST, --channels LIST, --analyse, --verbose",
+    "    -h, --help        this screen;  -v, --version  the version",
+    "",
 };
 
-constexpr TwoFileSwitch kTwoFileSwitches[] = {
-    {"-ar",
-     "Command specified incorrectly. The Auto-Rhythm command should be\n"
-     "something like:\n\n"
-     "    VORLAX.exe -ar mymidi.txt mymidi_groove.txt\n"},
-    {"-ac",
-     "Command specified incorrectly. The Auto-Chords command should be\n"
-     "something like:\n\n"
-     "    VORLAX.exe -ac mymidi.txt mymidi_ac.txt\n"},
-    {"-m",
-     "Command specified incorrectly. The MIDI-To-VORLAX command should be\n"
-     "something like:\n\n"
-     "    VORLAX.exe -m mymidi.mid mymidi.txt\n"},
-};
+// A message that says which line it is about needs no location after it.
+bool NamesItsLine(std::string_view message) {
+    for (std::size_t at = message.find("ine "); at != std::string_view::npos;
+         at = message.find("ine ", at + 1)) {
+        const bool word = at > 0 && (message[at - 1] == 'l' || message[at - 1] == 'L');
+        const std::size_t digit = at + 4;
+        if (word && digit < message.size() &&
+            std::isdigit(static_cast<unsigned char>(message[digit])) != 0) {
+            return true;
+        }
+    }
+    return false;
+}
 
-int Report(const std::optional<Failure>& failure) {
+// The lines after a failure's message. For a command file a render read, the problem a
+// full reading finds first is the one that stopped the render: its location when the
+// message names no line, and its hint. Otherwise the hint the message alone allows.
+void ShowFollowUp(const Failure& failure, const std::string& commandFile) {
+    if (!commandFile.empty()) {
+        const std::vector<ParseProblem> problems = CheckCommandFile(commandFile);
+        if (!problems.empty() && !problems.front().text.empty() &&
+            std::string_view(failure.text).ends_with(problems.front().text)) {
+            const ParseProblem& problem = problems.front();
+            if (problem.line != 0 && !NamesItsLine(failure.text)) {
+                std::cerr << commandFile << ':' << problem.line << ':' << problem.column
+                          << ": here\n";
+            }
+            if (!problem.hint.empty()) std::cerr << problem.hint << "\n";
+            return;
+        }
+    }
+    constexpr std::string_view kUnknown = "Invalid command file parameter: +";
+    if (failure.text.starts_with(kUnknown)) {
+        const std::string hint =
+            ParameterHint(std::string_view(failure.text).substr(kUnknown.size()));
+        if (!hint.empty()) std::cerr << hint << "\n";
+    }
+}
+
+// The exit code of an operation's outcome, its message shown on failure. `commandFile`
+// names the command file a render read, for the lines after the message.
+int Report(const std::optional<Failure>& failure, const std::string& commandFile = "") {
     if (!failure) return kExitOk;
     ShowError(failure->text);
+    ShowFollowUp(*failure, commandFile);
+    std::cerr << std::flush;
     return kExitFailed;
 }
 
 int UsageExit() {
     Beep();
-    ShowUsage();
+    ShowUsage(std::cerr);
+    return kExitUsage;
+}
+
+int Refuse(const UsageError& error) {
+    switch (error.kind) {
+        case UsageError::Kind::Usage:
+            return UsageExit();
+        case UsageError::Kind::FormError:
+            ShowError(error.text);
+            break;
+        case UsageError::Kind::BadOption:
+            Beep();
+            std::cerr << error.text << "\n" << kUsageHint << "\n" << std::flush;
+            break;
+    }
     return kExitUsage;
 }
 
 // --takes ---------------------------------------------------------------------------
 
-constexpr std::string_view kTakesCommands =
-    "--takes works only with a render, -rfg, -ar, -ac or -grm.";
 constexpr std::string_view kTakesWithHistory =
     "--takes cannot render a command file with \"?\" chords: every take would rewrite the "
     "same chord history. Render one take at a time with --seed instead.";
 
-bool TakesApply(std::string_view command) {
-    return command == "-rfg" || command == "-ar" || command == "-ac" || command == "-grm" ||
-           !command.starts_with("-");
-}
+constexpr std::string_view kTakesToStandardOutput =
+    "--takes writes one file per take, named by its seed: give an output file name, not "
+    "standard output (-).";
 
 // The operation once with the run's engine, or with --takes once per take. An input
-// file's +Seed starts the takes' seeds when --seed does not.
-template <typename Operation>
-int RunOrTakes(std::string_view command, const std::string& inputName,
-               const std::string& outputName, const ProgramOptions& options, bool overwrite,
-               Random& random, const Operation& operation) {
-    if (options.takes == 0) return Report(operation(outputName, random, std::nullopt));
+// file's +Seed starts the takes' seeds when --seed does not. A render names its command
+// file for the lines after a failure's message.
+template <typename Run>
+int RunOrTakes(Operation operation, const std::string& inputName, const std::string& outputName,
+               const ProgramOptions& options, bool overwrite, Random& random, const Run& run) {
+    const std::string renderInput = operation == Operation::Render ? inputName : std::string();
+    if (options.takes == 0) return Report(run(outputName, random, std::nullopt), renderInput);
+    if (outputName == kStandardStreamName) {
+        ShowError(kTakesToStandardOutput);
+        return kExitUsage;
+    }
     std::optional<std::uint64_t> first = options.seed;
     if (!inputName.empty()) {
         const CommandFileTakeFacts facts =
-            ReadTakeFacts(inputName, {.ignoreReplacementKey = command == "-ac"});
-        if (!command.starts_with("-") && facts.writesHistory) {
+            ReadTakeFacts(inputName, {.ignoreReplacementKey = operation == Operation::AutoChords});
+        if (operation == Operation::Render && facts.writesHistory) {
             ShowError(kTakesWithHistory);
             return kExitUsage;
         }
@@ -136,30 +189,53 @@ int RunOrTakes(std::string_view command, const std::string& inputName,
     }
     const std::vector<std::uint64_t> seeds = TakeSeeds(options.takes, first);
     for (std::uint64_t seed : seeds) {
-        if (!inputName.empty() && SameFile(inputName, TakeFileName(outputName, seed))) {
+        if (!inputName.empty() && SameInputAndOutput(inputName, TakeFileName(outputName, seed))) {
             ShowError("Input and output filenames must not be the same.");
             return kExitUsage;
         }
     }
     return Report(RunTakes(outputName, seeds, overwrite,
                            [&](const std::string& output, Random& engine, std::uint64_t seed) {
-                               return operation(output, engine, seed);
-                           }));
+                               return run(output, engine, seed);
+                           }),
+                  renderInput);
 }
 
 WizardServices MakeWizardServices(Random& random) {
     WizardServices services;
     services.fileExists = FileExists;
-    services.sameFile = SameFile;
+    services.outputExists = OutputNeedsOverwrite;
+    services.sameFile = SameInputAndOutput;
     services.writeLines = WriteLinesAtomically;
-    services.loadCommandFile = [&random](const std::string& fileName) {
-        return LoadCommandFile(fileName, {}, random);
+    // The command file stays locked from its reading to the render's write-back, as on the
+    // command line; the next load or the render lets it go.
+    auto lock = std::make_shared<std::unique_ptr<LockedFile>>();
+    services.loadCommandFile = [&random, lock](const std::string& fileName) {
+        *lock = std::make_unique<LockedFile>();
+        return LoadCommandFile(fileName, {}, random, lock->get());
     };
-    services.writeRender = [&random](const ParsedFile& parsed, const std::string& inputName,
-                                     const std::string& outputName) {
-        return WriteRender(parsed, inputName, outputName, random);
+    services.writeRender = [&random, lock](const ParsedFile& parsed, const std::string& inputName,
+                                           const std::string& outputName) {
+        std::optional<Failure> failed =
+            WriteRender(parsed, inputName, outputName, random, std::nullopt, lock->get());
+        lock->reset();
+        return failed;
     };
     return services;
+}
+
+// --check: every problem found, one "FILE:LINE:COLUMN: message" line each (a problem of
+// the whole file without the numbers) and its hint on the next line; writes nothing.
+int CheckCommand(const std::string& fileName) {
+    const std::vector<ParseProblem> found = CheckCommandFile(fileName);
+    for (const ParseProblem& problem : found) {
+        std::cerr << fileName << ':';
+        if (problem.line != 0) std::cerr << problem.line << ':' << problem.column << ':';
+        std::cerr << ' ' << problem.text << "\n";
+        if (!problem.hint.empty()) std::cerr << problem.hint << "\n";
+    }
+    std::cerr << std::flush;
+    return found.empty() ? kExitOk : kExitFailed;
 }
 
 }  // namespace
@@ -172,125 +248,90 @@ void Beep() {
 
 void ShowError(std::string_view text) {
     Beep();
-    std::cout << "\nERROR! " << text << "\n\n" << std::flush;
+    std::cerr << "\nERROR! " << text << "\n\n" << std::flush;
 }
 
-void ShowUsage() {
-    std::cout << "\nQuorvane (VORLAX v" << kProgramVersion << ")\n" << std::string(47, '-') << "\n";
-    for (std::string_view line : kUsageLines) std::cout << line << "\n";
-    std::cout << std::flush;
+void ShowUsage(std::ostream& out) {
+    out << "\nQuorvane (VORLAX v" << kProgramVersion << ")\n" << std::string(47, '-') << "\n";
+    for (std::string_view line : kUsageLines) out << line << "\n";
+    for (std::string_view line : kNewUsageLines) out << line << "\n";
+    out << std::flush;
 }
 
-int RunProgram(const std::vector<std::string>& commandLine, const ProgramOptions& given) {
-    std::vector<std::string> args = commandLine;
+int RunProgram(const std::vector<std::string>& args, const ProgramOptions& given) {
+    const std::variant<ParsedCommandLine, UsageError> read = ParseCommandLine(args);
+    if (const UsageError* refused = std::get_if<UsageError>(&read)) return Refuse(*refused);
+    const ParsedCommandLine& command = std::get<ParsedCommandLine>(read);
+    const CommandOptions& commandOptions = command.options;
     ProgramOptions options = given;
-    if (const std::optional<std::string> bad = TakeSeedOptions(args, options)) {
-        ShowError(*bad);
-        return kExitUsage;
-    }
-    // --- preview options: --roll, --wav and --soundfont leave the list before the
-    // dispatch reads it (app/Preview.h).
-    PreviewOptions preview;
-    if (const std::optional<std::string> refusal = TakePreviewOptions(args, preview)) {
-        ShowError(*refusal);
-        return kExitUsage;
-    }
-    // --- end of preview options
-    // Every take would write the same picture and sound files over each other.
-    if (options.takes > 0 && (!preview.rollFile.empty() || !preview.wavFiles.empty())) {
-        ShowError("--takes cannot be combined with --roll or --wav.");
-        return kExitUsage;
-    }
+    if (commandOptions.seed) options.seed = commandOptions.seed;
+    if (commandOptions.takes > 0) options.takes = commandOptions.takes;
     Random random = options.seed ? Random::Pinned(*options.seed) : Random(Random::DeviceSeed());
-    if (args.size() < 2) return UsageExit();
-    const std::string& command = args[1];
-    if (options.takes > 0 && !TakesApply(command)) {
-        ShowError(kTakesCommands);
-        return kExitUsage;
-    }
-    if (command == "-v" || command == "-version") {
-        std::cout << "Version " << kProgramVersion << "\n\n" << std::flush;
-        return kExitOk;
-    }
-    if (command == "-w") return RunWizard(MakeWizardServices(random));
-    if (command == "-p") {
-        if (args.size() != 4) {
-            ShowError(kSetParameterForm);
-            return kExitUsage;
-        }
-        return Report(SetParameterCommand(args[2], args[3], random));
-    }
-    if (args.size() < 3) return UsageExit();
+    const std::vector<std::string>& names = command.names;
+    const bool overwrite = commandOptions.overwrite;
+    const PreviewOptions& preview = commandOptions.preview;
 
-    bool overwrite = false;
-    for (std::size_t i = 3; i < args.size(); ++i) {
-        if (args[i] == "-o") overwrite = true;
-    }
-
-    if (command == "-rfg") {
-        return RunOrTakes(command, {}, args[2], options, overwrite, random,
-                          [&](const std::string& output, Random& engine, auto) {
-                              return FunkGrooveCommand(output, overwrite, engine);
-                          });
-    }
-
-    std::size_t inputIndex = 1;
-    std::size_t outputIndex = 2;
-    for (const TwoFileSwitch& twoFile : kTwoFileSwitches) {
-        if (command != twoFile.name) continue;
-        if (args.size() < 4) {
-            ShowError(twoFile.formError);
-            return kExitUsage;
-        }
-        inputIndex = 2;
-        outputIndex = 3;
+    switch (command.operation) {
+        case Operation::Help:
+            ShowUsage(std::cout);
+            return kExitOk;
+        case Operation::Version:
+            std::cout << "Version " << kProgramVersion << "\n\n" << std::flush;
+            return kExitOk;
+        case Operation::Wizard:
+            return RunWizard(MakeWizardServices(random));
+        case Operation::SetParameter:
+            return Report(SetParameterCommand(names[0], names[1], random));
+        case Operation::Check:
+            return CheckCommand(names[0]);
+        case Operation::FunkGroove:
+            return RunOrTakes(command.operation, {}, names[0], options, overwrite, random,
+                              [&](const std::string& output, Random& engine, auto) {
+                                  return FunkGrooveCommand(output, overwrite, engine);
+                              });
+        case Operation::RandomMelodies:
+            return RunOrTakes(command.operation, {}, names[0], options, overwrite, random,
+                              [&](const std::string& output, Random& engine, auto) {
+                                  return RandomMelodiesCommand(output, overwrite, engine);
+                              });
+        default:
+            break;
     }
 
-    if (command == "-grm") {
-        return RunOrTakes(command, {}, args[2], options, overwrite, random,
-                          [&](const std::string& output, Random& engine, auto) {
-                              return RandomMelodiesCommand(output, overwrite, engine);
-                          });
-    }
-
-    const std::string& inputName = args[inputIndex];
-    const std::string& outputName = args[outputIndex];
-    if (!FileExists(inputName)) {
+    const std::string& inputName = names[0];
+    const std::string& outputName = names[1];
+    const bool fromStandardInput = inputName == kStandardStreamName;
+    if (!fromStandardInput && !FileExists(inputName)) {
         ShowError("Unable to open input file.");
         return kExitFailed;
     }
-    if (SameFile(inputName, outputName)) {
+    if (!fromStandardInput && SameInputAndOutput(inputName, outputName)) {
         ShowError("Input and output filenames must not be the same.");
         return kExitUsage;
     }
-    if (command == "-m") {
-        ImportOptions importOptions;
-        const std::string optionError = ReadImportOptions(
-            std::vector<std::string>(args.begin() + 4, args.end()), importOptions);
-        if (!optionError.empty()) {
-            ShowError(optionError);
-            return kExitUsage;
-        }
-        return Report(
-            ImportWithPreview(inputName, outputName, overwrite, importOptions, preview, random));
-    }
-    if (command == "-ar") {
-        return RunOrTakes(command, inputName, outputName, options, overwrite, random,
-                          [&](const std::string& output, Random& engine, auto) {
-                              return AutoRhythmCommand(inputName, output, overwrite, engine);
-                          });
-    }
-    if (command == "-ac") {
-        return RunOrTakes(command, inputName, outputName, options, overwrite, random,
-                          [&](const std::string& output, Random& engine, auto) {
-                              return AutoChordsCommand(inputName, output, overwrite, engine);
-                          });
+    switch (command.operation) {
+        case Operation::ImportMidi:
+            return Report(ImportWithPreview(inputName, outputName, overwrite, commandOptions.import,
+                                            preview, random));
+        case Operation::AutoRhythm:
+            return RunOrTakes(command.operation, inputName, outputName, options, overwrite, random,
+                              [&](const std::string& output, Random& engine, auto) {
+                                  return AutoRhythmCommand(inputName, output, overwrite, engine);
+                              });
+        case Operation::AutoChords:
+            return RunOrTakes(command.operation, inputName, outputName, options, overwrite, random,
+                              [&](const std::string& output, Random& engine, auto) {
+                                  return AutoChordsCommand(inputName, output, overwrite, engine);
+                              });
+        default:
+            break;
     }
     if (options.takes == 0) {
-        return Report(RenderWithPreview(inputName, outputName, overwrite, preview, random));
+        return Report(RenderWithPreview(inputName, outputName, overwrite, preview, random),
+                      inputName);
     }
     return RunOrTakes(
-        command, inputName, outputName, options, overwrite, random,
+        command.operation, inputName, outputName, options, overwrite, random,
         [&](const std::string& output, Random& engine, std::optional<std::uint64_t> takeSeed) {
             if (IsWavName(output)) {
                 return RenderWithPreview(inputName, output, overwrite, preview, engine);

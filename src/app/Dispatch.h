@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,14 +25,15 @@ struct ProgramOptions {
 };
 
 // Chooses one operation from the argument list (element 0 is the program name), runs
-// it and returns the process exit code. Everything is printed to standard output.
+// it and returns the process exit code. Diagnostics go to standard error; standard output carries
+// only what was asked for (the usage for --help, the version, data written to "-").
 int RunProgram(const std::vector<std::string>& args, const ProgramOptions& options = {});
 
 // Error beep, then "\nERROR! " + text + "\n\n".
 void ShowError(std::string_view text);
 
 // Banner and usage text.
-void ShowUsage();
+void ShowUsage(std::ostream& out);
 
 // One BEL byte on standard error, only when it is a terminal, so that piped output
 // never carries it.

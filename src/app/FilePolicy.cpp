@@ -1,51 +1,66 @@
 #include "app/FilePolicy.h"
 
-#include <unistd.h>
-
-#include <cstdio>
+#include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <random>
 #include <system_error>
 
 namespace {
 
-std::string TemporaryNameFor(const std::string& fileName) {
-    std::random_device device;
-    return fileName + ".tmp" + std::to_string(getpid()) + "_" + std::to_string(device() % 1000000);
-}
+const Failure kCannotOpenInput{kStatusCannotOpenInput, "Unable to open input file."};
 
-Failure WriteFailed(std::string_view fileName) {
-    std::string text = "Unable to write output file: ";
-    text += fileName;
-    return Failure{kStatusWriteFailed, std::move(text)};
+std::string_view AsText(const Bytes& bytes) {
+    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
 }  // namespace
 
+std::optional<Failure> InputFailure(FileResult result) {
+    switch (result) {
+        case FileResult::kOk:
+            return std::nullopt;
+        case FileResult::kTooLarge:
+            return Failure{kStatusCannotOpenInput,
+                           "Input file is too large: the limit is " +
+                               std::to_string(kMaxInputBytes / (1024 * 1024)) + " MB."};
+        default:
+            return kCannotOpenInput;
+    }
+}
+
+std::optional<Failure> ReadInputFile(const std::string& fileName, std::string& content) {
+    return InputFailure(ReadWholeFile(fileName, content));
+}
+
+Expected<std::vector<std::string>> CommandFileLines(std::string_view content) {
+    std::size_t count = static_cast<std::size_t>(std::count(content.begin(), content.end(), '\n'));
+    if (!content.empty() && content.back() != '\n') ++count;
+    if (count > kMaxCommandFileLines) {
+        return Failure{kStatusCannotOpenInput, "Input file is too large: the limit is " +
+                                                   std::to_string(kMaxCommandFileLines) +
+                                                   " lines."};
+    }
+    return SplitTextLines(content);
+}
+
 std::optional<std::vector<std::string>> ReadTextFile(const std::string& fileName) {
-    std::ifstream in(fileName, std::ios::binary);
-    if (!in) return std::nullopt;
-    const std::string content((std::istreambuf_iterator<char>(in)),
-                              std::istreambuf_iterator<char>());
+    std::string content;
+    if (ReadWholeFile(fileName, content) != FileResult::kOk) return std::nullopt;
     return SplitTextLines(content);
 }
 
 std::optional<Bytes> ReadBinaryFile(const std::string& fileName) {
-    std::ifstream in(fileName, std::ios::binary);
-    if (!in) return std::nullopt;
-    return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::string content;
+    if (ReadWholeFile(fileName, content) != FileResult::kOk) return std::nullopt;
+    return Bytes(content.begin(), content.end());
 }
 
 bool FileExists(const std::string& fileName) {
-    std::ifstream in(fileName);
-    return static_cast<bool>(in);
+    return InspectPath(fileName) != PathKind::kMissing;
 }
 
 std::optional<Failure> RefuseExistingOutput(const std::string& fileName, bool overwrite,
                                             std::string_view example, std::string_view action) {
-    if (overwrite || !FileExists(fileName)) return std::nullopt;
+    if (overwrite || !OutputNeedsOverwrite(fileName)) return std::nullopt;
     std::string text = "Output file already exists. Use the -o switch to ";
     text += action;
     text += ", eg:\n";
@@ -53,12 +68,12 @@ std::optional<Failure> RefuseExistingOutput(const std::string& fileName, bool ov
     return Failure{kStatusOutputExists, std::move(text)};
 }
 
-bool SameFile(const std::string& first, const std::string& second) {
-    return first == second;
+bool SameInputAndOutput(const std::string& input, const std::string& output) {
+    return input == output || SameFileOnDisk(input, output);
 }
 
 bool ResolveToSamePath(const std::string& first, const std::string& second) {
-    if (first == second) return true;
+    if (SameInputAndOutput(first, second)) return true;
     std::error_code error;
     const auto resolve = [&error](const std::string& name) {
         return std::filesystem::weakly_canonical(std::filesystem::absolute(name, error), error);
@@ -70,39 +85,41 @@ bool ResolveToSamePath(const std::string& first, const std::string& second) {
 }
 
 std::optional<Failure> RefuseUnwritableOutput(const std::string& fileName) {
-    std::error_code error;
-    std::filesystem::path folder = std::filesystem::path(fileName).parent_path();
-    if (folder.empty()) folder = ".";
-    if (!std::filesystem::is_directory(fileName, error) &&
-        std::filesystem::is_directory(folder, error) && access(folder.c_str(), W_OK) == 0) {
-        return std::nullopt;
-    }
+    if (CheckWritable(fileName) == FileResult::kOk) return std::nullopt;
     return WriteFailed(fileName);
 }
 
-std::optional<Failure> WriteAtomically(const std::string& fileName, std::string_view content) {
-    const std::string temporary = TemporaryNameFor(fileName);
-    {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out) return WriteFailed(fileName);
-        out.write(content.data(), static_cast<std::streamsize>(content.size()));
-        out.flush();
-        if (!out) {
-            out.close();
-            std::remove(temporary.c_str());
-            return WriteFailed(fileName);
+Failure WriteFailed(std::string_view fileName) {
+    std::string text = "Unable to write output file: ";
+    text += fileName;
+    return Failure{kStatusWriteFailed, std::move(text)};
+}
+
+std::optional<Failure> WriteFailure(const WriteReport& report, std::string_view fileName) {
+    switch (report.result) {
+        case FileResult::kOk:
+            return std::nullopt;
+        case FileResult::kChanged: {
+            std::string text(fileName);
+            text += " was changed while VORLAX was working on it, so nothing was written. ";
+            text += "VORLAX's version of it is kept as ";
+            text += report.keptPath;
+            text += ".";
+            return Failure{kStatusWriteFailed, std::move(text)};
         }
+        default:
+            return WriteFailed(report.failedPath.empty() ? fileName
+                                                         : std::string_view(report.failedPath));
     }
-    if (std::rename(temporary.c_str(), fileName.c_str()) != 0) {
-        std::remove(temporary.c_str());
-        return WriteFailed(fileName);
-    }
-    return std::nullopt;
+}
+
+std::optional<Failure> WriteAtomically(const std::string& fileName, std::string_view content,
+                                       const LockedFile* guard) {
+    return WriteFailure(WriteFileSafely(fileName, content, guard), fileName);
 }
 
 std::optional<Failure> WriteAtomically(const std::string& fileName, const Bytes& content) {
-    return WriteAtomically(
-        fileName, std::string_view(reinterpret_cast<const char*>(content.data()), content.size()));
+    return WriteAtomically(fileName, AsText(content));
 }
 
 std::optional<Failure> WriteLinesAtomically(const std::string& fileName,

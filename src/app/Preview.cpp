@@ -29,10 +29,6 @@ constexpr OptionRow kSoundFont = {"--soundfont",
                                   "VORLAX.exe song.txt song.wav --soundfont mysounds.sf2",
                                   "a render with WAV output", false};
 
-// The switches whose operations write neither MIDI nor a picture.
-constexpr std::string_view kNoPreviewSwitches[] = {"-v",   "-version", "-w",  "-p",
-                                                   "-rfg", "-ar",      "-ac", "-grm"};
-
 constexpr std::string_view kRollExistsExample =
     "VORLAX.exe midicmds.txt MyMIDIFile.mid --roll MyMIDIFile.svg -o";
 constexpr std::string_view kWavExistsExample = "VORLAX.exe midicmds.txt MyMIDIFile.wav -o";
@@ -104,44 +100,34 @@ std::string_view AsText(const Bytes& bytes) {
 
 }  // namespace
 
-std::optional<std::string> TakePreviewOptions(std::vector<std::string>& args,
-                                              PreviewOptions& options) {
-    bool wavGiven = false;
-    for (std::size_t i = 3; i < args.size();) {
-        const OptionRow* row = nullptr;
-        for (const OptionRow* candidate : {&kRoll, &kWav, &kSoundFont}) {
-            if (args[i] == candidate->name) row = candidate;
-        }
-        if (row == nullptr) {
-            ++i;
-            continue;
-        }
-        if (i + 1 >= args.size() || args[i + 1].empty() || args[i + 1].front() == '-') {
-            return OptionForm(*row, "needs a file name");
-        }
-        const std::string value = args[i + 1];
-        args.erase(args.begin() + static_cast<std::ptrdiff_t>(i),
-                   args.begin() + static_cast<std::ptrdiff_t>(i + 2));
-        const bool repeated = row == &kRoll  ? !options.rollFile.empty()
-                              : row == &kWav ? wavGiven
-                                             : options.soundFontGiven;
-        if (repeated) return OptionForm(*row, "may be given once");
-        const std::string& command = args[1];
-        const bool noPreview =
-            std::find(std::begin(kNoPreviewSwitches), std::end(kNoPreviewSwitches), command) !=
-            std::end(kNoPreviewSwitches);
-        if (noPreview || (command == "-m" && !row->onImport)) {
-            return OptionForm(*row, "applies to " + std::string(row->appliesTo));
-        }
-        if (row == &kRoll) {
-            options.rollFile = value;
-        } else if (row == &kWav) {
-            options.wavFiles.push_back(value);
-            wavGiven = true;
-        } else {
-            options.soundFont = value;
-            options.soundFontGiven = true;
-        }
+bool IsPreviewOption(std::string_view word) {
+    return word == kRoll.name || word == kWav.name || word == kSoundFont.name;
+}
+
+std::optional<std::string> AddPreviewOption(std::string_view option, const std::string* value,
+                                            PreviewTarget target, PreviewOptions& options) {
+    const OptionRow* row = nullptr;
+    for (const OptionRow* candidate : {&kRoll, &kWav, &kSoundFont}) {
+        if (option == candidate->name) row = candidate;
+    }
+    if (row == nullptr) return std::nullopt;
+    if (value == nullptr || value->empty() || value->front() == '-') {
+        return OptionForm(*row, "needs a file name");
+    }
+    const bool repeated = row == &kRoll  ? !options.rollFile.empty()
+                          : row == &kWav ? !options.wavFiles.empty()
+                                         : options.soundFontGiven;
+    if (repeated) return OptionForm(*row, "may be given once");
+    if (target == PreviewTarget::None || (target == PreviewTarget::Import && !row->onImport)) {
+        return OptionForm(*row, "applies to " + std::string(row->appliesTo));
+    }
+    if (row == &kRoll) {
+        options.rollFile = *value;
+    } else if (row == &kWav) {
+        options.wavFiles.push_back(*value);
+    } else {
+        options.soundFont = *value;
+        options.soundFontGiven = true;
     }
     return std::nullopt;
 }
@@ -162,8 +148,10 @@ std::optional<Failure> RenderWithPreview(const std::string& inputName,
         !preview.soundFontGiven) {
         return RenderCommand(inputName, outputName, overwrite, random);
     }
-    const Expected<ParsedFile> parsed = LoadCommandFile(inputName, {}, random);
+    LockedFile lock;
+    const Expected<ParsedFile> parsed = LoadCommandFile(inputName, {}, random, &lock);
     if (!parsed) return parsed.error();
+    if (auto tooLong = CheckPieceLength(*parsed)) return tooLong;
 
     std::vector<std::string> wavFiles = preview.wavFiles;
     if (soundOnly) wavFiles.insert(wavFiles.begin(), outputName);
@@ -207,7 +195,7 @@ std::optional<Failure> RenderWithPreview(const std::string& inputName,
     for (const std::string& wavFile : wavFiles) extras.push_back({wavFile, AsText(wav)});
     if (!preview.rollFile.empty()) extras.push_back({preview.rollFile, picture});
     return WriteRenderFiles(*parsed, inputName, take, soundOnly ? std::string() : outputName,
-                            extras);
+                            extras, &lock);
 }
 
 std::optional<Failure> ImportWithPreview(const std::string& midiName, const std::string& outputName,
@@ -227,7 +215,7 @@ std::optional<Failure> ImportWithPreview(const std::string& midiName, const std:
         import->midi, std::filesystem::path(midiName).filename().string(), import->chords);
     if (!picture) return Failure{kStatusInvalidMidiFile, std::string(kInvalidMidiFileText)};
     const std::string svg = DrawPianoRoll(*picture);
-    if (auto failed = WriteLinesAtomically(outputName, import->lines)) return failed;
+    if (auto failed = WriteImportedLines(outputName, *import)) return failed;
     if (auto failed = WriteAtomically(preview.rollFile, svg)) return failed;
     std::cerr << import->diagnostics << std::flush;
     return std::nullopt;

@@ -6,30 +6,6 @@
 #include "app/FilePolicy.h"
 #include "util/TextUtil.h"
 
-std::optional<std::string> TakeSeedOptions(std::vector<std::string>& args,
-                                           ProgramOptions& options) {
-    for (std::size_t i = 1; i < args.size();) {
-        const bool seed = args[i] == "--seed";
-        if (!seed && args[i] != "--takes") {
-            ++i;
-            continue;
-        }
-        const std::string value = i + 1 < args.size() ? args[i + 1] : std::string();
-        if (seed) {
-            options.seed = ParseSeed(value);
-            if (!options.seed) {
-                return "The --seed value must be a whole number from 0 to 18446744073709551615.";
-            }
-        } else if (!ParseInt(value, 1, kMaxTakes, options.takes)) {
-            return "The --takes value must be a whole number from 1 to " +
-                   std::to_string(kMaxTakes) + ".";
-        }
-        const auto at = args.begin() + static_cast<std::ptrdiff_t>(i);
-        args.erase(at, at + 2);
-    }
-    return std::nullopt;
-}
-
 std::string TakeFileName(std::string_view name, std::uint64_t seed) {
     std::string taken(name);
     const std::string insert = ".seed-" + std::to_string(seed);

@@ -17,10 +17,6 @@
 
 inline constexpr int kMaxTakes = 1000;
 
-// Removes "--seed N" and "--takes K" from the argument list into the options; the message
-// for a missing or bad value.
-std::optional<std::string> TakeSeedOptions(std::vector<std::string>& args, ProgramOptions& options);
-
 // "song.mid" -> "song.seed-42.mid"; a name without an extension gets ".seed-42" appended.
 // Only the file's own name is searched for the extension, never its folders.
 std::string TakeFileName(std::string_view name, std::uint64_t seed);

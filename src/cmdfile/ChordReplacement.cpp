@@ -31,6 +31,7 @@ Status BeginChordListReplacement(ParseRun& run, int listLine) {
         state.started = true;
     }
     state.history.clear();
+    state.historySlots.clear();
     state.replacedInList = 0;
     params.SYS_RCRHistoryCount = state.savedHistoryCount;
     if (params.RandomChordReplacementKey.empty()) return kStatusOk;
@@ -51,6 +52,9 @@ Status BeginChordListReplacement(ParseRun& run, int listLine) {
     if (consulted > 0) {
         state.history = FindHistoryLines(run.lines, static_cast<std::size_t>(listLine), consulted,
                                          params.OctaveRegister);
+        for (const std::string& line : state.history) {
+            state.historySlots.push_back(HistorySlotChords(line));
+        }
     }
     return kStatusOk;
 }
@@ -58,9 +62,9 @@ Status BeginChordListReplacement(ParseRun& run, int listLine) {
 Status ReplaceChordItem(ParseRun& run, int listLine, int position, std::string_view writtenChord,
                         std::string& chord) {
     ReplacementState& state = run.replacement;
-    const std::optional<std::string> drawn =
-        DrawReplacementChord(*state.keyPools, writtenChord, static_cast<std::size_t>(position),
-                             state.history, run.random);
+    const std::optional<std::string> drawn = DrawReplacementChord(
+        *state.keyPools, writtenChord, static_cast<std::size_t>(position),
+        std::span<const std::vector<std::string>>(state.historySlots), run.random);
     if (!drawn) {
         std::string text = "No replacement chord available for ?";
         text += writtenChord;

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "cmdfile/ChordReplacement.h"
+#include "cmdfile/Hints.h"
 #include "cmdfile/MelodyValues.h"
 #include "cmdfile/RandomGroove.h"
 #include "util/TextUtil.h"
@@ -175,6 +176,15 @@ Status ReadNotePositionLine(ParseRun& run, const std::string& line) {
     return kStatusOk;
 }
 
+Status ReadRestLine(ParseRun& run) {
+    MusicData& music = run.file.music;
+    if (music.blocks.empty()) music.blocks.emplace_back();
+    MusicBlock& block = music.blocks.back();
+    block.noteLine = run.lineNumber;
+    block.strikes.clear();
+    return kStatusOk;
+}
+
 Status ReadChordList(ParseRun& run, const std::string& line) {
     const int n = run.lineNumber;
     MusicData& music = run.file.music;
@@ -195,12 +205,19 @@ Status ReadChordList(ParseRun& run, const std::string& line) {
     const bool replacing = !params.RandomChordReplacementKey.empty();
     std::string rebuilt;
     int position = 0;
+    Status failedItem = kStatusOk;
+    // Where the item stands in the line, for the column of a refused chord; searched
+    // after the previous one so that "Am, m" finds the second item's own "m".
+    std::size_t searchFrom = 0;
     for (std::string& item : items) {
         ++position;
         const int count = TakeCount(item);
         std::string_view marker;
+        std::size_t at = item.empty() ? std::string::npos : line.find(item, searchFrom);
+        if (at != std::string::npos) searchFrom = at + item.size();
         if (!item.empty() && item.front() == '?') {
             item.erase(0, 1);
+            if (at != std::string::npos) ++at;
             if (replacing) {
                 std::string chord;
                 status = ReplaceChordItem(run, n, position, item, chord);
@@ -213,8 +230,13 @@ Status ReadChordList(ParseRun& run, const std::string& line) {
         if (known == run.chordsRead.end()) {
             const std::optional<ParsedChord> chord = ParseChordName(item, params.OctaveRegister);
             if (!chord) {
-                return run.FailAtLine(kStatusInvalidChordName, n,
-                                      "Invalid/blank chord name: " + item);
+                if (at != std::string::npos) run.failureColumn = static_cast<int>(at) + 1;
+                if (run.Collecting()) run.failureHint = ChordHint(item);
+                status =
+                    run.FailAtLine(kStatusInvalidChordName, n, "Invalid/blank chord name: " + item);
+                if (!run.Collecting()) return status;
+                failedItem = status;
+                continue;
             }
             known = run.chordsRead.emplace(item, *chord).first;
         }
@@ -225,6 +247,7 @@ Status ReadChordList(ParseRun& run, const std::string& line) {
         rebuilt += item;
         if (count > 1) AppendCount(rebuilt, static_cast<std::size_t>(count));
     }
+    if (failedItem != kStatusOk) return failedItem;
     FinishChordListReplacement(run, n, rebuilt);
     if (block != nullptr) block->chordCount = music.chords.size() - chordsBefore;
     return kStatusOk;

@@ -20,4 +20,16 @@ bool IsRulerLine(std::string_view line, const Metre& metre = {});
 Status ReadRulerLine(ParseRun& run, const std::string& line);
 Status ReadNotePositionLine(ParseRun& run, const std::string& line);
 Status ReadChordList(ParseRun& run, const std::string& line);
+
+// The word that stands instead of a note-position line for bars of silence; no chord
+// list follows it.
+inline constexpr std::string_view kRestLine = "Rest";
+
+// Whether `compact` (the line without whitespace) is the rest line.
+inline bool IsRestLine(std::string_view compact) {
+    return compact == kRestLine;
+}
+
+// The bars of the ruler just read are silent: a block with no strikes.
+Status ReadRestLine(ParseRun& run);
 Status ReadMelodyLine(ParseRun& run, const std::string& line);

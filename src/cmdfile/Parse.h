@@ -21,7 +21,7 @@ struct MusicBlock {
     int bars = 1;       // of the ruler, 1..4
     int noteLine = 0;
     // The note-position line: trailing whitespace removed, whitespace turned into blanks,
-    // "RandomGroove" already expanded.
+    // "RandomGroove" already expanded; empty for a "Rest" line, whose bars are silent.
     std::string strikes;
     int chordLine = 0;
     // Chord entries the block's list gave. Chords are matched to strikes across the whole
@@ -51,9 +51,22 @@ struct ParsedFile {
     std::vector<int> parameterLines;  // by parameter number: the line that gave it, or 0
 };
 
+// One problem of a file read in full: where it stands (line and column count from 1;
+// line 0 for a problem of the whole file), the message as a render gives it, and the line
+// that may follow it (cmdfile/Hints.h), or empty.
+struct ParseProblem {
+    int line = 0;
+    int column = 0;
+    std::string text;
+    std::string hint;
+};
+
 struct ParseOptions {
     // -ac invents its own chords: +RandomChordReplacementKey is then ignored.
     bool ignoreReplacementKey = false;
+    // When given, every problem is added here and the reading carries on with the next
+    // line (the next chord of a chord list); the result is then the last failure.
+    std::vector<ParseProblem>* problems = nullptr;
 };
 
 // Reads the lines of a command file. The draws of "RandomGroove" lines and of "?" chords

@@ -25,6 +25,8 @@ struct ReplacementState {
     bool started = false;
     // History lines consulted by the current chord list, nearest first.
     std::vector<std::string> history;
+    // The same lines split into their items' chords (HistorySlotChords), once per list.
+    std::vector<std::vector<std::string>> historySlots;
     // Items of the current chord list that were replaced.
     int replacedInList = 0;
     // The count a render saves: the largest "history lines found + 1" among the chord
@@ -59,14 +61,43 @@ struct ParseRun {
     // parameter lines never follow music.
     std::unordered_map<std::string, ParsedChord> chordsRead;
 
-    // Keeps the failure and returns its code.
+    // Column of the item a failure is about; 0 for the line's first written character.
+    int failureColumn = 0;
+    // The line that follows the next failure's message; set only while collecting.
+    std::string failureHint;
+
+    // Keeps the failure (and, when collecting, the problem) and returns its code.
     Status Fail(Status code, std::string text) {
+        Collect(lineNumber, text);
         failure = Failure{code, std::move(text)};
         return code;
     }
     Status FailAtLine(Status code, int number, std::string_view text) {
+        Collect(number, text);
         failure = FailureAtLine(code, number, text);
         return code;
+    }
+    // A failure that belongs to no one line.
+    Status FailWholeFile(Status code, std::string text) {
+        Collect(0, text);
+        failure = Failure{code, std::move(text)};
+        return code;
+    }
+    bool Collecting() const { return options.problems != nullptr; }
+
+private:
+    void Collect(int number, std::string_view text) {
+        if (options.problems == nullptr) return;
+        int column = failureColumn;
+        if (column == 0 && number >= 1 && static_cast<std::size_t>(number) <= lines.size()) {
+            const std::string& written = lines[static_cast<std::size_t>(number - 1)];
+            const std::size_t first = written.find_first_not_of(" \t");
+            column = first == std::string::npos ? 1 : static_cast<int>(first) + 1;
+        }
+        options.problems->push_back(ParseProblem{number, number == 0 ? 0 : column,
+                                                 std::string(text), std::move(failureHint)});
+        failureColumn = 0;
+        failureHint.clear();
     }
 };
 

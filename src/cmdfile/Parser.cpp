@@ -3,6 +3,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cmdfile/Hints.h"
 #include "cmdfile/MusicLines.h"
 #include "cmdfile/ParameterTable.h"
 #include "cmdfile/Parse.h"
@@ -44,15 +45,24 @@ private:
     ParseRun run_;
     Expectation expectation_ = Expectation::Free;
     bool inCommentBlock_ = false;
+    // The first line of the music with a problem, when problems are collected: the
+    // chords of a refused line are missing, so their count says nothing any more.
+    int firstMusicProblem_ = 0;
 };
 
 Expected<ParsedFile> Parser::Run() {
     run_.file.parameterLines.assign(kParameterCount, 0);
     run_.file.lines.reserve(run_.lines.size());
+    bool failed = false;
     for (const std::string& line : run_.lines) {
-        if (ReadLine(line) != kStatusOk) return run_.failure;
+        if (ReadLine(line) == kStatusOk) continue;
+        if (!run_.Collecting()) return run_.failure;
+        failed = true;
+        if (firstMusicProblem_ == 0 && run_.file.music.firstMusicLine != 0) {
+            firstMusicProblem_ = run_.lineNumber;
+        }
     }
-    if (Finish() != kStatusOk) return run_.failure;
+    if (Finish() != kStatusOk || failed) return run_.failure;
     return std::move(run_.file);
 }
 
@@ -86,6 +96,10 @@ Status Parser::ReadLine(const std::string& line) {
 
     switch (expectation_) {
         case Expectation::AfterRuler:
+            if (IsRestLine(compact)) {
+                expectation_ = Expectation::Free;
+                return ReadRestLine(run_);
+            }
             expectation_ = Expectation::AfterNotes;
             return ReadNotePositionLine(run_, line);
         case Expectation::AfterNotes:
@@ -131,6 +145,7 @@ Status Parser::ReadParameterLine(const std::string& line, const std::string& com
 
     const std::optional<int> number = FindParameter(name);
     if (!number) {
+        if (run_.Collecting()) run_.failureHint = ParameterHint(name);
         return run_.Fail(kStatusUnknownParameter, "Invalid command file parameter: +" + name);
     }
     const ParameterRow& row = kParameters[static_cast<std::size_t>(*number)];
@@ -243,14 +258,17 @@ Status Parser::ReadList(const ParameterRow& row, const std::string& value, Param
 Status Parser::Finish() {
     ParsedFile& file = run_.file;
     if (file.music.firstMusicLine == 0) {
-        return run_.Fail(kStatusNoMusicData, "You have not specified any music data.");
+        return run_.FailWholeFile(kStatusNoMusicData, "You have not specified any music data.");
     }
-    if (file.music.chords.empty()) {
-        return run_.Fail(kStatusNoValidChords, "No valid chords specified.");
+    // A list refused while collecting already said why its chords are missing.
+    if (file.music.chords.empty() && firstMusicProblem_ == 0) {
+        return run_.FailWholeFile(kStatusNoValidChords, "No valid chords specified.");
     }
-    if (file.music.chords.size() != run_.noteTotal) {
-        return run_.Fail(kStatusChordCountMismatch,
-                         "Number of chords does not match number of notes. (Check your + signs.)");
+    if (file.music.chords.size() != run_.noteTotal && firstMusicProblem_ == 0) {
+        if (run_.Collecting()) run_.failureHint = ChordCountHint(file.music, run_.noteTotal);
+        return run_.FailWholeFile(
+            kStatusChordCountMismatch,
+            "Number of chords does not match number of notes. (Check your + signs.)");
     }
     DeriveSettings(file.params);
     return kStatusOk;

@@ -28,15 +28,22 @@ std::vector<std::string> FindHistoryLines(std::span<const std::string> lines, st
     return history;
 }
 
+std::vector<std::string> HistorySlotChords(std::string_view historyLine) {
+    if (historyLine.empty()) return {};
+    std::vector<std::string> chords = SplitAny(historyLine.substr(1), ",");
+    for (std::string& chord : chords) {
+        chord = NormaliseSpaces(chord, kRemoveAll);
+        // The mark "?" stands first; an item the replacement did not choose leaves an empty
+        // text or a fragment that no drawn chord can equal.
+        if (!chord.empty()) chord.erase(0, 1);
+    }
+    return chords;
+}
+
 std::string HistorySlotChord(std::string_view historyLine, std::size_t slot) {
-    if (historyLine.empty() || slot == 0) return "";
-    const std::vector<std::string> pieces = SplitAny(historyLine.substr(1), ",");
-    if (slot > pieces.size()) return "";
-    std::string chord = NormaliseSpaces(pieces[slot - 1], kRemoveAll);
-    // The mark "?" stands first; an item the replacement did not choose leaves an empty
-    // text or a fragment that no drawn chord can equal.
-    if (!chord.empty()) chord.erase(0, 1);
-    return chord;
+    if (slot == 0) return "";
+    std::vector<std::string> chords = HistorySlotChords(historyLine);
+    return slot > chords.size() ? "" : std::move(chords[slot - 1]);
 }
 
 int HistoryLimit(const KeyPools& pools, int modalInterchangePercent) {
@@ -50,11 +57,20 @@ std::optional<std::string> DrawReplacementChord(KeyPools& pools, std::string_vie
                                                 std::size_t slot,
                                                 const std::vector<std::string>& history,
                                                 Random& random) {
-    std::vector<std::string> excluded;
-    excluded.emplace_back(written);
-    for (const std::string& line : history) {
-        std::string chord = HistorySlotChord(line, slot);
-        if (!chord.empty()) excluded.push_back(std::move(chord));
+    std::vector<std::vector<std::string>> historySlots;
+    historySlots.reserve(history.size());
+    for (const std::string& line : history) historySlots.push_back(HistorySlotChords(line));
+    return DrawReplacementChord(pools, written, slot, historySlots, random);
+}
+
+std::optional<std::string> DrawReplacementChord(
+    KeyPools& pools, std::string_view written, std::size_t slot,
+    std::span<const std::vector<std::string>> historySlots, Random& random) {
+    std::vector<std::string_view> excluded;
+    excluded.push_back(written);
+    for (const std::vector<std::string>& chords : historySlots) {
+        if (slot == 0 || slot > chords.size() || chords[slot - 1].empty()) continue;
+        excluded.push_back(chords[slot - 1]);
     }
     for (int draw = 0; draw < kMaxRejectedDraws; ++draw) {
         const int entry = random.Int(0, static_cast<int>(kPoolSize) - 1);
@@ -62,7 +78,7 @@ std::optional<std::string> DrawReplacementChord(KeyPools& pools, std::string_vie
         const PoolPick pick = PickChord(pool, random);
         std::string candidate = pick.rootName + pick.suffix;
         bool rejected = false;
-        for (const std::string& chord : excluded) rejected = rejected || chord == candidate;
+        for (std::string_view chord : excluded) rejected = rejected || chord == candidate;
         if (!rejected) return candidate;
     }
     return std::nullopt;

@@ -34,6 +34,10 @@ std::vector<std::string> FindHistoryLines(std::span<const std::string> lines, st
 // empty when the line has fewer items.
 std::string HistorySlotChord(std::string_view historyLine, std::size_t slot);
 
+// The chords of every item of a history line at once, HistorySlotChord of slots 1, 2, ...:
+// a list of N "?" items then reads its history lines once, not once per item.
+std::vector<std::string> HistorySlotChords(std::string_view historyLine);
+
 // How many history lines can be consulted before every chord of the pools in play
 // would be excluded: the distinct chords of the home pool when it can be drawn from
 // (interchange below 100 %), plus those of the parallel pool when it can (above 0 %),
@@ -47,3 +51,8 @@ std::optional<std::string> DrawReplacementChord(KeyPools& pools, std::string_vie
                                                 std::size_t slot,
                                                 const std::vector<std::string>& history,
                                                 Random& random);
+
+// The same draw with each history line already split by HistorySlotChords.
+std::optional<std::string> DrawReplacementChord(
+    KeyPools& pools, std::string_view written, std::size_t slot,
+    std::span<const std::vector<std::string>> historySlots, Random& random);

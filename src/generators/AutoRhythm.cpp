@@ -125,7 +125,8 @@ std::vector<std::string> RewriteWithAutoRhythm(const std::vector<std::string>& l
     std::size_t strike = 0;
     for (std::size_t index = 0; index < music.blocks.size(); ++index) {
         const MusicBlock& block = music.blocks[index];
-        if (block.noteLine == 0) continue;
+        // Silent bars stay silent: there is no strike to start a figure from.
+        if (block.noteLine == 0 || block.strikes.empty()) continue;
         AutoRhythmLine rhythm = MakeAutoRhythmLine(
             block.strikes, block.bars * settings.columnsPerBar, settings, random);
         std::string& chordLine = newChordLines[index];

@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "util/TextUtil.h"
+
 std::optional<int> PitchClassByName(std::string_view name) {
     for (const NamedPitchClass& entry : kPitchClassNames) {
         if (entry.name == name) return entry.pitchClass;
@@ -84,4 +86,47 @@ std::optional<ParsedChord> ParseChordName(std::string_view name, std::string_vie
     const std::optional<int> bass = BassPitchClass(suffix.substr(slash + 1));
     if (type == nullptr || !bass) return std::nullopt;
     return ParsedChord{root->note, type, *bass};
+}
+
+std::string ClosestChordName(std::string_view name) {
+    if (name.empty()) return {};
+    const std::size_t rootLength = name.size() >= 2 && (name[1] == 'b' || name[1] == '#') ? 2 : 1;
+    const std::string root(name.substr(0, rootLength));
+    if (!ParseNote(root + "3")) return {};
+    std::string_view suffix = name.substr(rootLength);
+    std::string_view bass;
+    const std::size_t slash = suffix.rfind('/');
+    if (slash != std::string_view::npos && BassPitchClass(suffix.substr(slash + 1))) {
+        bass = suffix.substr(slash);
+        suffix = suffix.substr(0, slash);
+    }
+    // A short suffix is close to almost anything at a distance of two.
+    const std::size_t allowed = suffix.size() <= 3 ? 1 : 2;
+    std::string_view best;
+    std::size_t bestDistance = allowed + 1;
+    std::size_t bestKept = 0;
+    // Among spellings equally far away, the one that keeps the most of what was
+    // written: "mj7" is "maj7" missing a letter rather than "m7" with one too many.
+    const auto consider = [&](std::string_view written, std::string_view spelling) {
+        const std::size_t distance = EditDistance(suffix, written);
+        const std::size_t kept = CommonSubsequenceLength(suffix, written);
+        if (distance < bestDistance || (distance == bestDistance && kept > bestKept)) {
+            bestDistance = distance;
+            bestKept = kept;
+            best = spelling;
+        }
+    };
+    for (const ChordTypeRow& type : kChordTypes) {
+        if (!type.suffix.empty()) consider(type.suffix, type.spelling);
+    }
+    for (const ChordSuffixAlias& alias : kChordSuffixAliases) {
+        if (const ChordTypeRow* type = FindChordType(alias.suffix)) {
+            consider(alias.written, type->spelling);
+        }
+    }
+    // A spelling that shares nothing with what was written is a guess, not a hint.
+    if (bestDistance > allowed || bestKept == 0) return {};
+    std::string closest = root + std::string(best) + std::string(bass);
+    if (closest == name || !ParseChordName(closest, "3")) return {};
+    return closest;
 }

@@ -85,3 +85,9 @@ struct ParsedChord {
 // appended to its root. A slash chord names its lowest note after the last "/", read
 // by the rules of a root. Answers only; callers word their own errors.
 std::optional<ParsedChord> ParseChordName(std::string_view name, std::string_view octaveRegister);
+
+// The chord name a refused one most likely meant: its root and any "/bass" kept, its
+// suffix replaced by the closest spelling of the vocabulary (a chord type or an alias,
+// written as the type's own spelling: "Cmj7" -> "Cmaj7", "Cmn" -> "Cm"). Empty when the
+// root is no note or no spelling is close.
+std::string ClosestChordName(std::string_view name);

@@ -260,6 +260,13 @@ Expected<std::vector<std::string>> ImportChordLines(const std::vector<ChordGroup
         }
         names.push_back(std::move(*name));
     }
+    // The limit holds for the chords as they will be written too: placing them one after
+    // the other can end later than any one group did.
+    const std::vector<PlacedChord> placed = PlaceChords(groups);
+    if (!placed.empty() && placed.back().column + placed.back().length >
+                               static_cast<std::int64_t>(kMaxImportBars) * kColumnsPerBar) {
+        return Failure{kStatusMidiTooLong, std::string(kMidiTooLongText)};
+    }
     // Only where the music data begins matters: a file the parser refuses before its
     // first ruler line is kept whole, and the music is appended to it.
     const int firstMusicLine = FindFirstMusicLine(existing, random);

@@ -6,7 +6,8 @@ std::string ChordName(const ChordLabel& chord) {
     std::string name = std::string(FlatNameOfPitchClass(chord.root)) +
                        std::string(kChordTemplates[chord.templ].suffix);
     if (kNameBassNotes && chord.bass != chord.root) {
-        name += "/" + std::string(FlatNameOfPitchClass(chord.bass));
+        name += '/';
+        name += FlatNameOfPitchClass(chord.bass);
     }
     return name;
 }

@@ -7,7 +7,7 @@
 
 // The chords the harmony analysis can choose from and the one function that spells
 // them. A new chord type is one more row; a bass other than the root is named in one
-// place, switched off while the command-file reader knows no slash chords.
+// place.
 
 // Pitch classes as bits above a root: bit 0 the root, bit 7 the fifth.
 using ToneSet = std::uint16_t;
@@ -62,9 +62,8 @@ struct ChordLabel {
     bool operator==(const ChordLabel&) const = default;
 };
 
-// Slash chords ("C/E") for a bass that is not the root; off until the command-file
-// reader reads them.
-inline constexpr bool kNameBassNotes = false;
+// Slash chords ("C/E") for a bass that is not the root.
+inline constexpr bool kNameBassNotes = true;
 
 // The chord's name as a command file writes it: a flat-spelled root and the suffix.
 std::string ChordName(const ChordLabel& chord);

@@ -339,6 +339,30 @@ std::vector<std::size_t> BestChords(const std::vector<Stretch>& stretches) {
     return path;
 }
 
+// The lowest accompaniment key held down for at least half of each span, or -1. With the
+// lowest key struck where the span starts, it names the bass: the last notes of a chord
+// played legato into the next are still down when it starts, and must not pass for its
+// bass, nor a passing note later in the bar; a pedal point held through it does count.
+std::vector<int> HeldBasses(const std::vector<HeardNote>& notes, const std::vector<bool>& melody,
+                            const std::vector<ChordSpan>& spans) {
+    std::vector<int> basses(spans.size(), -1);
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        if (melody[i]) continue;
+        const HeardNote& note = notes[i];
+        auto span = std::upper_bound(
+            spans.begin(), spans.end(), note.start,
+            [](std::uint32_t tick, const ChordSpan& candidate) { return tick < candidate.end; });
+        for (; span != spans.end() && span->start < note.release; ++span) {
+            const std::uint32_t held =
+                std::min(span->end, note.release) - std::max(span->start, note.start);
+            if (2 * std::uint64_t{held} >= std::uint64_t{span->end - span->start}) {
+                KeepLowest(basses[static_cast<std::size_t>(span - spans.begin())], note.key);
+            }
+        }
+    }
+    return basses;
+}
+
 }  // namespace
 
 std::vector<ChordSpan> AnalyseHarmony(std::vector<HeardNote> notes) {
@@ -365,6 +389,7 @@ std::vector<ChordSpan> AnalyseHarmony(std::vector<HeardNote> notes) {
     const std::vector<std::size_t> path = BestChords(stretches);
 
     std::vector<ChordSpan> spans;
+    std::vector<int> struckBass;  // per span
     for (std::size_t k = 0; k < stretches.size();) {
         std::size_t end = k;
         Stretch sum;
@@ -377,6 +402,7 @@ std::vector<ChordSpan> AnalyseHarmony(std::vector<HeardNote> notes) {
             ++end;
         }
         sum.bassHeld = stretches[k].Bass();
+        struckBass.push_back(stretches[k].lowestStruck);
         ChordSpan span;
         span.start = stretches[k].start;
         span.end = stretches[end - 1].end;
@@ -389,6 +415,12 @@ std::vector<ChordSpan> AnalyseHarmony(std::vector<HeardNote> notes) {
         }
         spans.push_back(span);
         k = end;
+    }
+    const std::vector<int> held = HeldBasses(notes, melody, spans);
+    for (std::size_t s = 0; s < spans.size(); ++s) {
+        int bass = held[s];
+        if (struckBass[s] >= 0) KeepLowest(bass, struckBass[s]);
+        if (spans[s].chord && bass >= 0) spans[s].chord->bass = bass % 12;
     }
     return spans;
 }

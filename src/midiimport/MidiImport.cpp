@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "cmdfile/Grid.h"
+#include "cmdfile/MusicLines.h"
 #include "cmdfile/Parse.h"
 #include "midiimport/ChordImport.h"
 #include "midiimport/HeardNotes.h"
@@ -316,14 +317,15 @@ std::vector<std::string> LayOutBars(const std::vector<ChordSpan>& spans, const M
         for (; next < strikes.size() && strikes[next].start < to; ++next) {
             write(strikes[next], strikes[next].start);
         }
-        if (chords.empty()) {
-            lines.push_back(BarsComment(firstBar, lastBar) + ": silent");
-            continue;
-        }
-        lines.push_back(BarsComment(firstBar, lastBar));
+        // Silent bars are written too, so that the bars after them keep their place.
+        lines.push_back(BarsComment(firstBar, lastBar) + (chords.empty() ? ": silent" : ""));
         std::string ruler;
         for (int bar = firstBar; bar <= lastBar; ++bar) ruler += rulerBar;
         lines.push_back(std::move(ruler));
+        if (chords.empty()) {
+            lines.emplace_back(kRestLine);
+            continue;
+        }
         lines.push_back(std::move(notes));
         lines.push_back(std::move(chords));
     }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "cmdfile/MusicLines.h"
 #include "util/TextUtil.h"
 
 namespace {
@@ -96,6 +97,12 @@ std::string MelodyFileBlock(std::string_view rulerText, int bars, std::string_vi
     std::string block;
     for (int bar = 0; bar < bars; ++bar) block += rulerText;
     block += "\n";
+    // Silent bars keep their place in the record as they do in the command file.
+    if (noteLine.empty()) {
+        block += kRestLine;
+        block += "\n\n";
+        return block;
+    }
     block += noteLine;
     block += "\n";
     block += JoinWithCommas(chordNames);

@@ -1,6 +1,7 @@
 #include "render/RenderDriver.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "render/Arpeggiator.h"
 #include "render/Humanisation.h"
@@ -222,7 +223,9 @@ void RenderStrikes(StrikeContext& context, const std::vector<int>& strikeChords,
             RenderStrike(context, soundingMelody, strike, chordOf(strike), sounding, tick);
         };
         for (std::size_t column = 0; column < text.size(); ++column) {
-            const int tick = kTicksPerColumn * (firstStep + static_cast<int>(column));
+            // Within int once CheckPieceLength passed; computed wide so that it never wraps.
+            const int tick = static_cast<int>(std::int64_t{kTicksPerColumn} *
+                                              (firstStep + static_cast<std::int64_t>(column)));
             const char c = text[column];
             if (c == '+') {
                 if (sounding) release(tick);
@@ -301,6 +304,18 @@ RenderedEvents RenderEvents(const ParsedFile& file, Random& random) {
     RenderedEvents rendered = BuildEvents(file, random);
     ApplyPostPasses(rendered.events, file.params);
     return rendered;
+}
+
+std::optional<Failure> CheckPieceLength(const ParsedFile& file) {
+    std::int64_t bars = StartBar(file.params);
+    for (const MusicBlock& block : file.music.blocks) {
+        if (block.noteLine != 0) bars += block.bars;
+    }
+    if (bars <= kMaxPieceBars) return std::nullopt;
+    return Failure{kStatusTooManyBars,
+                   "The piece is too long to be written as a MIDI file. Its music must end "
+                   "within " +
+                       std::to_string(kMaxPieceBars) + " bars."};
 }
 
 Bytes EncodeRender(const RenderedEvents& rendered, const Parameters& params) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,15 @@ RenderedEvents BuildEvents(const ParsedFile& file, Random& random);
 // offsets are active, stagger or funk strum when the stagger value is not 0, the
 // arpeggiator when its mode is not 0, and last the written-file rules.
 void ApplyPostPasses(EventList& events, const Parameters& params);
+
+// The most bars a rendered piece may have. A delta between two events carries at most
+// 2^28 - 1 ticks, so the piece must end, with room for the passes that move notes later,
+// before that tick: then every event is written where it belongs, never moved to fit.
+inline constexpr int kMaxPieceBars = 699000;
+
+// Nothing, or the failure for a piece too long to be written: checked
+// before rendering, so that no tick is computed beyond what a MIDI file can hold.
+std::optional<Failure> CheckPieceLength(const ParsedFile& file);
 
 // BuildEvents followed by ApplyPostPasses: the list exactly as it is written.
 RenderedEvents RenderEvents(const ParsedFile& file, Random& random);

@@ -245,7 +245,7 @@ bool CWizardUI::ValidateTiming(Prompt& prompt, std::string& answer) {
 }
 
 bool CWizardUI::RefusesExisting(const std::string& fileName, bool overwrite) {
-    if (overwrite || !services_.fileExists(fileName)) return false;
+    if (overwrite || !services_.outputExists(fileName)) return false;
     std::cout << kFileExists;
     ReturnToMenuOnKey();
     return true;

@@ -13,7 +13,11 @@
 // What the wizard asks of the program around it: every file it reads, checks or writes
 // goes through these, so the wizard itself never touches the disk.
 struct WizardServices {
+    // Whether an input names anything at all.
     std::function<bool(const std::string& fileName)> fileExists;
+    // Whether writing an output would replace something, so that it needs the overwrite
+    // answer (a FIFO or a device does not).
+    std::function<bool(const std::string& fileName)> outputExists;
     std::function<bool(const std::string& first, const std::string& second)> sameFile;
     std::function<std::optional<Failure>(const std::string& fileName,
                                          const std::vector<std::string>& lines)>

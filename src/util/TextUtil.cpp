@@ -1,5 +1,6 @@
 #include "util/TextUtil.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <ctime>
@@ -29,6 +30,8 @@ bool ConvertWhole(std::string_view text, Number min, Number max, Number& out, Fo
 
 std::vector<std::string> SplitTextLines(std::string_view content) {
     std::vector<std::string> lines;
+    // Sized once: a file of short lines would otherwise hold two copies while it grows.
+    lines.reserve(static_cast<std::size_t>(std::count(content.begin(), content.end(), '\n')) + 1);
     std::size_t start = 0;
     if (content.substr(0, 3) == "\xEF\xBB\xBF") start = 3;
     while (start < content.size()) {
@@ -169,4 +172,37 @@ std::string MakeTimestamp() {
                   (local.tm_year + 1900 - 2000) % 100, local.tm_mon + 1, local.tm_mday,
                   local.tm_hour, local.tm_min, local.tm_sec);
     return text;
+}
+
+std::size_t EditDistance(std::string_view a, std::string_view b, bool ignoreCase) {
+    const auto fold = [ignoreCase](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return ignoreCase && byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte + ('a' - 'A')) : c;
+    };
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t above = row[j];
+            const std::size_t change = fold(a[i - 1]) == fold(b[j - 1]) ? 0 : 1;
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + change});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+std::size_t CommonSubsequenceLength(std::string_view a, std::string_view b) {
+    std::vector<std::size_t> row(b.size() + 1, 0);
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = 0;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t above = row[j];
+            row[j] = a[i - 1] == b[j - 1] ? diagonal + 1 : std::max(row[j], row[j - 1]);
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
 }

@@ -48,6 +48,13 @@ bool ParseDouble(std::string_view text, double min, double max, double& out);
 // can be read or the value does not fit in 32 bits.
 bool ReadLeadingInt(std::string_view text, int& out);
 
+// The fewest single-character insertions, deletions and substitutions that turn one text
+// into the other, byte by byte; letters compared without case when asked.
+std::size_t EditDistance(std::string_view a, std::string_view b, bool ignoreCase = false);
+
+// Length of the longest sequence of bytes both texts hold in the same order.
+std::size_t CommonSubsequenceLength(std::string_view a, std::string_view b);
+
 // Local date and time as YYMMDDhhmmss.
 std::string MakeTimestamp();
 

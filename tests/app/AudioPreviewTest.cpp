@@ -161,7 +161,8 @@ TEST_F(AudioPreview, BadSoundRequestsFailCleanlyWithNothingWritten) {
     for (const auto& c : cases) {
         const std::set<std::string> before = FileNames(dir);
         const auto result = RunVorlax(c.args, dir.path().string());
-        EXPECT_EQ(result.out, ErrorText(c.message)) << c.what;
+        EXPECT_EQ(result.out, "") << c.what;
+        EXPECT_EQ(result.err, ErrorText(c.message)) << c.what;
         EXPECT_EQ(result.exitCode, 1) << c.what;
         EXPECT_EQ(FileNames(dir), before) << c.what;
         EXPECT_EQ(ReadFile(dir.File("old.wav")), "old") << c.what;
@@ -186,7 +187,8 @@ TEST_F(AudioPreview, ASoundTooLongToMakeLeavesNoFileBehind) {
           std::vector<std::string>{"long.txt", "long.mid", "--wav", "long.wav", "--roll",
                                    "long.svg"}}) {
         const auto result = RunVorlax(args, dir.path().string());
-        EXPECT_EQ(result.out, ErrorText("The piece is too long for an audio preview: it may last "
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, ErrorText("The piece is too long for an audio preview: it may last "
                                         "20 minutes at most."));
         EXPECT_EQ(result.exitCode, 1);
         EXPECT_EQ(FileNames(dir), before);

@@ -14,6 +14,11 @@ const std::string kUsageStart = "\nQuorvane (VORLAX v0.45)\n" + std::string(47, 
 const std::string kUsageEnd =
     "Usage 8 - Command File Wizard:\n\n    VORLAX.exe -w\n\n"
     "Consult the manual for more information on all the above operations.\n\n";
+// The short addition for the newer options follows the historical screen.
+const std::string kUsageAdditionStart =
+    "Options (anywhere after the switch; \"-\" as a file name is standard input/output):\n";
+const std::string kUsageAdditionEnd =
+    "    -h, --help        this screen;  -v, --version  the version\n\n";
 
 }  // namespace
 
@@ -32,22 +37,25 @@ TEST(Usage, ShownForMissingOrUnknownSingleArgument) {
           std::vector<std::string>{"-grm"}, std::vector<std::string>{"song.txt"},
           std::vector<std::string>{"-rfg"}}) {
         const auto result = RunVorlax(args);
-        EXPECT_EQ(result.out.rfind(kUsageStart, 0), 0u) << result.out;
-        ASSERT_GE(result.out.size(), kUsageEnd.size());
-        EXPECT_EQ(result.out.substr(result.out.size() - kUsageEnd.size()), kUsageEnd);
-        EXPECT_EQ(result.out.find('\a'), std::string::npos);
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err.rfind(kUsageStart, 0), 0u) << result.err;
+        EXPECT_NE(result.err.find(kUsageEnd + kUsageAdditionStart), std::string::npos);
+        ASSERT_GE(result.err.size(), kUsageAdditionEnd.size());
+        EXPECT_EQ(result.err.substr(result.err.size() - kUsageAdditionEnd.size()),
+                  kUsageAdditionEnd);
+        EXPECT_EQ(result.err.find('\a'), std::string::npos);
         EXPECT_EQ(result.exitCode, 2);
     }
 }
 
 TEST(Usage, TextIsComplete) {
     const auto result = RunVorlax({});
-    // 3 banner lines, then 48 usage lines.
-    EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 3 + 48);
-    EXPECT_NE(result.out.find("and <outfile> is the name of a modified version of <infile> that \n"
+    // 3 banner lines, then 48 usage lines, then 11 lines on the newer options.
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 3 + 48 + 11);
+    EXPECT_NE(result.err.find("and <outfile> is the name of a modified version of <infile> that \n"
                               "contains an automatically-generated rhythm.\n"),
               std::string::npos);
-    EXPECT_NE(result.out.find("    VORLAX.exe -p \"<parameter>\" <infile>\n"), std::string::npos);
+    EXPECT_NE(result.err.find("    VORLAX.exe -p \"<parameter>\" <infile>\n"), std::string::npos);
 }
 
 TEST(CommandLineForm, WrongArgumentFormsShowTheirMessage) {
@@ -73,7 +81,8 @@ TEST(CommandLineForm, WrongArgumentFormsShowTheirMessage) {
     };
     for (const auto& c : cases) {
         const auto result = RunVorlax(c.args);
-        EXPECT_EQ(result.out, ErrorText(c.message)) << c.args[0];
+        EXPECT_EQ(result.out, "") << c.args[0];
+        EXPECT_EQ(result.err, ErrorText(c.message)) << c.args[0];
         EXPECT_EQ(result.exitCode, 2) << c.args[0];
     }
 }
@@ -89,7 +98,6 @@ TEST(InputChecks, OpenTestComesBeforeTheSameNameTest) {
         {{"a.txt", "a.txt"}, "Input and output filenames must not be the same.", 2},
         {{"missing.txt", "missing.txt"}, "Unable to open input file.", 1},
         {{"missing.txt", "out.mid"}, "Unable to open input file.", 1},
-        {{"-V", "x.mid"}, "Unable to open input file.", 1},
         {{"-ar", "a.txt", "a.txt"}, "Input and output filenames must not be the same.", 2},
         {{"-ac", "missing.txt", "out.txt"}, "Unable to open input file.", 1},
         {{"-m", "missing.mid", "out.txt"}, "Unable to open input file.", 1},
@@ -98,7 +106,8 @@ TEST(InputChecks, OpenTestComesBeforeTheSameNameTest) {
     };
     for (const auto& c : cases) {
         const auto result = RunVorlax(c.args, dir.path().string());
-        EXPECT_EQ(result.out, ErrorText(c.message)) << c.args[0] << " " << c.args[1];
+        EXPECT_EQ(result.out, "") << c.args[0] << " " << c.args[1];
+        EXPECT_EQ(result.err, ErrorText(c.message)) << c.args[0] << " " << c.args[1];
         EXPECT_EQ(result.exitCode, c.exitCode) << c.args[0] << " " << c.args[1];
     }
 }

@@ -174,7 +174,8 @@ TEST(RollOption, BadRequestsFailCleanlyWithNothingWritten) {
         std::filesystem::create_directory(dir.path() / "folder");
         const std::set<std::string> before = FileNames(dir);
         const auto result = RunVorlax(c.args, dir.path().string());
-        EXPECT_EQ(result.out, ErrorText(c.message)) << c.what;
+        EXPECT_EQ(result.out, "") << c.what;
+        EXPECT_EQ(result.err, ErrorText(c.message)) << c.what;
         EXPECT_EQ(result.exitCode, c.exitCode) << c.what;
         EXPECT_EQ(FileNames(dir), before) << c.what;
         EXPECT_EQ(ReadFile(dir.File("old.svg")), "old") << c.what;

@@ -161,7 +161,8 @@ TEST(SeedOption, BadValuesAreRefusedAsUsageErrors) {
         TempDir dir;
         const auto result = RunVorlax(c.args, dir.path().string());
         EXPECT_EQ(result.exitCode, 2) << c.args.back();
-        EXPECT_EQ(result.out, ErrorText(c.message)) << c.args.back();
+        EXPECT_EQ(result.out, "") << c.args.back();
+        EXPECT_EQ(result.err, ErrorText(c.message)) << c.args.back();
         EXPECT_TRUE(FileNames(dir).empty()) << c.args.back();
     }
 }
@@ -204,7 +205,8 @@ TEST(SeedParameter, IsSetLikeAnyParameterAndRefusesBadValues) {
               RenderOutput(kHumanised, {"--seed", "8"}).substr(0, midiEnd));
     result = RunVorlax({"-p", "+Seed = 7x", "song.txt"}, dir.path().string());
     EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.out,
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err,
               ErrorText("Invalid +Seed value (a whole number from 0 to 18446744073709551615)."));
     EXPECT_EQ(ReadFile(dir.File("song.txt")), set);
 }
@@ -292,7 +294,8 @@ TEST(Takes, AQuestionMarkRenderIsRefusedAndItsFileKept) {
     WriteFile(dir.File("song.txt"), kReplacement);
     const auto result = RunVorlax({"song.txt", "song.mid", "--takes", "2"}, dir.path().string());
     EXPECT_EQ(result.exitCode, 2);
-    EXPECT_EQ(result.out,
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err,
               ErrorText("--takes cannot render a command file with \"?\" chords: every take would "
                         "rewrite the same chord history. Render one take at a time with --seed "
                         "instead."));
@@ -308,7 +311,8 @@ TEST(Takes, ATakeNamedLikeItsInputIsRefusedEvenWithOverwrite) {
         RunVorlax({"-ar", "in.seed-5.txt", "in.txt", "--takes", "1", "--seed", "5", "-o"},
                   dir.path().string());
     EXPECT_EQ(result.exitCode, 2);
-    EXPECT_EQ(result.out, ErrorText("Input and output filenames must not be the same."));
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, ErrorText("Input and output filenames must not be the same."));
     EXPECT_EQ(ReadFile(dir.File("in.seed-5.txt")), source);
 }
 

@@ -18,11 +18,7 @@ shift 2
 # Checks whose behaviour is not wired into the commands yet. While a check is listed
 # here its failure prints PENDING and does not fail the run; once it passes it prints
 # "PASS (listed as pending)" so that it can be taken off this list.
-PENDING=" same-file device-output fifo-output symlink-output dangling-link-output
-  symlink-rewrite permissions mode-owner-links long-output-name folder-input
-  endless-input huge-input signal-cleanup signal-between-writes lost-history
-  lost-parameter parameter-against-render editor-save read-only-history
-  melody-files line-ends "
+PENDING=" "
 
 export VORLAX SOURCE
 WORK=$(mktemp -d /tmp/vorlax-faults.XXXXXX)

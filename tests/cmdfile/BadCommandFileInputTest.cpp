@@ -35,7 +35,8 @@ void ExpectCleanRun(const std::string& what, const std::string& content,
     if (existing) WriteFile(dir.File(produces), kOldOutput);
     const testsupport::RunResult result = RunVorlax(args, dir.path().string());
     const std::string shown = what + " / " + args.front();
-    EXPECT_EQ(result.out, out) << shown;
+    EXPECT_EQ(result.out, "") << shown;
+    EXPECT_EQ(testsupport::WithoutLocation(result.err), out) << shown;
     EXPECT_EQ(result.exitCode, out.empty() ? 0 : 1) << shown;
     const bool written = out.empty() || existing;
     std::set<std::string> expected = {"song.txt"};

@@ -35,7 +35,7 @@ void ExpectShown(const MessageCase& c) {
     const std::string content = JoinLines(c.lines);
     WriteFile(name, content);
     const auto result = RunVorlax({"-p", "+Velocity=80", name});
-    EXPECT_EQ(result.out, "\nERROR! " + c.message + "\n\n") << content;
+    EXPECT_EQ(result.err, "\nERROR! " + c.message + "\n\n") << content;
     EXPECT_EQ(result.exitCode, 1) << content;
     EXPECT_EQ(ReadFile(name), content);
 }
@@ -161,6 +161,6 @@ TEST(ParserMessages, ShowsEveryLineAndFileMessage) {
 TEST(ParserMessages, ShowsMissingFile) {
     TempDir dir;
     const auto result = RunVorlax({"-p", "+Velocity=80", dir.File("missing.txt")});
-    EXPECT_EQ(result.out, "\nERROR! Unable to open input file.\n\n");
+    EXPECT_EQ(result.err, "\nERROR! Unable to open input file.\n\n");
     EXPECT_EQ(result.exitCode, 1);
 }

@@ -9,6 +9,7 @@
 #include "cmdfile/MusicLines.h"
 #include "cmdfile/ParameterTable.h"
 #include "cmdfile/ParseSupport.h"
+#include "render/RenderDriver.h"
 #include "util/Random.h"
 
 namespace {
@@ -465,6 +466,25 @@ TEST(Parse, ExpandsRandomGrooveForTheRulerAbove) {
         EXPECT_EQ(ChordNames(file.music), Lines(strikes, "Am"));
         EXPECT_EQ(Melodies(file.music), (std::vector<std::vector<int>>{{1}}));
     }
+}
+
+// "Rest" under a ruler keeps its bars silent, so the music after it stays in its bars; no
+// chord list follows it.
+TEST(Parse, RestLineKeepsItsBarsSilent) {
+    const Parsed file = Parse({kRulerLine, "+", "C", kRulerLine + kRulerLine, "  Rest ", "# after",
+                               kRulerLine, "+", "F"});
+    ASSERT_EQ(file.status, 0) << file.statusText;
+    ASSERT_EQ(file.music.blocks.size(), 3u);
+    EXPECT_EQ(file.music.blocks[1].strikes, "");
+    EXPECT_EQ(file.music.blocks[1].bars, 2);
+    EXPECT_EQ(file.music.blocks[1].noteLine, 5);
+    EXPECT_EQ(ChordNames(file.music), Lines({"C", "F"}));
+    Random random(1);
+    const std::vector<NoteEvent> events = RenderEvents(file, random).events;
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.back().tick, 3 * 384 + 12);  // F's 32nd note ends in bar 4
+    ExpectRefused(
+        {"chord list under Rest", {kRulerLine, "Rest", "C"}, 27, "Line 3: Invalid line."});
 }
 
 TEST(Parse, CompletesOnlyTheChordListUnderRandomGroove) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ReadOnlyFolder.h"
 #include "TestSupport.h"
 #include "app/FilePolicy.h"
 #include "cmdfile/Parse.h"
@@ -135,21 +136,26 @@ TEST(RandomChordsCli, RefusedKeyAndExhaustedKeyLeaveTheFileAlone) {
         TempDir dir;
         WriteFile(dir.File("song.txt"), c.content);
         const auto result = RunVorlax({"song.txt", "song.mid"}, dir.path().string());
-        EXPECT_EQ(result.out, "\nERROR! " + c.message + "\n\n");
+        EXPECT_EQ(testsupport::WithoutLocation(result.err), "\nERROR! " + c.message + "\n\n");
         EXPECT_EQ(ReadFile(dir.File("song.txt")), c.content);
         EXPECT_FALSE(std::filesystem::exists(dir.File("song.mid")));
     }
 }
 
-TEST(RandomChordsCli, CommandFileThatCannotBeRewrittenFailsAfterTheMidiFile) {
-    // The command file is read through /proc/self/fd/0 (the standard input): it can be
-    // read, but nothing can be created beside it, so the history cannot be saved.
+TEST(RandomChordsCli, CommandFileThatCannotBeRewrittenWritesNothing) {
+    // The command file sits in a folder the program may not write, so its history cannot
+    // be saved: that is found out before the render, and the MIDI file is not written.
     TempDir dir;
+    TempDir outputDir;
+    std::filesystem::permissions(outputDir.path(), std::filesystem::perms::all);
     const std::string content =
         "+RandomChordReplacementKey=Am\n" + kRulerLine + "\n+###+###+###\n?Am, F, ?C\n";
-    const auto result = RunVorlax({"/proc/self/fd/0", "song.mid"}, dir.path().string(), content);
-    EXPECT_EQ(result.out, "\nERROR! Unable to write output file: /proc/self/fd/0\n\n");
-    EXPECT_TRUE(std::filesystem::exists(dir.File("song.mid")));
+    WriteFile(dir.File("song.txt"), content);
+    const auto result = testsupport::RunVorlaxWithReadOnlyFolder(
+        dir.path(), {dir.File("song.txt"), outputDir.File("song.mid")});
+    EXPECT_EQ(result.err, "\nERROR! Unable to write output file: " + dir.File("song.txt") + "\n\n");
+    EXPECT_EQ(ReadFile(dir.File("song.txt")), content);
+    EXPECT_FALSE(std::filesystem::exists(outputDir.File("song.mid")));
 }
 
 TEST(RandomChordsCli, ExampleRendersAndGrowsItsHistory) {

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "ReadOnlyFolder.h"
 #include "TestSupport.h"
 #include "cmdfile/Parse.h"
 
@@ -108,21 +109,22 @@ TEST(SetParameterCommand, RefusesAndLeavesFileUnchanged) {
         const std::string name = dir.File("song.txt");
         WriteFile(name, c.before);
         const auto result = RunVorlax({"-p", c.parameter, name});
-        EXPECT_EQ(result.out, "\nERROR! " + c.after + "\n\n") << c.what;
+        EXPECT_EQ(testsupport::WithoutLocation(result.err), "\nERROR! " + c.after + "\n\n")
+            << c.what;
         EXPECT_EQ(result.exitCode, 1) << c.what;
         EXPECT_EQ(ReadFile(name), c.before) << c.what;
     }
 }
 
 TEST(SetParameterCommand, ReportsWriteFailureAndKeepsFile) {
-    // A name at the file-system limit leaves no room for the temporary file that is
-    // written beside it, so the write fails whoever runs the test.
+    // In a folder the program may not write, the file cannot be replaced.
     TempDir dir;
-    const std::string name = dir.File(std::string(251, 's') + ".txt");
+    const std::string name = dir.File("song.txt");
     WriteFile(name, kWithAutoMelody);
     ASSERT_EQ(ReadFile(name), kWithAutoMelody);
-    const auto result = RunVorlax({"-p", "+AutoMelody=1", name});
-    EXPECT_EQ(result.out, "\nERROR! Unable to write output file: " + name + "\n\n");
+    const auto result =
+        testsupport::RunVorlaxWithReadOnlyFolder(dir.path(), {"-p", "+AutoMelody=1", name});
+    EXPECT_EQ(result.err, "\nERROR! Unable to write output file: " + name + "\n\n");
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(ReadFile(name), kWithAutoMelody);
 }

@@ -112,6 +112,19 @@ TEST(AutoRhythmCommand, OutputRendersEveryTime) {
     }
 }
 
+TEST(AutoRhythmCommand, KeepsSilentBarsSilent) {
+    TempDir dir;
+    testsupport::WriteFile(dir.File("in.txt"), JoinLines({kBar, "+###+###", "C, F", kBar + kBar,
+                                                          "Rest", kBar, "+", "G"}));
+    const auto result = RunVorlax({"-ar", "in.txt", "out.txt", "--seed", "3"}, dir.path().string());
+    ASSERT_EQ(result.out, "");
+    const std::vector<std::string> out = ReadLines(dir.File("out.txt"));
+    ASSERT_EQ(out.size(), 8u);
+    EXPECT_EQ(out[3], kBar + kBar);
+    EXPECT_EQ(out[4], "Rest");
+    generatortest::ExpectRendersAgain(dir, "out.txt");
+}
+
 TEST(AutoRhythmCommand, OneColumnStrikeInAnOddColumnKeepsItsNote) {
     TempDir dir;
     testsupport::WriteFile(dir.File("in.txt"), JoinLines({kBar, "   ++###", "C, G"}));

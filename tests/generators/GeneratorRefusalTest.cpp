@@ -39,7 +39,7 @@ TEST(GeneratorOutput, ExistingFileIsRefusedAndLeftAsItWas) {
         WriteInput(dir);
         testsupport::WriteFile(dir.File("out.txt"), "keep me\n");
         const auto result = RunVorlax(c.args, dir.path().string());
-        EXPECT_EQ(result.out, "\nERROR! " + kExists + c.example + "\n\n") << c.args[0];
+        EXPECT_EQ(result.err, "\nERROR! " + kExists + c.example + "\n\n") << c.args[0];
         EXPECT_EQ(testsupport::ReadFile(dir.File("out.txt")), "keep me\n") << c.args[0];
     }
 }
@@ -65,7 +65,7 @@ TEST(GeneratorOutput, UnwritableOutputIsReportedWithItsName) {
         std::vector<std::string> args = c.args;
         args.back() = "missing/out.txt";
         const auto result = RunVorlax(args, dir.path().string());
-        EXPECT_EQ(result.out, "\nERROR! Unable to write output file: missing/out.txt\n\n")
+        EXPECT_EQ(result.err, "\nERROR! Unable to write output file: missing/out.txt\n\n")
             << c.args[0];
         EXPECT_EQ(result.exitCode, 1);
     }

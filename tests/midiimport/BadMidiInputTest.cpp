@@ -74,7 +74,7 @@ Outcome Import(const Bytes& midi, bool append, const std::string& what) {
             EXPECT_EQ(written.substr(0, kHead.size()), kHead) << what;
         }
     } else {
-        EXPECT_EQ(result.out.substr(0, 8), "\nERROR! ") << what;
+        EXPECT_EQ(result.err.substr(0, 8), "\nERROR! ") << what;
         if (append) {
             EXPECT_EQ(written, kExisting) << what;
         }
@@ -86,7 +86,7 @@ Outcome Import(const Bytes& midi, bool append, const std::string& what) {
 Outcome ImportBothWays(const Bytes& midi, const std::string& what) {
     const Outcome fresh = Import(midi, false, what);
     const Outcome appended = Import(midi, true, what);
-    EXPECT_EQ(fresh.result.out, appended.result.out) << what;
+    EXPECT_EQ(fresh.result.err, appended.result.err) << what;
     if (fresh.result.exitCode == 0) {
         EXPECT_EQ(fresh.written, appended.written) << what;
     }
@@ -115,10 +115,10 @@ TEST(BadMidiInput, EveryTruncationOfARenderedFileEndsCleanly) {
         // test short.
         const Outcome outcome = Import(cut, size % 2 == 1, "cut at " + std::to_string(size));
         if (outcome.result.exitCode != 0) {
-            EXPECT_TRUE(knownErrors.contains(outcome.result.out)) << size << outcome.result.out;
+            EXPECT_TRUE(knownErrors.contains(outcome.result.err)) << size << outcome.result.err;
         }
         if (size < kHeaderSize) {
-            EXPECT_EQ(outcome.result.out, ErrorText(std::string(kInvalidMidiFileText))) << size;
+            EXPECT_EQ(outcome.result.err, ErrorText(std::string(kInvalidMidiFileText))) << size;
         }
     }
     const Outcome whole = ImportBothWays(Bytes(good.begin(), good.end()), "whole");
@@ -143,6 +143,13 @@ TEST(BadMidiInput, MalformedFilesGiveAClearErrorOrTheNotesBeforeTheFault) {
          "", kOneBarOfC},
         {"track count larger than the chunks present",
          Join({midibytes::Header(0, 5, 96), midibytes::Chunk("MTrk", cWithEnd)}), "", kOneBarOfC},
+        {"eight chunks of one format 0 file sound at once",
+         Join({midibytes::Header(0, 8, 96), midibytes::Chunk("MTrk", cWithEnd),
+               midibytes::Chunk("MTrk", cWithEnd), midibytes::Chunk("MTrk", cWithEnd),
+               midibytes::Chunk("MTrk", cWithEnd), midibytes::Chunk("MTrk", cWithEnd),
+               midibytes::Chunk("MTrk", cWithEnd), midibytes::Chunk("MTrk", cWithEnd),
+               midibytes::Chunk("MTrk", cWithEnd)}),
+         "", "# bar 1\n" + kOneBarOfC},
         {"track count 0", Join({midibytes::Header(0, 0, 96), midibytes::Chunk("MTrk", cWithEnd)}),
          ErrorText("No chords found in MIDI file."), ""},
         {"division 0", midibytes::TrackFile(kC, 0), ErrorText(std::string(kInvalidMidiFileText)),
@@ -174,7 +181,7 @@ TEST(BadMidiInput, MalformedFilesGiveAClearErrorOrTheNotesBeforeTheFault) {
     };
     for (const auto& c : cases) {
         const Outcome outcome = ImportBothWays(c.midi, c.what);
-        EXPECT_EQ(outcome.result.out, c.out) << c.what;
+        EXPECT_EQ(outcome.result.err, c.out) << c.what;
         EXPECT_EQ(outcome.result.exitCode, c.out.empty() ? 0 : 1) << c.what;
         if (c.out.empty()) {
             EXPECT_EQ(outcome.written, c.written) << c.what;
@@ -190,7 +197,7 @@ TEST(BadMidiInput, ADeltaTimeBeyondThirtyTwoBitsIsRefusedAsTooLong) {
                            Join({kC, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 0xFF, 0x01, 0x00}, kF})),
                        "huge delta");
     EXPECT_EQ(outcome.result.exitCode, 1);
-    EXPECT_EQ(outcome.result.out, ErrorText(std::string(kMidiTooLongText)));
+    EXPECT_EQ(outcome.result.err, ErrorText(std::string(kMidiTooLongText)));
 }
 
 TEST(BadMidiInput, AStatusByteWhereADataByteBelongsEndsTheTrack) {

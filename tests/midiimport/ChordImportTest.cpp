@@ -5,6 +5,7 @@
 #include <set>
 #include <span>
 
+#include "cmdfile/Grid.h"
 #include "cmdfile/Parse.h"
 #include "cmdfile/ParseSupport.h"
 #include "harmony/ChordVocabulary.h"
@@ -29,6 +30,20 @@ std::string Repeat(const std::string& text, int count) {
     std::string out;
     for (int i = 0; i < count; ++i) out += text;
     return out;
+}
+
+// Chords that overlap are written one after the other, so each may end within the limit
+// while the written music does not: the limit is checked on the chords as placed.
+TEST(ImportChordLines, RefusesMusicThatEndsBeyondTheLimitOncePlaced) {
+    constexpr int kLimit = kMaxImportBars * kColumnsPerBar;
+    const std::vector<ChordGroup> groups = {{0, kLimit - 32, {60, 64, 67}},
+                                            {32, kLimit - 32, {65, 69, 72}}};
+    Random random(1);
+    const Expected<std::vector<std::string>> lines = ImportChordLines(groups, {}, random);
+    ASSERT_FALSE(lines);
+    EXPECT_EQ(lines.error(), (Failure{kStatusMidiTooLong, std::string(kMidiTooLongText)}));
+    // One of them alone fits.
+    EXPECT_TRUE(ImportChordLines({groups[0]}, {}, random));
 }
 
 }  // namespace

@@ -97,6 +97,14 @@ TEST(AnalyseHarmony, FindsTheChordsOfEveryTexture) {
          Join({Chord(0, 420, {48, 60, 64, 67}), Chord(384, 768, {53, 57, 60, 65})}),
          "C@0-384 F@384-768"},
         {"sevenths are named", Chord(0, 384, {43, 59, 62, 65}), "G7@0-384"},
+        {"a bass that is not the root is named after a slash",
+         Join({Chord(0, 384, {52, 60, 67}), Chord(384, 768, {43, 59, 62, 67})}),
+         "C/E@0-384 G@384-768"},
+        {"a pedal point held under a change",
+         Join({Chord(0, 768, {36}), Chord(0, 384, {60, 64, 67}), Chord(384, 768, {60, 65, 69})}),
+         "C@0-384 F/C@384-768"},
+        {"a passing bass note late in the bar is not the bass",
+         Join({Chord(0, 384, {48, 60, 64, 67}), Chord(288, 384, {47})}), "C@0-384"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(Describe(AnalyseHarmony(Notes(c.notes))), c.chords) << c.what;

@@ -212,7 +212,7 @@ TEST(ImportAnalysis, RefusesWhatItCannotRead) {
     const struct {
         const char* what;
         std::vector<std::string> options;
-        std::string out;
+        std::string err;
         int exitCode;
     } cases[] = {
         {"a track the file lacks",
@@ -244,7 +244,8 @@ TEST(ImportAnalysis, RefusesWhatItCannotRead) {
     for (const auto& c : cases) {
         TempDir dir;
         const auto result = Import(dir, kBand, c.options);
-        EXPECT_EQ(result.out, c.out) << c.what;
+        EXPECT_EQ(result.out, "") << c.what;
+        EXPECT_EQ(result.err, c.err) << c.what;
         EXPECT_EQ(result.exitCode, c.exitCode) << c.what;
         EXPECT_FALSE(std::filesystem::exists(dir.File("song.txt"))) << c.what;
     }
@@ -383,7 +384,8 @@ TEST(ImportAnalysis, StaysWithinTheBarLimit) {
                                 Track("Held", Notes(Chord(0, 1u << 28, {60, 64, 67})))});
     TempDir dir;
     const auto result = Import(dir, held);
-    EXPECT_EQ(result.out,
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err,
               ErrorText("MIDI file too long for this operation. Its music must end within 131072 "
                         "bars."));
     EXPECT_EQ(result.exitCode, 1);

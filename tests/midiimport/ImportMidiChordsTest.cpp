@@ -64,7 +64,7 @@ TEST(ImportMidiChords, RefusesAnExistingOutputWithoutTheAppendSwitch) {
     TempDir dir;
     WriteFile(dir.File("song.txt"), "keep me\n");
     const auto result = Import(dir, kCMajorBar, "song.txt");
-    EXPECT_EQ(result.out,
+    EXPECT_EQ(result.err,
               ErrorText("Output file already exists. Use the -o switch to append to this file, "
                         "eg:\nVORLAX.exe -m mymidi.mid mymidi.txt -o"));
     EXPECT_EQ(result.exitCode, 1);
@@ -134,7 +134,7 @@ TEST(ImportMidiChords, FailsWithoutTouchingTheOutput) {
             TempDir dir;
             if (append) WriteFile(dir.File("song.txt"), "+Velocity=90\n" + kOneBarOfC);
             const auto result = Import(dir, c.midi, "song.txt", append);
-            EXPECT_EQ(result.out, ErrorText(c.message)) << c.what;
+            EXPECT_EQ(result.err, ErrorText(c.message)) << c.what;
             EXPECT_EQ(result.exitCode, 1) << c.what;
             if (append) {
                 EXPECT_EQ(ReadFile(dir.File("song.txt")), "+Velocity=90\n" + kOneBarOfC) << c.what;
@@ -149,13 +149,13 @@ TEST(ImportMidiChords, NoChordsIsFoundBeforeTheOutputIsLookedAt) {
     TempDir dir;
     WriteFile(dir.File("song.txt"), "keep me\n");
     const auto result = Import(dir, midibytes::TrackFile({}), "song.txt");
-    EXPECT_EQ(result.out, ErrorText("No chords found in MIDI file."));
+    EXPECT_EQ(result.err, ErrorText("No chords found in MIDI file."));
 }
 
 TEST(ImportMidiChords, ReportsAnOutputThatCannotBeWritten) {
     TempDir dir;
     const auto result = Import(dir, kCMajorBar, "missing/song.txt");
-    EXPECT_EQ(result.out, ErrorText("Unable to write output file: missing/song.txt"));
+    EXPECT_EQ(result.err, ErrorText("Unable to write output file: missing/song.txt"));
     EXPECT_EQ(result.exitCode, 1);
 }
 
@@ -191,7 +191,7 @@ TEST(ImportMidiChords, ReadsAFileAsSequencersWriteItLikeThePlainOne) {
     const auto plainResult = Import(dir, plain, "plain.txt");
     const auto sequencerResult = Import(dir, midibytes::TrackFile(events, 480), "sequencer.txt");
     EXPECT_EQ(plainResult.out, "");
-    EXPECT_EQ(sequencerResult.out,
+    EXPECT_EQ(sequencerResult.err,
               "Unrecognised Event Type: 11000000\n"
               "Unrecognised Event Type: 10110000\n"
               "Unrecognised Event Type: 10110000\n"

@@ -30,6 +30,8 @@ TEST(LayOutBars, WritesBlocksOfFourBarsFromBarOne) {
         "                                      ",
         "F, G",
         "# bars 9-12: silent",
+        ruler + ruler + ruler + ruler,
+        "Rest",
         "# bar 13",
         ruler,
         "+###############################",

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ReadOnlyFolder.h"
 #include "TestSupport.h"
 
 namespace {
@@ -75,28 +76,33 @@ TEST(MelodyFileCommand, IsOnlyWrittenForARandomMelody) {
     EXPECT_TRUE(MelodyFiles(dir).empty());
 }
 
-// The melody file's name carries the time of the render: every name the next seconds can
-// give is taken by a folder, so the file cannot be written.
+// In a folder the program may not write, the melody file (written first) fails.
 TEST(MelodyFileCommand, ReportsAMelodyFileThatCannotBeWritten) {
     TempDir dir;
     WriteFile(dir.File("song.txt"), "+AutoMelody = 1\n" + kRulerLine + "\n+###\nC\n");
-    const std::time_t now = std::time(nullptr);
-    for (std::time_t t = now - 1; t <= now + 30; ++t) {
-        std::tm local{};
-        localtime_r(&t, &local);
-        char stamp[16];
-        std::strftime(stamp, sizeof stamp, "%y%m%d%H%M%S", &local);
-        fs::create_directory(dir.path() / ("song_" + std::string(stamp) + ".txt"));
-    }
-    const auto result = RunVorlax({"song.txt", "song.mid"}, dir.path().string());
+    const auto result = testsupport::RunVorlaxWithReadOnlyFolder(
+        dir.path(), {"song.txt", "song.mid"}, dir.path().string());
     EXPECT_TRUE(std::regex_match(
-        result.out, std::regex(R"(\nERROR! Unable to write output file: song_\d{12}\.txt\n\n)")))
-        << result.out;
+        result.err, std::regex(R"(\nERROR! Unable to write output file: song_\d{12}\.txt\n\n)")))
+        << result.err;
     EXPECT_EQ(result.exitCode, 1);
     // Nothing is left behind: no MIDI file, no half-written melody file.
     for (const fs::directory_entry& entry : fs::directory_iterator(dir.path())) {
-        EXPECT_TRUE(entry.is_directory() || entry.path().filename() == "song.txt") << entry.path();
+        EXPECT_EQ(entry.path().filename(), "song.txt") << entry.path();
     }
+}
+
+// Melody files are never replaced: renders within one second number theirs.
+TEST(MelodyFileCommand, EveryRenderKeepsItsOwnMelodyFile) {
+    TempDir dir;
+    WriteFile(dir.File("song.txt"), "+AutoMelody = 1\n" + kRulerLine + "\n+###\nC\n");
+    for (int i = 0; i < 3; ++i) RunVorlax({"song.txt", "song.mid", "-o"}, dir.path().string());
+    static const std::regex kNumbered(R"(song_\d{12}(_[23])?\.txt)");
+    int count = 0;
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir.path())) {
+        if (std::regex_match(entry.path().filename().string(), kNumbered)) ++count;
+    }
+    EXPECT_EQ(count, 3);
 }
 
 TEST(MelodyExamples, Render) {

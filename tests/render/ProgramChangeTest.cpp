@@ -67,7 +67,11 @@ TEST(ProgramParameter, RefusesValuesOutsideTheGeneralMidiRange) {
     for (const char* value : {"128", "-1", "x", "1.5"}) {
         WriteFile(dir.File("song.txt"), "+Program = " + std::string(value) + "\n" + kMusic);
         const auto result = RunVorlax({dir.File("song.txt"), dir.File("song.mid")});
-        EXPECT_EQ(result.out, ErrorText("Invalid +Program value (range 0-127).")) << value;
+        EXPECT_EQ(result.out, "") << value;
+        // The message names no line: where the value stands follows it.
+        EXPECT_EQ(result.err, ErrorText("Invalid +Program value (range 0-127).") +
+                                  dir.File("song.txt") + ":1:1: here\n")
+            << value;
         EXPECT_EQ(result.exitCode, 1) << value;
     }
     const auto set = RunVorlax({"-p", "+Program = 24", dir.File("song.txt")});

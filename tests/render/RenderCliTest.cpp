@@ -81,7 +81,7 @@ TEST(RenderCommand, ExistingOutputNeedsOverwriteSwitch) {
     TempDir dir;
     WriteFile(dir.File("song.mid"), "keep me");
     const auto refused = RunVorlax({ExamplePath("plain.txt"), "song.mid"}, dir.path().string());
-    EXPECT_EQ(refused.out,
+    EXPECT_EQ(refused.err,
               "\nERROR! Output file already exists. Use the -o "
               "switch to overwrite, eg:\n"
               "VORLAX.exe midicmds.txt MyMIDIFile.mid -o\n\n");
@@ -98,7 +98,7 @@ TEST(RenderCommand, UnwritableOutputIsReported) {
     TempDir dir;
     const auto result =
         RunVorlax({ExamplePath("plain.txt"), "no/such/dir/song.mid"}, dir.path().string());
-    EXPECT_EQ(result.out, "\nERROR! Unable to write output file: no/such/dir/song.mid\n\n");
+    EXPECT_EQ(result.err, "\nERROR! Unable to write output file: no/such/dir/song.mid\n\n");
     EXPECT_EQ(result.exitCode, 1);
 }
 

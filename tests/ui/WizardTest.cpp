@@ -316,7 +316,8 @@ TEST(Wizard, MidiFormRefusesToRenderOverItsCommandFile) {
 TEST(Wizard, MidiFormReportsFailuresAsErrors) {
     TempDir dir;
     WriteFile(dir.File("bad.txt"), "+Velocity=999\n");
-    const std::string cliError = RunVorlax({"bad.txt", "bad.mid"}, dir.path().string()).out;
+    const std::string cliError =
+        testsupport::WithoutLocation(RunVorlax({"bad.txt", "bad.mid"}, dir.path().string()).err);
     ASSERT_EQ(cliError.rfind("\nERROR! ", 0), 0u) << cliError;
     const std::string parseText = cliError.substr(8, cliError.size() - 10);
 

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "cmdfile/Parse.h"
+
+// The lines a message about a command file may be followed by: what the writer most
+// likely meant, or where things part. Each is one whole line without its line end;
+// empty when there is nothing useful to say.
+
+// "did you mean +Velocity?" for a parameter name close to a known one.
+std::string ParameterHint(std::string_view name);
+
+// "did you mean Cmaj7?" for a refused chord name close to a spelling of the vocabulary.
+std::string ChordHint(std::string_view chordName);
+
+// "chords 17, strikes 16; the strikes run out after line 14": the two counts and the last
+// line that holds one of the fewer, from the music as read.
+std::string ChordCountHint(const MusicData& music, std::size_t strikes);

@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# cmake --install with a prefix of its own puts the program, the manual page and the
+# bash completion in their places; the installed program runs and the completion
+# completes. Usage: install_test.sh CMAKE BUILD_DIR SOURCE_DIR
+set -euo pipefail
+cmake=$1
+build=$2
+source=$3
+prefix=$(mktemp -d)
+trap 'rm -rf "$prefix"' EXIT
+"$cmake" --install "$build" --prefix "$prefix" >/dev/null
+
+fail() {
+    echo "$1"
+    exit 1
+}
+[ -x "$prefix/bin/vorlax" ] || fail "bin/vorlax missing"
+cmp -s "$prefix/share/man/man1/vorlax.1" "$source/man/vorlax.1" || fail "man page missing"
+completion=$prefix/share/bash-completion/completions/vorlax
+cmp -s "$completion" "$source/completions/vorlax" || fail "completion missing"
+[ "$("$prefix/bin/vorlax" --version)" = "Version 0.45" ] || fail "installed program"
+
+# The completion offers the switches first, then the options of the operation.
+result=$(
+    bash -c '
+        shopt -s extglob
+        source "$1"
+        COMP_WORDS=(vorlax -g); COMP_CWORD=1; _vorlax; echo "${COMPREPLY[*]}"
+        COMP_WORDS=(vorlax -m a.mid b.txt --t); COMP_CWORD=4; _vorlax; echo "${COMPREPLY[*]}"
+        COMP_WORDS=(vorlax song.txt song.mid --s); COMP_CWORD=3; _vorlax; echo "${COMPREPLY[*]}"
+    ' _ "$completion"
+)
+expected=$'-grm\n--takes --tracks\n--seed --soundfont'
+[ "$result" = "$expected" ] || fail "completion gave: $result"
