@@ -5,6 +5,7 @@
 #include <fstream>
 #include <vector>
 
+#include "cmdfile/Grid.h"
 #include "render/WavWriter.h"
 
 #ifdef VORLAX_HAVE_FLUIDSYNTH
@@ -25,8 +26,9 @@ bool LooksLikeSoundFont(const std::string& fileName) {
 
 namespace {
 
-// 120 beats per minute at 96 ticks per quarter note: 192 ticks per second.
-constexpr std::int64_t kTicksPerSecond = 192;
+// Without a tempo, 120 beats per minute as every player assumes.
+constexpr std::int64_t kDefaultTempoHundredths = 12000;
+constexpr std::int64_t kHundredthsSecondsPerMinute = 6000;
 constexpr int kBlockFrames = 4096;
 // After the last note-off the release and the reverb ring on; the file ends when the
 // voices have died away and a little of the reverb has passed, or at the ceiling.
@@ -92,8 +94,13 @@ const FluidApi* Fluid() {
     return api ? &*api : nullptr;
 }
 
-std::int64_t FrameOfTick(std::int64_t tick) {
-    return (tick * kWavSampleRate + kTicksPerSecond / 2) / kTicksPerSecond;
+// Ticks a minute x 100 at the tempo: 96 ticks a quarter note, one quarter a beat.
+std::int64_t TickRate(int tempoHundredths) {
+    return kTicksPerQuarter * (tempoHundredths > 0 ? tempoHundredths : kDefaultTempoHundredths);
+}
+
+std::int64_t FrameOfTick(std::int64_t tick, std::int64_t tickRate) {
+    return (tick * kWavSampleRate * kHundredthsSecondsPerMinute + tickRate / 2) / tickRate;
 }
 
 // Owns the FluidSynth objects of one preview.
@@ -147,10 +154,12 @@ bool AudioPreviewAvailable() {
     return true;
 }
 
-WavResult SynthesiseWav(const EventList& events, int program, const std::string& soundFont) {
+WavResult SynthesiseWav(const EventList& events, int program, const std::string& soundFont,
+                        int tempoHundredths) {
     WavResult result;
+    const std::int64_t tickRate = TickRate(tempoHundredths);
     const std::int64_t lastTick = events.empty() ? 0 : events.back().tick;
-    if (lastTick > kMaxPreviewSeconds * kTicksPerSecond) {
+    if (lastTick * kHundredthsSecondsPerMinute > kMaxPreviewSeconds * tickRate) {
         result.error = "The piece is too long for an audio preview: it may last " +
                        std::to_string(kMaxPreviewSeconds / 60) + " minutes at most.";
         return result;
@@ -172,12 +181,12 @@ WavResult SynthesiseWav(const EventList& events, int program, const std::string&
     fluid->programChange(synth.get(), 0, std::clamp(program, 0, 127));
 
     std::vector<std::int16_t> samples;
-    samples.reserve(static_cast<std::size_t>(FrameOfTick(lastTick) + kMaxTailFrames) *
+    samples.reserve(static_cast<std::size_t>(FrameOfTick(lastTick, tickRate) + kMaxTailFrames) *
                     kWavChannels);
     std::int64_t written = 0;
     bool ok = true;
     for (const NoteEvent& event : events) {
-        const std::int64_t frame = FrameOfTick(event.tick);
+        const std::int64_t frame = FrameOfTick(event.tick, tickRate);
         if (frame > written) {
             ok = ok && synth.Write(frame - written, samples);
             written = frame;
@@ -212,7 +221,7 @@ bool AudioPreviewAvailable() {
     return false;
 }
 
-WavResult SynthesiseWav(const EventList&, int, const std::string&) {
+WavResult SynthesiseWav(const EventList&, int, const std::string&, int) {
     return {{}, "WAV output is not available in this build."};
 }
 

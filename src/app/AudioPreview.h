@@ -25,7 +25,9 @@ struct WavResult {
     std::string error;  // empty on success
 };
 
-// Plays the events at 120 beats per minute (96 ticks per quarter note) on channel 0 with
-// General MIDI program 0..127, then lets the last notes ring out (at most a few
-// seconds) before the file ends.
-WavResult SynthesiseWav(const EventList& events, int program, const std::string& soundFont);
+// Plays the events at the tempo in hundredths of a quarter note a minute (0: 120, as
+// players assume without a tempo; 96 ticks per quarter note) on channel 0 with General
+// MIDI program 0..127, then lets the last notes ring out (at most a few seconds) before
+// the file ends.
+WavResult SynthesiseWav(const EventList& events, int program, const std::string& soundFont,
+                        int tempoHundredths = 0);

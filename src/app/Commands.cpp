@@ -195,7 +195,8 @@ std::optional<Failure> WriteRenderFiles(const ParsedFile& parsed, const std::str
 std::optional<Failure> FunkGrooveCommand(const std::string& outputName, bool overwrite,
                                          Random& random) {
     if (auto refused = RefuseExisting(outputName, overwrite, kRenderExample)) return refused;
-    return WriteOutputLines(outputName, MakeFunkGroove(outputName, random));
+    return WriteOutputLines(outputName,
+                            MakeFunkGroove(IsStandardStream(outputName) ? "" : outputName, random));
 }
 
 std::optional<Failure> AutoRhythmCommand(const std::string& inputName,

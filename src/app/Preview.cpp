@@ -181,8 +181,8 @@ std::optional<Failure> RenderWithPreview(const std::string& inputName,
     const RenderTake take = TakeRender(*parsed, inputName, random);
     Bytes wav;
     if (!wavFiles.empty()) {
-        WavResult result =
-            SynthesiseWav(take.rendered.events, parsed->params.Program, preview.soundFont);
+        WavResult result = SynthesiseWav(take.rendered.events, parsed->params.Program,
+                                         preview.soundFont, parsed->params.Tempo);
         if (!result.error.empty()) return Failure{kStatusAudioFailed, std::move(result.error)};
         wav = std::move(result.wav);
     }

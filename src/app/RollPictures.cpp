@@ -62,6 +62,7 @@ std::vector<bool> MelodyStrikes(const ParsedFile& file) {
 RollPicture PictureOfRender(const ParsedFile& file, const EventList& events) {
     RollPicture picture;
     picture.title = file.params.TrackName;
+    picture.metre = file.params.TimeSignature;
     const std::vector<Strike> strikes = WalkStrikes(file.music);
     std::vector<bool> melody;
     melody.reserve(strikes.size());
@@ -99,6 +100,13 @@ std::optional<RollPicture> PictureOfMidi(std::span<const std::uint8_t> midi, std
 
     RollPicture picture;
     picture.title = std::move(title);
+    // Bars as the import writes them: of the file's first metre, when a command file can
+    // hold it.
+    if (const std::optional<Meter> meter = smf->tempo.FirstMeter()) {
+        picture.metre =
+            ReadMetre(std::to_string(meter->numerator) + "/" + std::to_string(meter->denominator))
+                .value_or(Metre{});
+    }
     // Every start is drawn as played, paired with the first later stop of its key; one
     // never stopped lasts to the end of the file.
     std::array<std::deque<std::size_t>, 128> open;

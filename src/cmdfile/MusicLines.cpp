@@ -1,6 +1,7 @@
 #include "cmdfile/MusicLines.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "cmdfile/ChordReplacement.h"
 #include "cmdfile/Hints.h"
@@ -45,27 +46,91 @@ std::string Numbered(std::string_view before, int lineNumber, std::string_view a
     return text;
 }
 
-bool IsRulerLine(std::string_view line) {
-    if (line.size() >= kOldRuler.size() && line.substr(0, kOldRuler.size()) == kOldRuler)
-        return true;
-    const std::size_t written = kRuler.size() - 1;
-    return line.size() >= written && line.substr(0, written) == kRuler.substr(0, written);
+namespace {
+
+// The first bar of a line that starts like a ruler: up to the next bar start of the new
+// form, or through the first bar end of the old form; the whole line when it holds one.
+std::string_view FirstRulerBar(std::string_view line) {
+    if (line.empty()) return line;
+    if (line.front() == '[') {
+        const std::size_t end = line.find(']');
+        return end == std::string_view::npos ? line : line.substr(0, end + 1);
+    }
+    return line.substr(0, line.find('$', 1));
+}
+
+// A ruler of some metre, even one that is not the file's: the bar a line starts with is
+// a whole ruler bar, the last blank of a new-form bar being optional on a line of one bar.
+std::optional<Metre> MetreOfFirstBar(std::string_view line) {
+    const std::string_view bar = FirstRulerBar(line);
+    if (bar.empty() || (bar.front() != '$' && bar.front() != '[')) return std::nullopt;
+    if (std::optional<Metre> metre = MetreOfRulerBar(bar)) return metre;
+    if (bar.size() == line.size() && bar.size() > 1 && bar.front() == '$') {
+        return MetreOfRulerBar(std::string(bar) + ' ');
+    }
+    return std::nullopt;
+}
+
+// The two ruler bars of a metre; common time needs no text built. The views may point
+// into the object itself, so it is never copied.
+struct RulerBars {
+    explicit RulerBars(const Metre& metre) {
+        if (metre.IsCommonTime()) return;
+        newText = RulerBar(metre);
+        oldText = RulerBar(metre, true);
+        newBar = newText;
+        oldBar = oldText;
+    }
+    RulerBars(const RulerBars&) = delete;
+    RulerBars& operator=(const RulerBars&) = delete;
+
+    std::string newText, oldText;
+    std::string_view newBar = kRuler;
+    std::string_view oldBar = kOldRuler;
+};
+
+}  // namespace
+
+bool IsRulerLine(std::string_view line, const Metre& metre) {
+    const RulerBars bars(metre);
+    const std::string_view oldBar = bars.oldBar;
+    if (line.size() >= oldBar.size() && line.substr(0, oldBar.size()) == oldBar) return true;
+    const std::string_view bar = bars.newBar;
+    const std::size_t written = bar.size() - 1;
+    if (line.size() >= written && line.substr(0, written) == bar.substr(0, written)) return true;
+    return MetreOfFirstBar(line).has_value();
 }
 
 Status ReadRulerLine(ParseRun& run, const std::string& line) {
     const int n = run.lineNumber;
     MusicData& music = run.file.music;
     if (music.firstMusicLine == 0) music.firstMusicLine = n;
+    const Metre& metre = run.file.params.TimeSignature;
+    const std::size_t columns = static_cast<std::size_t>(metre.ColumnsPerBar());
+    const RulerBars rulerBars(metre);
+    const std::string_view newBar = rulerBars.newBar;
+    const std::string_view oldBar = rulerBars.oldBar;
+    const bool ownMetre =
+        line.starts_with(oldBar) || line.starts_with(newBar.substr(0, newBar.size() - 1));
+    const std::size_t firstBar = FirstRulerBar(line).size();
+    if (!ownMetre || (firstBar != columns && firstBar != columns - 1)) {
+        if (const std::optional<Metre> other = MetreOfFirstBar(line); other && *other != metre) {
+            return run.FailAtLine(kStatusRulerContradictsMetre, n,
+                                  "Ruler bars of " + MetreText(*other) +
+                                      " do not fit +TimeSignature = " + MetreText(metre) +
+                                      ": a bar of it reads \"" + std::string(newBar) + "\".");
+        }
+        if (!ownMetre) return run.FailAtLine(kStatusInvalidRuler, n, "Invalid ruler line.");
+    }
     std::string ruler = line;
-    if (ruler.size() % kColumnsPerBar == kColumnsPerBar - 1) ruler += ' ';
-    if (ruler.size() % kColumnsPerBar != 0) {
+    if (ruler.size() % columns == columns - 1) ruler += ' ';
+    if (ruler.size() % columns != 0) {
         return run.FailAtLine(kStatusInvalidRuler, n, "Invalid ruler line.");
     }
-    const std::size_t bars = ruler.size() / kColumnsPerBar;
+    const std::size_t bars = ruler.size() / columns;
     for (std::size_t bar = 1; bar < bars; ++bar) {
-        const std::string_view group =
-            std::string_view(ruler).substr(bar * kColumnsPerBar, kColumnsPerBar);
-        if (group != kRuler && group != kOldRuler) {
+        const std::string_view group = std::string_view(ruler).substr(bar * columns, columns);
+        if (group != newBar && group != oldBar) {
             return run.FailAtLine(kStatusInvalidRuler, n, "Invalid ruler line.");
         }
     }
@@ -86,8 +151,8 @@ Status ReadNotePositionLine(ParseRun& run, const std::string& line) {
     MusicData& music = run.file.music;
     run.randomGrooveLine = notes == "RandomGroove";
     if (run.randomGrooveLine) {
-        notes =
-            MakeRandomGrooveLine(music.blocks.empty() ? 1 : music.blocks.back().bars, run.random);
+        notes = MakeRandomGrooveLine(music.blocks.empty() ? 1 : music.blocks.back().bars,
+                                     run.random, run.file.params.TimeSignature);
     }
     if (notes.find_first_not_of(" +#") != std::string::npos) {
         return run.Fail(kStatusIllegalNoteCharacter,

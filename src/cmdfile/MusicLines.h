@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 
+#include "cmdfile/Metre.h"
 #include "cmdfile/ParseRun.h"
 #include "util/Status.h"
 
@@ -10,9 +11,11 @@
 // melody. Each checks one line, stores it in the run's music data and returns 0, or
 // keeps the failure in the run and returns its code.
 
-// A ruler line starts in column 0 with one bar of either ruler form. The 32nd column
-// of the new form is not examined, so the form may be written without its final blank.
-bool IsRulerLine(std::string_view line);
+// A ruler line starts in column 0 with one bar of either ruler form of the metre. The
+// last column of the new form is not examined, so the form may be written without its
+// final blank. A line that starts with a whole bar of another metre's ruler is a ruler
+// line too, so that it can be refused as one.
+bool IsRulerLine(std::string_view line, const Metre& metre = {});
 
 Status ReadRulerLine(ParseRun& run, const std::string& line);
 Status ReadNotePositionLine(ParseRun& run, const std::string& line);

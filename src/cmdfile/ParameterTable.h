@@ -17,7 +17,8 @@
 // NumBars uses the standard decimal conversion ("8x" reads as 8); the list forms hold 3
 // (BiasTriple, summing to at most 100) or 6 (LengthBias) comma-separated numbers within
 // the row's range; Text is taken as written without blanks, TextAsWritten from the line
-// itself with its blanks folded; Key must name a key root; Seed is a decimal 0..2^64-1.
+// itself with its blanks folded; Key must name a key root; Seed is a decimal 0..2^64-1;
+// TimeSignature is "N/D" (Metre.h); Tempo a number of beats per minute, two decimals at most.
 enum class ParameterForm {
     Switch,
     Integer,
@@ -29,15 +30,18 @@ enum class ParameterForm {
     Text,
     TextAsWritten,
     Key,
-    Seed
+    Seed,
+    TimeSignature,
+    Tempo
 };
 
 // A value that passed its row's form, in every shape the setters need.
 struct ParameterValue {
     std::string text;          // as taken from the line
-    int integer = 0;           // Switch, Integer, PowerOfTwo, NumBars
+    int integer = 0;           // Switch, Integer, PowerOfTwo, NumBars; Tempo in hundredths
     double real = 0.0;         // Real
     std::vector<int> numbers;  // BiasTriple, LengthBias
+    Metre metre;               // TimeSignature
 };
 
 struct ParameterRow;
@@ -81,7 +85,7 @@ inline constexpr ParameterRow kOwnRows[] = {
     {"ArpOctaveSteps", ParameterForm::Integer, -6, 6, 17, "Invalid +ArpOctaveSteps value (range -6 to 6).",
      [](Parameters& p, const ParameterRow&, const ParameterValue& v) { p.ArpOctaveSteps = static_cast<std::int8_t>(v.integer); }},
     {"ArpTime", ParameterForm::PowerOfTwo, 1, 32, 15, "Invalid +ArpTime value (Valid: 1, 2, 4, 8, 16, 32).",
-     [](Parameters& p, const ParameterRow&, const ParameterValue& v) { p.ArpTime = v.integer; p.arpStepTicks = kTicksPerBar / v.integer; }},
+     [](Parameters& p, const ParameterRow&, const ParameterValue& v) { p.ArpTime = v.integer; p.arpStepTicks = p.TimeSignature.TicksPerBar() / v.integer; }},
     {"AutoChordsMajorChordBias", ParameterForm::BiasTriple, 0, 1000, 42, "Invalid +_sAutoChordsMajorChordBias parameter.",
      [](Parameters& p, const ParameterRow&, const ParameterValue& v) { p.AutoChordsMajorChordBias = JoinNumbers(v.numbers); p.majorChordBiasValues = SmallNumbers(v.numbers); }},
     {"AutoChordsMinorChordBias", ParameterForm::BiasTriple, 0, 1000, 41, "Invalid +_sAutoChordsMinorChordBias parameter.",
@@ -143,6 +147,11 @@ inline constexpr ParameterRow kOwnRows[] = {
      [](Parameters& p, const ParameterRow&, const ParameterValue& v) { p.Program = v.integer; }},
     {"Seed", ParameterForm::Seed, 0, 0, kStatusInvalidSeed, "Invalid +Seed value (a whole number from 0 to 18446744073709551615).",
      [](Parameters& p, const ParameterRow&, const ParameterValue& v) { p.Seed = ParseSeed(v.text); }},
+    // Written to the MIDI file at tick 0; the time signature is always written, 4/4 by default.
+    {"TimeSignature", ParameterForm::TimeSignature, 0, 0, kStatusInvalidTimeSignature, "Invalid +TimeSignature value (N/D with N 1-16 and D 2, 4, 8 or 16).",
+     [](Parameters& p, const ParameterRow&, const ParameterValue& v) { p.TimeSignature = v.metre; }},
+    {"Tempo", ParameterForm::Tempo, 20, 400, kStatusInvalidTempo, "Invalid +Tempo value (range 20-400, at most two decimals).",
+     [](Parameters& p, const ParameterRow&, const ParameterValue& v) { p.Tempo = v.integer; }},
 };
 // clang-format on
 

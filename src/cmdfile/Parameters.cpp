@@ -1,5 +1,6 @@
 #include "cmdfile/Parameters.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "harmony/ChordVocabulary.h"
@@ -8,6 +9,9 @@ void DeriveSettings(Parameters& p) {
     if (const std::optional<ParsedNote> base = ParseNote("C" + p.OctaveRegister)) {
         p.octaveBaseNote = static_cast<std::uint8_t>(base->note);
     }
+    // The bar may have been given after ArpTime or WriteOldRuler.
+    p.arpStepTicks = std::max(1, p.TimeSignature.TicksPerBar() / p.ArpTime);
+    p.outputRuler = RulerBar(p.TimeSignature, p.WriteOldRuler);
     p.startOffsetActive = p.RandNoteStartOffset != 0;
     p.endOffsetActive = p.RandNoteEndOffset != 0;
     // Random offsets would blur a stagger or strum, and an arpeggio sets its own

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cmdfile/Grid.h"
+#include "cmdfile/Metre.h"
 #include "harmony/ChordTypes.h"
 
 // The parameters in their storage forms, and the values derived from them.
@@ -51,6 +52,11 @@ struct Parameters {
     std::int32_t Program = -1;  // General MIDI program 0..127; -1 when not given
     // +Seed: every draw of a run of this file starts from it; none when not given.
     std::optional<std::uint64_t> Seed;
+    // +TimeSignature: the length of a bar and the ruler; common time when not given.
+    Metre TimeSignature;
+    // +Tempo in hundredths of a beat per minute; 0 when not given, and then no tempo is
+    // written and players keep their own.
+    std::int32_t Tempo = 0;
 
     // Derived: set by the setters or by DeriveSettings.
     std::uint8_t baseVelocity = 80;  // Velocity lowered by half the variation
@@ -58,9 +64,10 @@ struct Parameters {
     bool startOffsetActive = false;
     bool endOffsetActive = false;
     bool funkStrumOn = false;
-    std::int32_t arpStepTicks = kTicksPerBar / 8;
+    std::int32_t arpStepTicks = kTicksPerBar / 8;  // the bar divided by ArpTime
     std::uint8_t octaveBaseNote = 0;
-    std::string outputRuler = std::string(kRuler);  // the ruler generators write
+    // One bar of the ruler generators write, in the form and metre the file asks for.
+    std::string outputRuler = std::string(kRuler);
 };
 
 // The settings a render and the generators read, derived once from the values given:

@@ -130,7 +130,7 @@ Status Parser::ReadFreeLine(const std::string& line, const std::string& compact)
                                "Stray Note Position line? Should be preceded by a ruler line.");
     }
     if (compact.front() == '+') return ReadParameterLine(line, compact);
-    if (IsRulerLine(line)) {
+    if (IsRulerLine(line, run_.file.params.TimeSignature)) {
         expectation_ = Expectation::AfterRuler;
         return ReadRulerLine(run_, line);
     }
@@ -219,6 +219,20 @@ Status Parser::StoreValue(const ParameterRow& row, const std::string& value) {
             break;
         case ParameterForm::Text:
         case ParameterForm::TextAsWritten:
+            break;
+        case ParameterForm::TimeSignature:
+            if (const std::optional<Metre> metre = ReadMetre(value)) {
+                read.metre = *metre;
+            } else {
+                return Refuse(row);
+            }
+            break;
+        case ParameterForm::Tempo:
+            if (const std::optional<int> tempo = ReadTempo(value)) {
+                read.integer = *tempo;
+            } else {
+                return Refuse(row);
+            }
             break;
         case ParameterForm::Seed:
             if (!ParseSeed(value)) return Refuse(row);

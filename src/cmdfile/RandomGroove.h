@@ -2,8 +2,9 @@
 
 #include <string>
 
+#include "cmdfile/Metre.h"
 #include "util/Random.h"
 
-// One random note-position line of `bars` bars (32 columns a bar), drawn with weights by
+// One random note-position line of `bars` bars of the metre, drawn with weights by
 // position in the beat. Candidates holding a monotonous figure are drawn again.
-std::string MakeRandomGrooveLine(int bars, Random& random);
+std::string MakeRandomGrooveLine(int bars, Random& random, const Metre& metre = {});

@@ -57,7 +57,7 @@ LineGroup MakeLineGroup(const AutoChordsSettings& settings,
     group.ruler.reserve(settings.ruler.size() * static_cast<std::size_t>(bars));
     for (int bar = 0; bar < bars; ++bar) group.ruler += settings.ruler;
     const NoteLengthPool pool = BuildNoteLengthPool(settings.shortSharePercent, random);
-    ChordRhythmLine rhythm = MakeChordRhythmLine(pool, bars * kColumnsPerBar, random);
+    ChordRhythmLine rhythm = MakeChordRhythmLine(pool, bars * settings.columnsPerBar, random);
     group.noteLine = std::move(rhythm.noteLine);
     group.chords.reserve(static_cast<std::size_t>(rhythm.noteCount));
     for (int note = 0; note < rhythm.noteCount; ++note) group.chords.push_back(drawChord());
@@ -174,6 +174,7 @@ Expected<std::vector<std::string>> MakeAutoChordsLines(const std::vector<std::st
     settings.geometry = GeometryForBars(params.AutoChordsNumBars);
     settings.shortSharePercent = params.AutoChordsShortNoteBiasPercent;
     settings.ruler = params.outputRuler;
+    settings.columnsPerBar = params.TimeSignature.ColumnsPerBar();
     const auto drawChord = [&pools, &random] {
         ChordPool& pool = pools->pools[pools->selection[random.Index(kPoolSize)]];
         const PoolPick pick = PickChord(pool, random);

@@ -45,7 +45,8 @@ AutoChordsGeometry GeometryForBars(int numBars);
 struct AutoChordsSettings {
     AutoChordsGeometry geometry;
     int shortSharePercent = 35;
-    std::string ruler;  // one bar of the ruler that generated files carry
+    std::string ruler;                   // one bar of the ruler that generated files carry
+    int columnsPerBar = kColumnsPerBar;  // of the file's metre
 };
 
 // The lines of the file with its first block replaced, by line numbers: the first

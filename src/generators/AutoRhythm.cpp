@@ -89,6 +89,7 @@ AutoRhythmSettings AutoRhythmSettingsFrom(const Parameters& params) {
     settings.noteLengths = ExpandLengthBias(params.AutoRhythmNoteLenBias);
     settings.gapLengths = ExpandLengthBias(params.AutoRhythmGapLenBias);
     settings.consecutiveNotePercent = params.AutoRhythmConsecutiveNoteChancePercentage;
+    settings.columnsPerBar = params.TimeSignature.ColumnsPerBar();
     return settings;
 }
 
@@ -126,8 +127,8 @@ std::vector<std::string> RewriteWithAutoRhythm(const std::vector<std::string>& l
         const MusicBlock& block = music.blocks[index];
         // Silent bars stay silent: there is no strike to start a figure from.
         if (block.noteLine == 0 || block.strikes.empty()) continue;
-        AutoRhythmLine rhythm =
-            MakeAutoRhythmLine(block.strikes, block.bars * kColumnsPerBar, settings, random);
+        AutoRhythmLine rhythm = MakeAutoRhythmLine(
+            block.strikes, block.bars * settings.columnsPerBar, settings, random);
         std::string& chordLine = newChordLines[index];
         for (std::size_t k = 0; k < rhythm.noteCounts.size(); ++k, ++strike) {
             assert(strike < music.chords.size());

@@ -23,6 +23,7 @@ struct AutoRhythmSettings {
     std::vector<int> noteLengths;  // from ExpandLengthBias, long to short
     std::vector<int> gapLengths;   // from ExpandLengthBias, long to short
     int consecutiveNotePercent = 25;
+    int columnsPerBar = kColumnsPerBar;  // of the file's metre: a line fills its bars
 };
 
 // The settings of -ar from a command file's parameters.

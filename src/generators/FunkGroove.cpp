@@ -54,7 +54,10 @@ std::string_view ChooseChord(int bar, std::string_view previous, Random& random)
 std::vector<std::string> MakeFunkGroove(std::string_view outputName, Random& random) {
     std::vector<std::string> out;
     out.reserve(19 + 4 * kFunkGrooveBars);
-    out.push_back("+TrackName=Random Funk Groove (" + std::string(outputName) + ")");
+    // A groove written to standard output has no file name to carry.
+    out.push_back(outputName.empty()
+                      ? std::string("+TrackName=Random Funk Groove")
+                      : "+TrackName=Random Funk Groove (" + std::string(outputName) + ")");
     for (std::string_view line : kFixedParameterLines) out.emplace_back(line);
 
     std::string_view previous;

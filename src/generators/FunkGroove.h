@@ -36,5 +36,5 @@ inline constexpr std::string_view kFunkOpeningChord = "Em7";
 inline constexpr int kFunkGrooveBars = 8;
 
 // -rfg: a command file with an eight-bar random funk groove, its track name naming the
-// file it is written to.
+// file it is written to (none when `outputName` is empty).
 std::vector<std::string> MakeFunkGroove(std::string_view outputName, Random& random);

@@ -77,9 +77,10 @@ void WriteStrike(std::string& piece, std::int64_t from, std::int64_t to) {
     }
 }
 
-std::string RulerLine(int width) {
+std::string RulerLine(int width, const Metre& metre) {
+    const std::string bar = RulerBar(metre);
     std::string ruler;
-    for (int bar = 0; bar < width / kColumnsPerBar; ++bar) ruler += kRuler;
+    for (int count = 0; count < width / metre.ColumnsPerBar(); ++count) ruler += bar;
     return ruler;
 }
 
@@ -177,19 +178,20 @@ std::optional<std::string> NameChord(std::vector<int> notes) {
     return std::nullopt;
 }
 
-int RulerWidth(std::int64_t textLength) {
+int RulerWidth(std::int64_t textLength, int columnsPerBar) {
     for (int bars : kBarsPerRulerLine) {
-        if (textLength <= bars * kColumnsPerBar) return bars * kColumnsPerBar;
+        if (textLength <= bars * columnsPerBar) return bars * columnsPerBar;
     }
-    return kBarsPerRulerLine[std::size(kBarsPerRulerLine) - 1] * kColumnsPerBar;
+    return kBarsPerRulerLine[std::size(kBarsPerRulerLine) - 1] * columnsPerBar;
 }
 
 void AppendMusicData(const std::vector<ChordGroup>& groups, const std::vector<std::string>& names,
-                     std::vector<std::string>& lines) {
+                     std::vector<std::string>& lines, const Metre& metre) {
     const std::vector<PlacedChord> placed = PlaceChords(groups);
     if (placed.empty()) return;
-    const int width = RulerWidth(placed.back().column + placed.back().length);
-    const std::string ruler = RulerLine(width);
+    const int width =
+        RulerWidth(placed.back().column + placed.back().length, metre.ColumnsPerBar());
+    const std::string ruler = RulerLine(width, metre);
 
     std::size_t next = 0;  // the first chord not yet written
     std::int64_t pieceStart = placed.front().column / width * width;

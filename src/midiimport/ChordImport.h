@@ -53,7 +53,8 @@ std::optional<std::string> NameChord(std::vector<int> notes);
 
 // 32, 64 or 128: the narrowest ruler, up to four bars, that holds a note-position text
 // of this length in one line.
-int RulerWidth(std::int64_t textLength);
+// (Bars of another metre: that many bars of `columnsPerBar` columns.)
+int RulerWidth(std::int64_t textLength, int columnsPerBar = kColumnsPerBar);
 
 // Command-file music grows with the time it spans, so a few bytes of MIDI could ask for
 // gigabytes of text: the import stops at this many bars.
@@ -68,8 +69,9 @@ bool FitsImportLength(const std::vector<ChordGroup>& groups);
 // chord, a ruler line, a note-position line and a chord line with one name per "+".
 // A chord still sounding at the start of a piece is struck again there, so every
 // note-position line begins with a "+".
+// The bars are of `metre`.
 void AppendMusicData(const std::vector<ChordGroup>& groups, const std::vector<std::string>& names,
-                     std::vector<std::string>& lines);
+                     std::vector<std::string>& lines, const Metre& metre = {});
 
 // The chord groups of a MIDI file: status 65 when it is no format 0 file, 73 when it
 // holds no chord, 74 when it is too long. Other channel messages are reported on

@@ -73,7 +73,7 @@ std::string Joined(const std::vector<std::string>& lines) {
 // The chord import as it always was, for one part whose groups all have names; nothing
 // when a group has none.
 std::optional<ImportOutcome> ImportNoteGroups(const SmfFile& smf, const Selection& selection,
-                                              const ImportOptions& options) {
+                                              const ImportOptions& options, const Metre& metre) {
     std::vector<HeardNote> notes;
     if (smf.format == 0) {
         // Keys as written, the way this import always read its own files.
@@ -107,7 +107,7 @@ std::optional<ImportOutcome> ImportNoteGroups(const SmfFile& smf, const Selectio
             names.push_back(std::move(*name));
         }
         outcome.emplace();
-        AppendMusicData(groups, names, outcome->music);
+        AppendMusicData(groups, names, outcome->music, metre);
         for (std::size_t i = 0; i < groups.size(); ++i) {
             outcome->chords.push_back(
                 {static_cast<std::uint32_t>(groups[i].startColumn * kTicksPerColumn), names[i]});
@@ -133,7 +133,7 @@ std::optional<ImportOutcome> ImportNoteGroups(const SmfFile& smf, const Selectio
 }
 
 ImportOutcome ImportByAnalysis(const SmfFile& smf, const Selection& selection,
-                               const ImportOptions& options) {
+                               const ImportOptions& options, const Metre& metre) {
     std::vector<HeardNote> notes;
     for (std::size_t t : selection.tracks) {
         for (const HeardNote& note : HearTrack(smf.tracks[t], static_cast<std::uint16_t>(t))) {
@@ -150,7 +150,7 @@ ImportOutcome ImportByAnalysis(const SmfFile& smf, const Selection& selection,
     }
 
     ImportOutcome outcome;
-    outcome.music = LayOutBars(spans);
+    outcome.music = LayOutBars(spans, metre);
     for (const ChordSpan& span : spans) {
         if (span.chord) outcome.chords.push_back({span.start, ChordName(*span.chord)});
     }
@@ -161,11 +161,6 @@ ImportOutcome ImportByAnalysis(const SmfFile& smf, const Selection& selection,
     LeftOut leftOut = selection.leftOut;
     leftOut.sustainPedalUsed = smf.sustainPedalMessages > 0;
     std::vector<std::string> report = LeftOutLines(leftOut);
-    if (const std::optional<Meter> meter = smf.tempo.FirstMeterOtherThanFourFour()) {
-        report.push_back("The file is in " + std::to_string(meter->numerator) + "/" +
-                         std::to_string(meter->denominator) +
-                         ": its music is written in bars of 4/4.");
-    }
     const std::vector<std::string> approximations = ApproximationLines(spans, options.verbose);
     report.insert(report.end(), approximations.begin(), approximations.end());
     outcome.diagnostics = Joined(report);
@@ -209,6 +204,55 @@ std::string BarsComment(int firstBar, int lastBar) {
                : "# bars " + std::to_string(firstBar) + "-" + std::to_string(lastBar);
 }
 
+std::string MeterText(const Meter& meter) {
+    return std::to_string(meter.numerator) + "/" + std::to_string(meter.denominator);
+}
+
+// The metre a command file can hold for the file's first time signature: 4/4 when it
+// gives none or one no command file can hold.
+Metre MetreOf(const TempoMap& tempo) {
+    const std::optional<Meter> first = tempo.FirstMeter();
+    if (!first) return {};
+    return ReadMetre(MeterText(*first)).value_or(Metre{});
+}
+
+// The file's first tempo, unless it is the 120 beats a minute every player assumes
+// without one: a command file then needs no +Tempo.
+int TempoOf(const TempoMap& tempo) {
+    constexpr std::uint32_t kPlayersTempo = 500000;
+    const std::optional<std::uint32_t> micros = tempo.FirstMicrosecondsPerQuarter();
+    if (!micros || *micros == kPlayersTempo) return 0;
+    const auto hundredths = static_cast<int>((6'000'000'000LL + *micros / 2) / *micros);
+    return ReadTempo(TempoText(hundredths)) ? hundredths : 0;
+}
+
+std::string BarOf(std::uint32_t tick, const Metre& metre) {
+    return std::to_string(tick / static_cast<std::uint32_t>(metre.TicksPerBar()) + 1);
+}
+
+// What the file says of time that the command file cannot keep.
+std::string TimeReport(const TempoMap& tempo, const Metre& metre) {
+    std::string report;
+    const std::optional<Meter> first = tempo.FirstMeter();
+    if (first && !ReadMetre(MeterText(*first))) {
+        report +=
+            "The file is in " + MeterText(*first) + ": its music is written in bars of 4/4.\n";
+    }
+    if (const auto change = tempo.LaterMeterChange()) {
+        report += "The time signature changes to " + MeterText(change->second) + " in bar " +
+                  BarOf(change->first, metre) + ": the music is written in bars of " +
+                  MetreText(metre) + " throughout.\n";
+    }
+    if (const auto change = tempo.LaterTempoChange()) {
+        const auto micros = static_cast<std::uint32_t>(*tempo.FirstMicrosecondsPerQuarter());
+        report += "The tempo changes in bar " + BarOf(change->first, metre) +
+                  ": only the first tempo, " +
+                  TempoText(static_cast<int>((6'000'000'000LL + micros / 2) / micros)) +
+                  " beats a minute, is kept.\n";
+    }
+    return report;
+}
+
 bool IsUtf8(std::string_view text) {
     for (std::size_t i = 0; i < text.size();) {
         const auto byte = static_cast<unsigned char>(text[i]);
@@ -226,19 +270,37 @@ bool IsUtf8(std::string_view text) {
     return true;
 }
 
+// The music that follows is in `metre`: a +TimeSignature line of the kept lines says
+// so, or, for a metre other than 4/4, one is added after them.
+void SetTimeSignatureLine(std::vector<std::string>& lines, const Metre& metre) {
+    const std::string line = "+TimeSignature=" + MetreText(metre);
+    for (std::string& kept : lines) {
+        if (NormaliseSpaces(kept, kRemoveAll).starts_with("+TimeSignature=")) {
+            kept = line;
+            return;
+        }
+    }
+    if (metre.IsCommonTime()) return;
+    if (!lines.empty() && !NormaliseSpaces(lines.back(), kRemoveAll).empty()) lines.emplace_back();
+    lines.push_back(line);
+    lines.emplace_back();
+}
+
 }  // namespace
 
-std::vector<std::string> LayOutBars(const std::vector<ChordSpan>& spans) {
+std::vector<std::string> LayOutBars(const std::vector<ChordSpan>& spans, const Metre& metre) {
     const std::vector<Strike> strikes = StrikesOf(spans);
     std::vector<std::string> lines;
     if (strikes.empty()) return lines;
+    const std::int64_t columnsPerBar = metre.ColumnsPerBar();
+    const std::string rulerBar = RulerBar(metre);
     const std::int64_t lastColumn = strikes.back().end;
-    const auto bars = static_cast<int>((lastColumn + kColumnsPerBar - 1) / kColumnsPerBar);
+    const auto bars = static_cast<int>((lastColumn + columnsPerBar - 1) / columnsPerBar);
     std::size_t next = 0;  // the first strike not yet written
     for (int firstBar = 1; firstBar <= bars; firstBar += kBarsPerBlock) {
         const int lastBar = std::min(bars, firstBar + kBarsPerBlock - 1);
-        const std::int64_t from = std::int64_t{firstBar - 1} * kColumnsPerBar;
-        const std::int64_t to = std::int64_t{lastBar} * kColumnsPerBar;
+        const std::int64_t from = std::int64_t{firstBar - 1} * columnsPerBar;
+        const std::int64_t to = std::int64_t{lastBar} * columnsPerBar;
         std::string notes(static_cast<std::size_t>(to - from), ' ');
         std::string chords;
         const auto write = [&](const Strike& strike, std::int64_t at) {
@@ -258,7 +320,7 @@ std::vector<std::string> LayOutBars(const std::vector<ChordSpan>& spans) {
         // Silent bars are written too, so that the bars after them keep their place.
         lines.push_back(BarsComment(firstBar, lastBar) + (chords.empty() ? ": silent" : ""));
         std::string ruler;
-        for (int bar = firstBar; bar <= lastBar; ++bar) ruler += kRuler;
+        for (int bar = firstBar; bar <= lastBar; ++bar) ruler += rulerBar;
         lines.push_back(std::move(ruler));
         if (chords.empty()) {
             lines.emplace_back(kRestLine);
@@ -363,12 +425,16 @@ ImportOutcome ImportMidi(std::span<const std::uint8_t> file, const ImportOptions
     const Selection selection = Select(*smf, options);
     const bool onePart =
         selection.tracksWithNotes.size() <= 1 && selection.channelsWithNotes.size() <= 1;
-    if (!options.analyse && onePart) {
-        if (std::optional<ImportOutcome> outcome = ImportNoteGroups(*smf, selection, options)) {
-            return *outcome;
-        }
+    const Metre metre = MetreOf(smf->tempo);
+    std::optional<ImportOutcome> outcome;
+    if (!options.analyse && onePart) outcome = ImportNoteGroups(*smf, selection, options, metre);
+    if (!outcome) outcome = ImportByAnalysis(*smf, selection, options, metre);
+    if (outcome->code == kStatusOk) {
+        outcome->metre = metre;
+        outcome->tempoHundredths = TempoOf(smf->tempo);
+        outcome->diagnostics += TimeReport(smf->tempo, metre);
     }
-    return ImportByAnalysis(*smf, selection, options);
+    return *outcome;
 }
 
 std::vector<std::string> PlaceImportedMusic(const ImportOutcome& outcome,
@@ -383,8 +449,16 @@ std::vector<std::string> PlaceImportedMusic(const ImportOutcome& outcome,
         if (firstMusicLine > 0) {
             lines.resize(std::min(lines.size(), static_cast<std::size_t>(firstMusicLine - 1)));
         }
-    } else if (!outcome.trackName.empty()) {
-        lines = {"+TrackName=" + outcome.trackName, ""};
+        SetTimeSignatureLine(lines, outcome.metre);
+    } else {
+        if (!outcome.trackName.empty()) lines.push_back("+TrackName=" + outcome.trackName);
+        if (!outcome.metre.IsCommonTime()) {
+            lines.push_back("+TimeSignature=" + MetreText(outcome.metre));
+        }
+        if (outcome.tempoHundredths != 0) {
+            lines.push_back("+Tempo=" + TempoText(outcome.tempoHundredths));
+        }
+        if (!lines.empty()) lines.emplace_back();
     }
     lines.insert(lines.end(), outcome.music.begin(), outcome.music.end());
     return lines;

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cmdfile/Metre.h"
 #include "midiimport/HarmonyAnalysis.h"
 #include "util/Random.h"
 #include "util/Status.h"
@@ -43,6 +44,11 @@ struct ImportOutcome {
     std::vector<ImportedChord> chords;  // in time order
     std::string console;                // for standard output
     std::string diagnostics;            // for standard error, once the music is written
+    // The file's first time signature, when a command file can hold it (else 4/4), and
+    // its first tempo in hundredths of a beat per minute (0: none, 120, or none in
+    // 20..400).
+    Metre metre;
+    int tempoHundredths = 0;
 };
 
 // Reads the -m options among the arguments after the two file names: "--tracks 2,3",
@@ -57,8 +63,10 @@ inline constexpr std::string_view kFormat2Text =
 ImportOutcome ImportMidi(std::span<const std::uint8_t> file, const ImportOptions& options);
 
 // The command file -m writes: for an existing output, its lines before its music (all of
-// them when its parse stops before the first ruler), then the imported music; for a new
-// one, a +TrackName line when the import named the track, then the music.
+// them when its parse stops before the first ruler), its +TimeSignature set to the
+// music's metre when that is not 4/4, then the imported music; for a new one, a
+// +TrackName line when the import named the track, +TimeSignature when the metre is not
+// 4/4 and +Tempo when the file gave one other than 120, then the music.
 std::vector<std::string> PlaceImportedMusic(const ImportOutcome& outcome,
                                             std::optional<std::vector<std::string>> existing,
                                             Random& random);
@@ -67,7 +75,7 @@ std::vector<std::string> PlaceImportedMusic(const ImportOutcome& outcome,
 // comment "# bars 1-4", a chord struck where it starts and held with "#" until the next
 // chord or a rest, struck again at the start of a block it sounds into. A block without
 // a chord cannot be written as music and is named in its comment alone.
-std::vector<std::string> LayOutBars(const std::vector<ChordSpan>& spans);
+std::vector<std::string> LayOutBars(const std::vector<ChordSpan>& spans, const Metre& metre = {});
 
 // A track name as one +TrackName value: control characters, "=" and comment marks
 // dropped, blanks collapsed, text that is not UTF-8 read as Latin-1.

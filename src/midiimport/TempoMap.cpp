@@ -61,3 +61,29 @@ std::optional<Meter> TempoMap::FirstMeterOtherThanFourFour() const {
     }
     return std::nullopt;
 }
+
+std::optional<Meter> TempoMap::FirstMeter() const {
+    if (meters_.empty()) return std::nullopt;
+    return meters_.front().meter;
+}
+
+std::optional<std::uint32_t> TempoMap::FirstMicrosecondsPerQuarter() const {
+    if (tempos_.empty()) return std::nullopt;
+    return tempos_.front().microsecondsPerQuarter;
+}
+
+std::optional<std::pair<std::uint32_t, Meter>> TempoMap::LaterMeterChange() const {
+    for (const MeterChange& change : meters_) {
+        if (change.meter != meters_.front().meter) return std::pair{change.tick, change.meter};
+    }
+    return std::nullopt;
+}
+
+std::optional<std::pair<std::uint32_t, std::uint32_t>> TempoMap::LaterTempoChange() const {
+    for (const TempoChange& change : tempos_) {
+        if (change.microsecondsPerQuarter != tempos_.front().microsecondsPerQuarter) {
+            return std::pair{change.tick, change.microsecondsPerQuarter};
+        }
+    }
+    return std::nullopt;
+}

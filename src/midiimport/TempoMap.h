@@ -2,11 +2,12 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <vector>
 
 // The tempo and metre changes of a MIDI file, shared by all its tracks. Times are at the
-// import's 96 ticks per quarter note. Command files count bars of 4/4 only, so the metre
-// is read to tell the user when the file counts differently.
+// import's 96 ticks per quarter note. A command file holds one metre and one tempo, so
+// the import takes the first of each and tells the user of later changes.
 
 struct Meter {
     int numerator = 4;
@@ -28,6 +29,12 @@ public:
     double SecondsAt(std::uint32_t tick) const;
     // The first metre that is not 4/4, if the file has one.
     std::optional<Meter> FirstMeterOtherThanFourFour() const;
+    // The first metre and tempo the file gives, if any.
+    std::optional<Meter> FirstMeter() const;
+    std::optional<std::uint32_t> FirstMicrosecondsPerQuarter() const;
+    // The first change after them to another value, if any: its tick and value.
+    std::optional<std::pair<std::uint32_t, Meter>> LaterMeterChange() const;
+    std::optional<std::pair<std::uint32_t, std::uint32_t>> LaterTempoChange() const;
 
 private:
     struct TempoChange {

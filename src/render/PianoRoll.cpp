@@ -18,7 +18,8 @@ constexpr int kHighestKey = 127;
 constexpr int kMinimumRows = 15;
 constexpr double kMinimumWidth = 640;
 constexpr double kMinimumNoteWidth = 2;
-constexpr int kTicksPerSystemBar = kTicksPerBar;
+// The fine grid of every metre: each bar and beat is a whole number of its steps.
+constexpr int kTicksPerGridStep = kTicksPerSixteenth;
 
 // The lanes above each system's roll, from the system's top.
 constexpr double kBarNumberBaseline = 12;
@@ -222,13 +223,18 @@ int LastTick(const RollPicture& picture) {
 }
 
 int BarsOf(const RollPicture& picture) {
-    return std::max(1, (LastTick(picture) + kTicksPerBar - 1) / kTicksPerBar);
+    const int ticksPerBar = picture.metre.TicksPerBar();
+    return std::max(1, (LastTick(picture) + ticksPerBar - 1) / ticksPerBar);
+}
+
+double BarWidth(const RollLayout& layout) {
+    return layout.ticksPerBar * (kRollBarWidth / kTicksPerBar);
 }
 
 // The notes and chords of the first bars, notes cut at the last bar line.
 RollPicture FirstBars(const RollPicture& picture, int bars) {
-    const int end = bars * kTicksPerBar;
-    RollPicture first{picture.title, {}, {}};
+    const int end = bars * picture.metre.TicksPerBar();
+    RollPicture first{picture.title, {}, {}, picture.metre};
     for (const RollNote& note : picture.notes) {
         if (note.startTick >= end) continue;
         first.notes.push_back(note);
@@ -258,8 +264,8 @@ int BarsInSystem(const RollLayout& layout, int system) {
 }
 
 double XOfTick(const RollLayout& layout, int system, int tick) {
-    const int systemStart = system * layout.barsPerSystem * kTicksPerSystemBar;
-    return RollLeft() + (tick - systemStart) * (kRollBarWidth / kTicksPerSystemBar);
+    const int systemStart = system * layout.barsPerSystem * layout.ticksPerBar;
+    return RollLeft() + (tick - systemStart) * (kRollBarWidth / kTicksPerBar);
 }
 
 double YOfKey(const RollLayout& layout, int system, int key) {
@@ -338,7 +344,8 @@ void DrawKeyboard(SvgWriter& svg, const RollLayout& layout, int system) {
 void DrawGrid(SvgWriter& svg, const RollLayout& layout, int system) {
     const int bars = BarsInSystem(layout, system);
     const double left = RollLeft();
-    const double right = left + bars * kRollBarWidth;
+    const double barWidth = BarWidth(layout);
+    const double right = left + bars * barWidth;
     const double top = RollTop(layout, system);
     const double bottom = YOfKey(layout, system, layout.lowKey) + layout.rowHeight;
 
@@ -366,25 +373,32 @@ void DrawGrid(SvgWriter& svg, const RollLayout& layout, int system) {
     }
     svg.out() += "</g>\n";
 
-    const double step = kRollBarWidth / 16;
+    const int stepsPerBar = layout.ticksPerBar / kTicksPerGridStep;
+    const int stepsPerBeat = layout.ticksPerBeat / kTicksPerGridStep;
+    const double step = kRollBarWidth / (kTicksPerBar / kTicksPerGridStep);
     svg.out() += "<g stroke=\"#eceff3\" stroke-width=\"0.6\">\n";
-    for (int i = 0; i < bars * 16; ++i) {
-        if (i % 4 != 0) svg.Line(left + i * step, top, left + i * step, bottom);
+    for (int bar = 0; bar < bars; ++bar) {
+        for (int j = 0; j < stepsPerBar; ++j) {
+            const int i = bar * stepsPerBar + j;
+            if (j % stepsPerBeat != 0) svg.Line(left + i * step, top, left + i * step, bottom);
+        }
     }
     svg.out() += "</g>\n<g stroke=\"#cfd5dc\" stroke-width=\"0.9\">\n";
-    for (int i = 0; i < bars * 4; ++i) {
-        if (i % 4 != 0) svg.Line(left + i * step * 4, top, left + i * step * 4, bottom);
+    for (int bar = 0; bar < bars; ++bar) {
+        for (int j = stepsPerBeat; j < stepsPerBar; j += stepsPerBeat) {
+            const int i = bar * stepsPerBar + j;
+            svg.Line(left + i * step, top, left + i * step, bottom);
+        }
     }
     svg.out() += "</g>\n<g stroke=\"#7d8590\" stroke-width=\"1.2\">\n";
     for (int bar = 0; bar <= bars; ++bar) {
-        svg.Line(left + bar * kRollBarWidth, top, left + bar * kRollBarWidth, bottom);
+        svg.Line(left + bar * barWidth, top, left + bar * barWidth, bottom);
     }
     // Above the roll the bar lines run on, faintly, past the chord names to the bar
     // numbers, as in a score.
     svg.out() += "</g>\n<g stroke=\"#d5dae0\" stroke-width=\"1\">\n";
     for (int bar = 0; bar < bars; ++bar) {
-        svg.Line(left + bar * kRollBarWidth, SystemTop(layout, system) + 2,
-                 left + bar * kRollBarWidth, top);
+        svg.Line(left + bar * barWidth, SystemTop(layout, system) + 2, left + bar * barWidth, top);
     }
     svg.out() += "</g>\n";
     svg.Open("rect", std::pair{"x", left}, std::pair{"y", top}, std::pair{"width", right - left},
@@ -394,7 +408,7 @@ void DrawGrid(SvgWriter& svg, const RollLayout& layout, int system) {
     const std::string numberStyle = std::string(kFont) + " font-size=\"10\" fill=\"#6b7280\"";
     const double baseline = SystemTop(layout, system) + kBarNumberBaseline;
     for (int bar = 0; bar < bars; ++bar) {
-        svg.Text(left + bar * kRollBarWidth + 3, baseline, numberStyle,
+        svg.Text(left + bar * barWidth + 3, baseline, numberStyle,
                  std::to_string(system * layout.barsPerSystem + bar + 1));
     }
 }
@@ -409,7 +423,7 @@ struct ChordLabel {
 // A system that opens with notes held over from the one before names their chord first,
 // in parentheses, as a score repeats a chord symbol at the start of a line.
 std::vector<ChordLabel> ChordLabels(const RollPicture& picture, const RollLayout& layout) {
-    const int systemTicks = layout.barsPerSystem * kTicksPerSystemBar;
+    const int systemTicks = layout.barsPerSystem * layout.ticksPerBar;
     std::vector<bool> heldOver(static_cast<std::size_t>(layout.systems), false);
     for (const RollNote& note : picture.notes) {
         const int last = SystemOfTick(layout, std::max(note.startTick, note.endTick - 1));
@@ -498,7 +512,7 @@ void DrawNote(SvgWriter& svg, const RollLayout& layout, const RollNote& note, in
     svg.out() += " stroke-width=\"0.7\"><title>";
     std::string title =
         NoteNameWithOctave(note.key) + ", velocity " + std::to_string(note.velocity) + ", bar " +
-        std::to_string(note.startTick / kTicksPerBar + 1) + (note.melody ? ", melody" : "");
+        std::to_string(note.startTick / layout.ticksPerBar + 1) + (note.melody ? ", melody" : "");
     AppendText(svg.out(), title);
     svg.out() += "</title></rect>\n";
 }
@@ -557,17 +571,19 @@ RollLayout LayOutRoll(const RollPicture& picture) {
     }
     const int rows = layout.highKey - layout.lowKey + 1;
     layout.rowHeight = rows <= 40 ? 10 : rows <= 64 ? 8 : 6;
+    layout.ticksPerBar = picture.metre.TicksPerBar();
+    layout.ticksPerBeat = picture.metre.ColumnsPerBeat() * kTicksPerColumn;
     layout.bars = BarsOf(picture);
     layout.systems = (layout.bars + layout.barsPerSystem - 1) / layout.barsPerSystem;
     layout.width =
         std::max(kMinimumWidth, 2 * kRollMargin + kRollKeyboardWidth +
-                                    std::min(layout.bars, layout.barsPerSystem) * kRollBarWidth);
+                                    std::min(layout.bars, layout.barsPerSystem) * BarWidth(layout));
     layout.height = SystemTop(layout, layout.systems) - kRollSystemGap + kRollMargin;
     return layout;
 }
 
 int SystemOfTick(const RollLayout& layout, int tick) {
-    return std::clamp(tick / (layout.barsPerSystem * kTicksPerSystemBar), 0, layout.systems - 1);
+    return std::clamp(tick / (layout.barsPerSystem * layout.ticksPerBar), 0, layout.systems - 1);
 }
 
 double RollLeft() {
@@ -608,7 +624,7 @@ std::string DrawPianoRoll(const RollPicture& whole) {
     }
     DrawChords(svg, picture, layout);
 
-    const int systemTicks = layout.barsPerSystem * kTicksPerSystemBar;
+    const int systemTicks = layout.barsPerSystem * layout.ticksPerBar;
     for (const RollNote& note : picture.notes) {
         int from = note.startTick;
         bool tied = false;

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cmdfile/Metre.h"
 #include "render/RenderTypes.h"
 
 // A piano-roll picture of a piece as SVG text: one row per key over the range the piece
@@ -35,6 +36,7 @@ struct RollPicture {
     std::string title;  // any bytes: what is not printable UTF-8 is replaced
     std::vector<RollNote> notes;
     std::vector<RollChord> chords;  // in time order
+    Metre metre = {};               // where the bar and beat lines fall
 };
 
 // Every note-on paired with the first later note-off of its key (a note-on of velocity 0
@@ -50,6 +52,8 @@ struct RollLayout {
     int highKey = 0;  // top row
     int bars = 1;
     int barsPerSystem = 4;
+    int ticksPerBar = kTicksPerBar;  // of the picture's metre
+    int ticksPerBeat = kTicksPerQuarter;
     int systems = 1;
     double rowHeight = 10;
     double width = 0;
@@ -59,7 +63,7 @@ struct RollLayout {
 inline constexpr double kRollMargin = 16;
 inline constexpr double kRollHeaderHeight = 44;  // title and legend
 inline constexpr double kRollKeyboardWidth = 44;
-inline constexpr double kRollBarWidth = 240;
+inline constexpr double kRollBarWidth = 240;    // of a 4/4 bar: time keeps one scale
 inline constexpr double kRollLanesHeight = 46;  // bar numbers and chord names, per system
 inline constexpr double kRollSystemGap = 26;
 

@@ -208,7 +208,7 @@ void RenderStrikes(StrikeContext& context, const std::vector<int>& strikeChords,
     for (const MusicBlock& block : music.blocks) {
         if (block.noteLine == 0) continue;
         const std::string& text = block.strikes;
-        const int firstStep = kColumnsPerBar * bar;
+        const int firstStep = context.params.TimeSignature.ColumnsPerBar() * bar;
         std::size_t notesInLine = 0;  // the k-th note takes the k-th "M:" value
         bool sounding = false;
         int soundingStrike = -1;
@@ -324,5 +324,6 @@ std::optional<Failure> CheckPieceLength(const ParsedFile& file) {
 }
 
 Bytes EncodeRender(const RenderedEvents& rendered, const Parameters& params) {
-    return EncodeSmf(rendered.events, params.TrackName, params.Program);
+    return EncodeSmf(rendered.events, params.TrackName, params.Program,
+                     {params.TimeSignature, params.Tempo});
 }

@@ -12,8 +12,10 @@ constexpr std::uint8_t kHeaderChunk[] = {'M', 'T', 'h', 'd', 0,  0,   0,   6,   
                                          0,   0,   1,   0,   96, 'M', 'T', 'r', 'k'};
 static_assert(kTicksPerQuarter == 96);
 
-// 4/4, 36 MIDI clocks per metronome click, eight 32nd notes per quarter note.
+// 4/4, 36 MIDI clocks per metronome click, eight 32nd notes per quarter note: the bytes
+// every common-time file has always carried.
 constexpr std::uint8_t kTimeSignature[] = {0x00, 0xFF, 0x58, 0x04, 0x04, 0x02, 0x24, 0x08};
+constexpr int kClocksPerQuarter = 24;
 constexpr std::uint8_t kEndOfTrack[] = {0xFF, 0x2F};
 
 }  // namespace
@@ -32,6 +34,27 @@ void AppendDelta(Bytes& track, std::uint32_t value) {
 
 namespace {
 
+// Any other metre clicks once a beat: the unit, or three units in a compound metre.
+void AppendTimeSignature(Bytes& track, const Metre& metre) {
+    if (metre.IsCommonTime()) {
+        track.insert(track.end(), std::begin(kTimeSignature), std::end(kTimeSignature));
+        return;
+    }
+    std::uint8_t power = 0;
+    while ((1 << power) < metre.unit) ++power;
+    const int clocks = kClocksPerQuarter * 4 / metre.unit * (metre.IsCompound() ? 3 : 1);
+    track.insert(track.end(), {0x00, 0xFF, 0x58, 0x04, static_cast<std::uint8_t>(metre.beats),
+                               power, static_cast<std::uint8_t>(clocks), 0x08});
+}
+
+void AppendTempo(Bytes& track, int tempoHundredths) {
+    if (tempoHundredths <= 0) return;
+    const auto micros = static_cast<std::uint32_t>(MicrosecondsPerQuarter(tempoHundredths));
+    track.insert(track.end(), {0x00, 0xFF, 0x51, 0x03, static_cast<std::uint8_t>(micros >> 16),
+                               static_cast<std::uint8_t>((micros >> 8) & 0xFF),
+                               static_cast<std::uint8_t>(micros & 0xFF)});
+}
+
 // Four bytes, most significant first.
 void PutLength(std::uint8_t* at, std::size_t length) {
     for (int shift = 24; shift >= 0; shift -= 8) {
@@ -42,14 +65,18 @@ void PutLength(std::uint8_t* at, std::size_t length) {
 // A delta of at most four bytes and a note message of three: the most one event takes.
 constexpr std::size_t kMaxEventBytes = 7;
 
+// The time signature (8 bytes) and the tempo (7 bytes) at most.
+constexpr std::size_t kTimingBytes = 15;
+
 }  // namespace
 
-Bytes EncodeSmf(const EventList& events, std::string_view trackName, int program) {
+Bytes EncodeSmf(const EventList& events, std::string_view trackName, int program,
+                const SmfTiming& timing) {
     // One buffer large enough for any list, so the file is written once and never moved;
     // what it does not use is never touched.
     Bytes file(std::begin(kHeaderChunk), std::end(kHeaderChunk));
     file.reserve(std::size(kHeaderChunk) + 4 + 3 + 4 + trackName.size() +
-                 std::size(kTimeSignature) + 3 + kMaxEventBytes * events.size() + 1 +
+                 kTimingBytes + 3 + kMaxEventBytes * events.size() + 1 +
                  std::size(kEndOfTrack) + 1);
     const std::size_t lengthAt = file.size();
     file.insert(file.end(), 4, 0);  // the track length, once known
@@ -57,7 +84,8 @@ Bytes EncodeSmf(const EventList& events, std::string_view trackName, int program
     file.insert(file.end(), {0x00, 0xFF, 0x03});
     AppendDelta(file, static_cast<std::uint32_t>(trackName.size()));
     file.insert(file.end(), trackName.begin(), trackName.end());
-    file.insert(file.end(), std::begin(kTimeSignature), std::end(kTimeSignature));
+    AppendTimeSignature(file, timing.metre);
+    AppendTempo(file, timing.tempoHundredths);
     if (program >= 0) {
         assert(program < 128);
         file.insert(file.end(), {0x00, 0xC0, static_cast<std::uint8_t>(program)});

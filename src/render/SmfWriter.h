@@ -5,12 +5,13 @@
 #include <string_view>
 
 #include "cmdfile/Grid.h"
+#include "cmdfile/Metre.h"
 #include "render/RenderTypes.h"
 #include "util/TextUtil.h"
 
 // Standard MIDI File output: format 0, one track, 96 ticks per quarter note, a track
-// name, a 4/4 time signature and note messages without running status. No tempo: players
-// assume 120 beats per minute.
+// name, a time signature (4/4 unless asked otherwise), a tempo only when asked for (else
+// players assume 120 beats per minute) and note messages without running status.
 
 inline constexpr std::uint32_t kMaxDelta = (1u << 28) - 1;  // four 7-bit groups
 
@@ -18,9 +19,16 @@ inline constexpr std::uint32_t kMaxDelta = (1u << 28) - 1;  // four 7-bit groups
 // value <= kMaxDelta.
 void AppendDelta(Bytes& track, std::uint32_t value);
 
+// The metre and tempo a file declares at tick 0.
+struct SmfTiming {
+    Metre metre;
+    int tempoHundredths = 0;  // beats per minute x 100; 0 writes no tempo
+};
+
 // The whole file: header chunk, then the track chunk with the track name, the time
-// signature, the events in list order and the end of track. The list must already obey
+// signature, the tempo, the events in list order and the end of track. The list must already obey
 // the written-file rules (EnforceWrittenFileRules): ticks from 0 up, data bytes below 128.
 // A program 0..127 is written as a Program Change on channel 0 at tick 0, after the time
 // signature; below 0 writes none.
-Bytes EncodeSmf(const EventList& events, std::string_view trackName, int program = -1);
+Bytes EncodeSmf(const EventList& events, std::string_view trackName, int program = -1,
+                const SmfTiming& timing = {});

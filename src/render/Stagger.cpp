@@ -29,6 +29,7 @@ StaggerSettings StaggerSettingsFrom(const Parameters& params) {
     settings.funkStrum = params.funkStrumOn;
     settings.velocityDecline = params.FunkStrumVelDeclineIncrement;
     settings.upStrokeAttenuation = params.FunkStrumUpStrokeAttenuation;
+    settings.strokeTicks = std::max(1, params.TimeSignature.TicksPerUnit() / 4);
     return settings;
 }
 
@@ -43,7 +44,7 @@ void ApplyStagger(EventList& events, const StaggerSettings& settings) {
         int stagger = settings.stagger;
         if (settings.funkStrum) {
             velocityStep = settings.velocityDecline;
-            const bool upStroke = (events[start].tick / kTicksPerSixteenth) % 2 != 0;
+            const bool upStroke = (events[start].tick / settings.strokeTicks) % 2 != 0;
             if (upStroke) {
                 stagger = -stagger;
                 velocity = static_cast<std::uint8_t>(velocity * settings.upStrokeAttenuation);

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "cmdfile/Grid.h"
+#include "cmdfile/Metre.h"
 #include "harmony/ChordTypes.h"
 #include "harmony/ChordVocabulary.h"
 #include "ui/Console.h"
@@ -23,7 +24,12 @@ enum CommandFileQuestion : std::int32_t {
     kExtraBassNote = 4,
     kRandomVelocity = 5,
     kOffsetPositions = 6,
+    kTimeSignature = 7,
+    kTempo = 8,
 };
+
+// The tempo answer that writes no tempo.
+constexpr std::string_view kNoTempo = "none";
 
 enum MidiFileQuestion : std::int32_t {
     kInputCommandFile = 1,
@@ -92,43 +98,59 @@ void AppendChordTypeWeights(std::vector<std::string>& lines) {
     }
 }
 
-// One bar per chord: a whole-bar strike under each ruler copy.
-constexpr std::string_view kWholeBarStrike = "+############################## ";
 constexpr std::size_t kChordsPerLine = 4;
+
+// A metre and tempo other than the defaults are written after the track name; 4/4 and no
+// tempo leave the file as it always was.
+struct WizardTiming {
+    Metre metre;
+    int tempoHundredths = 0;
+};
 
 std::vector<std::string> ComposeCommandFile(const std::string& name, bool bassNote,
                                             bool randomVelocity, bool offsetPositions,
-                                            const std::vector<std::string>& chords) {
+                                            const std::vector<std::string>& chords,
+                                            const WizardTiming& timing) {
     const std::string offset = offsetPositions ? "2" : "0";
     std::vector<std::string> lines = {
         "# VORLAX Command File: " + name,
         "",
         "+TrackName=VORLAX",
         "",
-        std::string("+BassNote=") + (bassNote ? "1" : "0"),
-        "+RootNoteOnly=0",
-        "",
-        "+Velocity=80",
-        std::string("+RandVelVariation=") + (randomVelocity ? "25" : "0"),
-        "",
-        "+OctaveRegister=3",
-        "+TransposeThreshold=11",
-        "",
-        "+RandNoteStartOffset=" + offset,
-        "+RandNoteEndOffset=" + offset,
     };
+    if (!timing.metre.IsCommonTime()) lines.push_back("+TimeSignature=" + MetreText(timing.metre));
+    if (timing.tempoHundredths != 0) lines.push_back("+Tempo=" + TempoText(timing.tempoHundredths));
+    if (lines.back() != "") lines.emplace_back();
+    lines.insert(lines.end(), {
+                                  std::string("+BassNote=") + (bassNote ? "1" : "0"),
+                                  "+RootNoteOnly=0",
+                                  "",
+                                  "+Velocity=80",
+                                  std::string("+RandVelVariation=") + (randomVelocity ? "25" : "0"),
+                                  "",
+                                  "+OctaveRegister=3",
+                                  "+TransposeThreshold=11",
+                                  "",
+                                  "+RandNoteStartOffset=" + offset,
+                                  "+RandNoteEndOffset=" + offset,
+                              });
     lines.insert(lines.end(), std::begin(kFixedTail), std::end(kFixedTail));
     AppendChordTypeWeights(lines);
     lines.insert(lines.end(), std::begin(kReplacementLines), std::end(kReplacementLines));
 
+    // One bar per chord: a whole-bar strike under each ruler copy.
+    const std::string bar = RulerBar(timing.metre);
+    std::string wholeBarStrike(bar.size(), '#');
+    wholeBarStrike.front() = '+';
+    wholeBarStrike.back() = ' ';
     for (std::size_t first = 0; first < chords.size(); first += kChordsPerLine) {
         const std::size_t count = std::min(kChordsPerLine, chords.size() - first);
         std::string ruler;
         std::string strikes;
         std::string names;
         for (std::size_t k = 0; k < count; ++k) {
-            ruler += kRuler;
-            strikes += kWholeBarStrike;
+            ruler += bar;
+            strikes += wholeBarStrike;
             if (k > 0) names += ", ";
             names += chords[first + k];
         }
@@ -162,10 +184,12 @@ void CWizardUI::BuildMenus() {
     commandFileForm.AddYesNo(kExtraBassNote, "Extra bass note", "N");
     commandFileForm.AddYesNo(kRandomVelocity, "Randomized velocity", "Y");
     commandFileForm.AddYesNo(kOffsetPositions, "Offset note positions", "Y");
-    commandFileForm.AddConfirm(7, "Are you ready to create the file");
+    commandFileForm.AddText(kTimeSignature, "Time signature", 3, 8, "4/4");
+    commandFileForm.AddText(kTempo, "Tempo in beats a minute", 1, 6, std::string(kNoTempo));
+    commandFileForm.AddConfirm(9, "Are you ready to create the file");
     commandFileForm.onComplete = [this] { WriteCommandFile(); };
     commandFileForm.validator = [this](Prompt& prompt, std::string& answer) {
-        return ValidateChords(prompt, answer);
+        return ValidateChords(prompt, answer) && ValidateTiming(prompt, answer);
     };
 
     midiFileForm = Form{};
@@ -198,6 +222,28 @@ bool CWizardUI::ValidateChords(Prompt& prompt, std::string& answer) {
     return true;
 }
 
+bool CWizardUI::ValidateTiming(Prompt& prompt, std::string& answer) {
+    if (prompt.id == kTimeSignature) {
+        answer = NormaliseSpaces(answer, kRemoveAll);
+        if (ReadMetre(answer)) return true;
+        std::cout << "      Invalid time signature: N/D with N 1-16 and D 2, 4, 8 or 16.\n";
+        return false;
+    }
+    if (prompt.id == kTempo) {
+        answer = NormaliseSpaces(answer, kRemoveAll);
+        std::string lower = answer;
+        for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (lower == kNoTempo) {
+            answer = lower;
+            return true;
+        }
+        if (ReadTempo(answer)) return true;
+        std::cout << "      Invalid tempo: 20 to 400 beats a minute, or none.\n";
+        return false;
+    }
+    return true;
+}
+
 bool CWizardUI::RefusesExisting(const std::string& fileName, bool overwrite) {
     if (overwrite || !services_.outputExists(fileName)) return false;
     std::cout << kFileExists;
@@ -210,11 +256,14 @@ void CWizardUI::WriteCommandFile() {
     const std::string& name = answers[kOutputName].answer;
     if (RefusesExisting(name, answers[kOverwriteCommandFile].answer == "Y")) return;
 
+    WizardTiming timing;
+    timing.metre = ReadMetre(answers[kTimeSignature].answer).value_or(Metre{});
+    timing.tempoHundredths = ReadTempo(answers[kTempo].answer).value_or(0);
     std::cout << "\n      Creating VORLAX file...";
     const std::optional<Failure> failed = services_.writeLines(
         name, ComposeCommandFile(name, answers[kExtraBassNote].answer == "Y",
                                  answers[kRandomVelocity].answer == "Y",
-                                 answers[kOffsetPositions].answer == "Y", chords));
+                                 answers[kOffsetPositions].answer == "Y", chords, timing));
     PauseBriefly();
     if (failed) {
         std::cout << "failed.\n      Error! " << failed->text << "\n\n";

@@ -45,6 +45,9 @@ public:
     // chord names; spaces are dropped and each name's first letter raised. Sets `chords`
     // when it accepts.
     bool ValidateChords(Prompt& prompt, std::string& answer);
+    // Validator of the time signature (N/D, 4/4 by default) and the tempo (beats a
+    // minute, or "none", the default, for no tempo).
+    bool ValidateTiming(Prompt& prompt, std::string& answer);
 
     // Completion actions of the two forms.
     void WriteCommandFile();

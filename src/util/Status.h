@@ -79,3 +79,6 @@ inline constexpr Status kStatusSoundFontMissing = 77;
 inline constexpr Status kStatusAudioFailed = 78;
 inline constexpr Status kStatusOutputsCollide = 79;
 inline constexpr Status kStatusInvalidSeed = 81;
+inline constexpr Status kStatusInvalidTempo = 90;
+inline constexpr Status kStatusInvalidTimeSignature = 91;
+inline constexpr Status kStatusRulerContradictsMetre = 92;

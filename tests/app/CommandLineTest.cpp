@@ -184,7 +184,7 @@ TEST(StandardStreams, DashReadsStandardInputAndWritesStandardOutput) {
     const auto groove = RunVorlax({"-rfg", "-"}, dir.path().string());
     EXPECT_EQ(groove.err, "");
     EXPECT_EQ(groove.exitCode, 0);
-    EXPECT_FALSE(groove.out.empty());
+    EXPECT_EQ(groove.out.rfind("+TrackName=Random Funk Groove\n", 0), 0u) << groove.out;
 
     const auto melodies = RunVorlax({"-grm", "-"}, dir.path().string());
     EXPECT_EQ(melodies.exitCode, 0);

@@ -50,12 +50,12 @@ TEST(ParseCommandFile, ParsingTheSameLinesTwiceGivesTheSameFile) {
     EXPECT_EQ(parsetest::ChordNames(second.music), parsetest::ChordNames(first.music));
     EXPECT_EQ(second.parameterLines, first.parameterLines);
     EXPECT_EQ(second.params.baseVelocity, 90);
-    EXPECT_EQ(std::vector<int>(51, 0).size(), first.parameterLines.size());
+    EXPECT_EQ(std::vector<int>(53, 0).size(), first.parameterLines.size());
 }
 
 TEST(ParameterTable, NamesRoundTripAndChordTypeWeightsFollowTheOwnRows) {
-    ASSERT_EQ(kParameterCount, 51u);
-    for (int number = 0; number < 51; ++number) {
+    ASSERT_EQ(kParameterCount, 53u);
+    for (int number = 0; number < 53; ++number) {
         EXPECT_EQ(FindParameter(ParameterName(number)), number);
     }
     EXPECT_EQ(ParameterName(0), "AllMelodyNotes");
@@ -63,8 +63,10 @@ TEST(ParameterTable, NamesRoundTripAndChordTypeWeightsFollowTheOwnRows) {
     EXPECT_EQ(ParameterName(31), "SYS_RCRHistoryCount");
     EXPECT_EQ(ParameterName(32), "Program");
     EXPECT_EQ(ParameterName(33), "Seed");
-    EXPECT_EQ(ParameterName(34), "AutoChords_CTV_maj");
-    EXPECT_EQ(ParameterName(50), "AutoChords_CTV_m7b5");
+    EXPECT_EQ(ParameterName(34), "TimeSignature");
+    EXPECT_EQ(ParameterName(35), "Tempo");
+    EXPECT_EQ(ParameterName(36), "AutoChords_CTV_maj");
+    EXPECT_EQ(ParameterName(52), "AutoChords_CTV_m7b5");
     EXPECT_FALSE(FindParameter("velocity").has_value());
     EXPECT_FALSE(FindParameter("").has_value());
     EXPECT_FALSE(FindParameter("AutoChords_CTV_5").has_value());

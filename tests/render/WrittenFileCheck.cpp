@@ -30,6 +30,7 @@ public:
     explicit Reader(const Bytes& bytes) : bytes_(bytes) {}
     bool AtEnd() const { return pos_ >= bytes_.size(); }
     std::size_t Position() const { return pos_; }
+    void Rewind(std::size_t position) { pos_ = position; }
     bool Byte(std::uint8_t& out) {
         if (pos_ >= bytes_.size()) return false;
         out = bytes_[pos_++];
@@ -80,7 +81,32 @@ std::string CheckWrittenFile(const Bytes& file, std::vector<Row>* notes) {
     for (std::uint32_t i = 0; i < nameLength; ++i) {
         if (!in.Byte(b)) return "truncated name";
     }
-    if (!in.Expect({0x00, 0xFF, 0x58, 0x04, 0x04, 0x02, 0x24, 0x08})) return "no time signature";
+    // The time signature: 4/4 with the bytes it always had, or another metre a command
+    // file can give (N 1..16 over 2, 4, 8 or 16), then at most one tempo.
+    std::uint8_t beats = 0;
+    std::uint8_t power = 0;
+    std::uint8_t clocks = 0;
+    if (!in.Expect({0x00, 0xFF, 0x58, 0x04}) || !in.Byte(beats) || !in.Byte(power) ||
+        !in.Byte(clocks) || !in.Expect({0x08})) {
+        return "no time signature";
+    }
+    if (beats == 4 && power == 2
+            ? clocks != 0x24
+            : beats < 1 || beats > 16 || power < 1 || power > 4 || clocks == 0) {
+        return "time signature outside the metres of a command file";
+    }
+    const std::size_t afterMetre = in.Position();
+    if (in.Expect({0x00, 0xFF, 0x51, 0x03})) {
+        std::uint32_t micros = 0;
+        for (int i = 0; i < 3; ++i) {
+            if (!in.Byte(b)) return "truncated tempo";
+            micros = (micros << 8) | b;
+        }
+        // 400 to 20 quarter notes a minute.
+        if (micros < 150000 || micros > 3000000) return "tempo outside 20-400";
+    } else {
+        in.Rewind(afterMetre);
+    }
 
     std::array<bool, 128> sounding{};
     std::int64_t tick = 0;

@@ -63,7 +63,11 @@ wait_for "   3. Chord progression <C, Am, F, G>?"
 tmux -L "$socket" send-keys -t "$session" "dm, g" Enter
 wait_for "   4. Extra bass note <N>?"
 for _ in 1 2 3; do tmux -L "$socket" send-keys -t "$session" Enter; done
-wait_for "   7. Are you ready to create the file?"
+wait_for "   7. Time signature <4/4>?"
+tmux -L "$socket" send-keys -t "$session" Enter
+wait_for "   8. Tempo in beats a minute <none>?"
+tmux -L "$socket" send-keys -t "$session" Enter
+wait_for "   9. Are you ready to create the file?"
 tmux -L "$socket" send-keys -t "$session" "y" Enter
 wait_for "      Press any key to return to the menu"
 [ -f "$work/term.txt" ] || fail "term.txt was not written"

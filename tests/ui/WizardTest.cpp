@@ -38,11 +38,13 @@ const std::string kQ3 = Ask(3, "Chord progression", "C, Am, F, G");
 const std::string kQ4 = Ask(4, "Extra bass note", "N");
 const std::string kQ5 = Ask(5, "Randomized velocity", "Y");
 const std::string kQ6 = Ask(6, "Offset note positions", "Y");
-const std::string kQ7 = Ask(7, "Are you ready to create the file", "");
+const std::string kQ7 = Ask(7, "Time signature", "4/4") +
+                        Ask(8, "Tempo in beats a minute", "none") +
+                        Ask(9, "Are you ready to create the file", "");
 const std::string kAllQuestions = kQ1 + kQ2 + kQ3 + kQ4 + kQ5 + kQ6 + kQ7;
 
 // Menu item 1, then Enter for every default and "y" to confirm.
-const std::string kAcceptDefaults = "1\n\n\n\n\n\n\ny\n";
+const std::string kAcceptDefaults = "1\n\n\n\n\n\n\n\n\ny\n";
 
 // The file the wizard writes from the given values, music blocks appended.
 std::vector<std::string> CommandFileLines(const std::string& name, const std::string& bass,
@@ -159,7 +161,7 @@ TEST(Wizard, WritesTheAnswersIntoTheFile) {
     for (const auto& c : cases) {
         TempDir dir;
         const auto result =
-            RunVorlax({"-w"}, dir.path().string(), std::string("1\n") + c.answers + "y\n");
+            RunVorlax({"-w"}, dir.path().string(), std::string("1\n") + c.answers + "\n\ny\n");
         EXPECT_EQ(result.exitCode, 0) << c.name;
         EXPECT_EQ(ReadFile(dir.File(c.name)),
                   JoinLines(CommandFileLines(c.name, c.bass, c.velocity, c.offset, c.music)))
@@ -172,7 +174,7 @@ TEST(Wizard, RefusedChordAsksAgainAndKeepsTheChordsShown) {
     // "Dm, g" is accepted and shown as typed; after a jump back, bad lists are refused
     // and /l moves on, so the file carries the chords still shown.
     const auto result =
-        RunVorlax({"-w"}, dir.path().string(), "1\n\n\nDm, g\n/3\nC, H7\nC,,F\n/l\n\n\n\ny\n");
+        RunVorlax({"-w"}, dir.path().string(), "1\n\n\nDm, g\n/3\nC, H7\nC,,F\n/l\n\n\n\n\n\ny\n");
     const std::string q3Shown = Ask(3, "Chord progression", "Dm, g");
     EXPECT_EQ(result.out, kMainMenu + kCommandFormTitle + kQ1 + kQ2 + kQ3 + kQ4 + q3Shown +
                               "      Invalid chord: H7\n" + q3Shown + "      Invalid chord: \n" +
@@ -191,7 +193,7 @@ TEST(Wizard, ExistingFileIsReplacedOnlyWhenAllowed) {
         TempDir dir;
         WriteFile(dir.File("vxc.txt"), "keep\n");
         const auto result = RunVorlax({"-w"}, dir.path().string(),
-                                      std::string("1\n\n") + c.overwrite + "\n\n\n\n\ny\n");
+                                      std::string("1\n\n") + c.overwrite + "\n\n\n\n\n\n\ny\n");
         const std::string q2Answered =
             c.replaced ? kCreated : "\n      Error: File already exists.\n";
         EXPECT_EQ(result.out, kMainMenu + kCommandFormTitle + kAllQuestions + q2Answered +
@@ -204,7 +206,7 @@ TEST(Wizard, ExistingFileIsReplacedOnlyWhenAllowed) {
 TEST(Wizard, UnwritableFileIsReportedAsFailed) {
     TempDir dir;
     const auto result =
-        RunVorlax({"-w"}, dir.path().string(), "1\nno_such_dir/x.txt\n\n\n\n\n\ny\n");
+        RunVorlax({"-w"}, dir.path().string(), "1\nno_such_dir/x.txt\n\n\n\n\n\n\n\ny\n");
     EXPECT_EQ(result.out, kMainMenu + kCommandFormTitle + kQ1 + kQ2 + kQ3 + kQ4 + kQ5 + kQ6 + kQ7 +
                               "\n      Creating VORLAX file...failed.\n"
                               "      Error! Unable to write output file: no_such_dir/x.txt\n\n" +
@@ -239,7 +241,7 @@ TEST(Wizard, EndOfInputEndsTheProgram) {
         {"1\nsong.txt\n", kMainMenu + kCommandFormTitle + kQ1 + kQ2 + kMainMenu},
         {"1\nsong.txt\n/q\n", kMainMenu + kCommandFormTitle + kQ1 + kQ2 +
                                   "      Are you sure you want to quit (Y/N)? " + kMainMenu},
-        {"1\n\n\n\n\n\n\ny\n",
+        {"1\n\n\n\n\n\n\n\n\ny\n",
          kMainMenu + kCommandFormTitle + kAllQuestions + kCreated + kPressAnyKey + kMainMenu},
     };
     for (const auto& c : cases) {
@@ -284,7 +286,7 @@ TEST(Wizard, MidiFormRendersLikeTheCommandLine) {
                                       Ask(4, "Are you ready to create the file", "");
     // Without random velocity and offsets the render is the same on every run.
     const auto result = RunVorlax({"-w"}, dir.path().string(),
-                                  "1\n\n\n\n\nn\nn\ny\n\n"
+                                  "1\n\n\n\n\nn\nn\n\n\ny\n\n"
                                   "2\nvxc.txt\n\n\ny\n\n2\nvxc.txt\n\n\ny\n");
     EXPECT_EQ(result.out, kMainMenu + kCommandFormTitle + kAllQuestions + kCreated + kPressAnyKey +
                               kMainMenu + kMidiFormTitle + midiQuestions +
@@ -337,3 +339,32 @@ TEST(Wizard, MidiFormReportsFailuresAsErrors) {
 }
 
 }  // namespace
+
+TEST(Wizard, AsksForTheMetreAndTheTempo) {
+    TempDir dir;
+    const auto result = RunVorlax({"-w"}, dir.path().string(),
+                                  "1\nwaltz.txt\n\nC, G7\n\n\n\n3/5\n3 / 4\nfast\n19\n92.5\ny\n");
+    const std::string q7 = Ask(7, "Time signature", "4/4");
+    const std::string q8 = Ask(8, "Tempo in beats a minute", "none");
+    EXPECT_EQ(result.out,
+              kMainMenu + kCommandFormTitle + Ask(1, "Name of output file", "vxc.txt") + kQ2 + kQ3 +
+                  kQ4 + kQ5 + kQ6 + q7 +
+                  "      Invalid time signature: N/D with N 1-16 and D 2, 4, 8 or 16.\n" + q7 + q8 +
+                  "      Invalid tempo: 20 to 400 beats a minute, or none.\n" + q8 +
+                  "      Invalid tempo: 20 to 400 beats a minute, or none.\n" + q8 +
+                  Ask(9, "Are you ready to create the file", "") + kCreated + kPressAnyKey +
+                  kMainMenu);
+    const std::string written = ReadFile(dir.File("waltz.txt"));
+    EXPECT_TRUE(
+        written.starts_with("# VORLAX Command File: waltz.txt\n\n+TrackName=VORLAX\n\n"
+                            "+TimeSignature=3/4\n+Tempo=92.5\n\n+BassNote=0\n"))
+        << written;
+    const std::string bar = "$ . . . | . . . | . . . ";
+    std::string strike(24, '#');
+    strike.front() = '+';
+    strike.back() = ' ';
+    EXPECT_TRUE(written.ends_with("\n" + bar + bar + "\n" + strike + strike + "\nC, G7\n"))
+        << written;
+    const auto render = RunVorlax({"waltz.txt", "waltz.mid"}, dir.path().string());
+    EXPECT_EQ(render.exitCode, 0) << render.out;
+}
