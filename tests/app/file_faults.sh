@@ -303,6 +303,10 @@ check_huge_input() {
     expect 1 "ERROR!"
 }
 
+# LeakSanitizer cannot run under ptrace: a sanitizer build checked through strace would
+# end in its fatal error instead of the program's own exit.
+export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
+
 strace_works() {
     command -v strace >/dev/null && strace -f -o /dev/null true 2>/dev/null
 }
