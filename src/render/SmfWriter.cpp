@@ -75,9 +75,8 @@ Bytes EncodeSmf(const EventList& events, std::string_view trackName, int program
     // One buffer large enough for any list, so the file is written once and never moved;
     // what it does not use is never touched.
     Bytes file(std::begin(kHeaderChunk), std::end(kHeaderChunk));
-    file.reserve(std::size(kHeaderChunk) + 4 + 3 + 4 + trackName.size() +
-                 kTimingBytes + 3 + kMaxEventBytes * events.size() + 1 +
-                 std::size(kEndOfTrack) + 1);
+    file.reserve(std::size(kHeaderChunk) + 4 + 3 + 4 + trackName.size() + kTimingBytes + 3 +
+                 kMaxEventBytes * events.size() + 1 + std::size(kEndOfTrack) + 1);
     const std::size_t lengthAt = file.size();
     file.insert(file.end(), 4, 0);  // the track length, once known
 
