@@ -107,6 +107,14 @@ std::string CheckWrittenFile(const Bytes& file, std::vector<Row>* notes) {
     } else {
         in.Rewind(afterMetre);
     }
+    // +Program: one program change on channel 1 before the first note.
+    const std::size_t afterTempo = in.Position();
+    if (in.Expect({0x00, 0xC0})) {
+        if (!in.Byte(b)) return "truncated program change";
+        if (b > 127) return "program above 127";
+    } else {
+        in.Rewind(afterTempo);
+    }
 
     std::array<bool, 128> sounding{};
     std::int64_t tick = 0;
