@@ -55,8 +55,7 @@ std::optional<Failure> WriteOutput(const std::string& fileName, std::string_view
 }
 
 std::optional<Failure> WriteOutput(const std::string& fileName, const Bytes& content) {
-    return WriteOutput(
-        fileName, std::string_view(reinterpret_cast<const char*>(content.data()), content.size()));
+    return WriteOutput(fileName, AsText(content));
 }
 
 // Standard output never "already exists".
@@ -86,10 +85,6 @@ Expected<std::vector<std::string>> ReadCommandFile(const std::string& fileName) 
     std::string content;
     if (auto failed = ReadInput(fileName, content)) return *failed;
     return CommandFileLines(content);
-}
-
-std::string_view AsText(const Bytes& bytes) {
-    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
 }  // namespace
@@ -154,7 +149,6 @@ std::optional<Failure> WriteRenderFiles(const ParsedFile& parsed, const std::str
     if (IsStandardStream(inputName) && !parsed.params.RandomChordReplacementKey.empty()) {
         return kNeedsRealFileForHistory;
     }
-    if (auto tooLong = CheckPieceLength(parsed)) return tooLong;
     const Expected<std::optional<std::string>> history = ReplacementHistoryText(parsed, lock);
     if (!history) return history.error();
     std::vector<PendingWrite> writes;

@@ -71,8 +71,9 @@ struct RenderExtra {
 // melody file (with +AutoMelody, under a name no file has yet), the MIDI file (unless
 // `midiName` is empty), the extras in order. After "?" chords were replaced, the command
 // file's new history, the MIDI file and the extras are written together, all or none, and
-// only while the command file is as `lock` read it. A piece too long for a MIDI file, or a
-// history that could not be written back, is refused before anything is written.
+// only while the command file is as `lock` read it. A history that could not be written
+// back is refused before anything is written; a piece too long for a MIDI file is refused
+// by the callers, before it is rendered (CheckPieceLength).
 std::optional<Failure> WriteRenderFiles(const ParsedFile& parsed, const std::string& inputName,
                                         const RenderTake& take, const std::string& midiName,
                                         const std::vector<RenderExtra>& extras = {},

@@ -8,11 +8,11 @@ namespace {
 
 const Failure kCannotOpenInput{kStatusCannotOpenInput, "Unable to open input file."};
 
+}  // namespace
+
 std::string_view AsText(const Bytes& bytes) {
     return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
-
-}  // namespace
 
 std::optional<Failure> InputFailure(FileResult result) {
     switch (result) {

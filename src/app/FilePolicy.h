@@ -19,6 +19,9 @@ std::optional<Failure> ReadInputFile(const std::string& fileName, std::string& c
 // The failure for a read of an input that did not succeed (kOk gives nothing).
 std::optional<Failure> InputFailure(FileResult result);
 
+// The bytes as text, for the writes that take text.
+std::string_view AsText(const Bytes& bytes);
+
 // Command files with more lines are refused: every line costs memory of its own however
 // short it is, and no piece needs anywhere near so many.
 inline constexpr std::size_t kMaxCommandFileLines = 2'000'000;

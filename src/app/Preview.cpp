@@ -94,10 +94,6 @@ std::optional<Failure> CheckSoundFont(const PreviewOptions& preview) {
     return std::nullopt;
 }
 
-std::string_view AsText(const Bytes& bytes) {
-    return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
-}
-
 }  // namespace
 
 bool IsPreviewOption(std::string_view word) {
