@@ -42,10 +42,10 @@ std::string BrokenWrittenFileRule(const EventList& events) {
 
 void AppendStrike(EventList& events, const std::vector<int>& keys, int from, int to, int strike) {
     for (int key : keys) {
-        events.push_back({from, static_cast<std::uint8_t>(key), kNoteOn, strike, 90});
+        events.push_back({from, strike, static_cast<std::uint8_t>(key), kNoteOn, 90});
     }
     for (int key : keys) {
-        events.push_back({to, static_cast<std::uint8_t>(key), kNoteOff, strike, 90});
+        events.push_back({to, strike, static_cast<std::uint8_t>(key), kNoteOff, 90});
     }
 }
 

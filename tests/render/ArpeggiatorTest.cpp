@@ -91,11 +91,11 @@ TEST(ArpIndexList, UsesEveryNoteOfTheChordInRange) {
 }
 
 NoteEvent On(int tick, int key, int strike = 0, int velocity = 80) {
-    return {tick, static_cast<std::uint8_t>(key), kNoteOn, strike,
+    return {tick, strike, static_cast<std::uint8_t>(key), kNoteOn,
             static_cast<std::uint8_t>(velocity)};
 }
 NoteEvent Off(int tick, int key, int strike = 0, int velocity = 80) {
-    return {tick, static_cast<std::uint8_t>(key), kNoteOff, strike,
+    return {tick, strike, static_cast<std::uint8_t>(key), kNoteOff,
             static_cast<std::uint8_t>(velocity)};
 }
 

@@ -13,7 +13,11 @@ namespace {
 EventList Numbered(const std::vector<std::int32_t>& ticks) {
     EventList events;
     for (std::size_t i = 0; i < ticks.size(); ++i) {
-        events.push_back(NoteEvent{ticks[i], 60, kNoteOn, static_cast<std::int32_t>(i), 80});
+        events.push_back(NoteEvent{.tick = ticks[i],
+                                   .strikeIndex = static_cast<std::int32_t>(i),
+                                   .key = 60,
+                                   .status = kNoteOn,
+                                   .velocity = 80});
     }
     return events;
 }

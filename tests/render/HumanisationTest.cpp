@@ -80,9 +80,9 @@ TEST(Offsets, InactiveOffsetsDrawNothing) {
 }
 
 TEST(RepairPairing, AlternatesEveryKeyStartingWithANoteOn) {
-    EventList events = {{12, 60, kNoteOn, 0, 80},  {-8, 60, kNoteOff, 0, 70},
-                        {30, 64, kNoteOn, 1, 80},  {20, 64, kNoteOn, 0, 80},
-                        {40, 64, kNoteOff, 0, 70}, {50, 64, kNoteOff, 1, 70}};
+    EventList events = {{12, 0, 60, kNoteOn, 80},  {-8, 0, 60, kNoteOff, 70},
+                        {30, 1, 64, kNoteOn, 80},  {20, 0, 64, kNoteOn, 80},
+                        {40, 0, 64, kNoteOff, 70}, {50, 1, 64, kNoteOff, 70}};
     RepairPairing(events);
     const std::vector<Row> expected = {{-8, 60, true, 70}, {12, 60, false, 80},
                                        {20, 64, true, 80}, {30, 64, false, 80},

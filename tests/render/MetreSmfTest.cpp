@@ -39,7 +39,7 @@ TEST(EncodeSmf, WritesTheTimeSignatureOfEachMetre) {
         {{2, 2}, {0x00, 0xFF, 0x58, 0x04, 2, 1, 48, 8}},
         {{5, 16}, {0x00, 0xFF, 0x58, 0x04, 5, 4, 6, 8}},
     };
-    const EventList events = {{0, 60, kNoteOn, 0, 80}, {96, 60, kNoteOff, 0, 80}};
+    const EventList events = {{0, 0, 60, kNoteOn, 80}, {96, 0, 60, kNoteOff, 80}};
     for (const auto& c : cases) {
         const Bytes file = EncodeSmf(events, "T", -1, {c.metre, 0});
         Bytes expected = {0x00, 0xFF, 0x03, 1, 'T'};
@@ -55,7 +55,7 @@ TEST(EncodeSmf, WritesTheTimeSignatureOfEachMetre) {
 }
 
 TEST(EncodeSmf, WritesATempoAfterTheTimeSignatureAndBeforeTheProgram) {
-    const EventList events = {{0, 60, kNoteOn, 0, 80}, {96, 60, kNoteOff, 0, 80}};
+    const EventList events = {{0, 0, 60, kNoteOn, 80}, {96, 0, 60, kNoteOff, 80}};
     const Bytes file = EncodeSmf(events, "T", 24, {{3, 4}, 9250});
     // 60 000 000 / 92.5 = 648 648.6 microseconds a quarter note, rounded.
     const Bytes start = {0x00, 0xFF, 0x03, 1,    'T',  0x00, 0xFF, 0x58, 0x04, 3,    2, 24,

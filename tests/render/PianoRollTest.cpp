@@ -17,12 +17,12 @@ int Count(const std::string& text, const std::string& part) {
 }
 
 NoteEvent On(int tick, int key, int velocity, int strike) {
-    return {tick, static_cast<std::uint8_t>(key), kNoteOn, strike,
+    return {tick, strike, static_cast<std::uint8_t>(key), kNoteOn,
             static_cast<std::uint8_t>(velocity)};
 }
 
 NoteEvent Off(int tick, int key, int strike) {
-    return {tick, static_cast<std::uint8_t>(key), kNoteOff, strike, 0};
+    return {tick, strike, static_cast<std::uint8_t>(key), kNoteOff, 0};
 }
 
 // The start tag of the first rect whose title begins with `title`.
@@ -45,8 +45,8 @@ std::string Number(double value) {
 TEST(PairRollNotes, PairsEachStartWithTheFirstLaterStopOfItsKey) {
     const EventList events = {On(0, 60, 80, 0),           On(0, 64, 90, 0), Off(96, 60, 0),
                               On(96, 60, 70, 1),          Off(192, 60, 1),  Off(192, 64, 0),
-                              {200, 67, kNoteOn, 2, 100},  // never released
-                              {210, 67, kNoteOn, 2, 0},    // velocity 0 stops it
+                              {200, 2, 67, kNoteOn, 100},  // never released
+                              {210, 2, 67, kNoteOn, 0},    // velocity 0 stops it
                               On(300, 72, 50, 3)};         // never released
     const std::vector<RollNote> expected = {
         {0, 96, 60, 80, false},     {0, 192, 64, 90, false},   {96, 192, 60, 70, true},

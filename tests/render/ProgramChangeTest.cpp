@@ -23,7 +23,7 @@ Bytes ReadBytes(const std::string& fileName) {
 }  // namespace
 
 TEST(EncodeSmf, AProgramIsAProgramChangeAfterTheTimeSignature) {
-    const EventList events = {{0, 60, kNoteOn, 0, 80}, {384, 60, kNoteOff, 0, 80}};
+    const EventList events = {{0, 0, 60, kNoteOn, 80}, {384, 0, 60, kNoteOff, 80}};
     const Bytes without = EncodeSmf(events, "T");
     const Bytes with = EncodeSmf(events, "T", 40);
     ASSERT_EQ(with.size(), without.size() + 3);
@@ -47,12 +47,12 @@ TEST(ProgramParameter, WrittenOnlyWhenGiven) {
         EXPECT_EQ(result.exitCode, 0) << name;
     }
     const Bytes plain = ReadBytes(dir.File("plain.mid"));
-    EXPECT_EQ(plain, EncodeSmf({{0, 60, kNoteOn, 0, 80},
-                                {0, 64, kNoteOn, 0, 80},
-                                {0, 67, kNoteOn, 0, 80},
-                                {384, 60, kNoteOff, 0, 80},
-                                {384, 64, kNoteOff, 0, 80},
-                                {384, 67, kNoteOff, 0, 80}},
+    EXPECT_EQ(plain, EncodeSmf({{0, 0, 60, kNoteOn, 80},
+                                {0, 0, 64, kNoteOn, 80},
+                                {0, 0, 67, kNoteOn, 80},
+                                {384, 0, 60, kNoteOff, 80},
+                                {384, 0, 64, kNoteOff, 80},
+                                {384, 0, 67, kNoteOff, 80}},
                                "Made by VORLAX"));
     const Bytes piano = ReadBytes(dir.File("piano.mid"));
     const Bytes strings = ReadBytes(dir.File("strings.mid"));

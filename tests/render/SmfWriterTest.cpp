@@ -9,8 +9,10 @@
 namespace {
 
 NoteEvent Note(int tick, int key, std::uint8_t status, int velocity) {
-    return NoteEvent{tick, static_cast<std::uint8_t>(key), status, 0,
-                     static_cast<std::uint8_t>(velocity)};
+    return NoteEvent{.tick = tick,
+                     .key = static_cast<std::uint8_t>(key),
+                     .status = status,
+                     .velocity = static_cast<std::uint8_t>(velocity)};
 }
 
 TEST(AppendDelta, EncodesGroupBoundaries) {

@@ -18,9 +18,11 @@ EventList Chords(const std::vector<int>& keys, const std::vector<int>& strikes,
         for (const std::uint8_t status : {kNoteOn, kNoteOff}) {
             for (const int key : keys) {
                 const int tick = status == kNoteOn ? strikes[s] : releases[s];
-                events.push_back(NoteEvent{tick, static_cast<std::uint8_t>(key), status,
-                                           static_cast<int>(s),
-                                           static_cast<std::uint8_t>(velocity)});
+                events.push_back(NoteEvent{.tick = tick,
+                                           .strikeIndex = static_cast<int>(s),
+                                           .key = static_cast<std::uint8_t>(key),
+                                           .status = status,
+                                           .velocity = static_cast<std::uint8_t>(velocity)});
             }
         }
     }
@@ -126,10 +128,10 @@ INSTANTIATE_TEST_SUITE_P(
         StaggerCase{
             "without funk strum every note takes the lowest note's velocity",
             StaggerSettings{5, false, 5, 1.0},
-            EventList{{0, 60, kNoteOn, 0, 90},
-                      {0, 64, kNoteOn, 0, 70},
-                      {12, 60, kNoteOff, 0, 50},
-                      {12, 64, kNoteOff, 0, 60}},
+            EventList{{0, 0, 60, kNoteOn, 90},
+                      {0, 0, 64, kNoteOn, 70},
+                      {12, 0, 60, kNoteOff, 50},
+                      {12, 0, 64, kNoteOff, 60}},
             {{0, 60, true, 90}, {5, 64, true, 90}, {12, 60, false, 50}, {12, 64, false, 60}}}));
 
 }  // namespace

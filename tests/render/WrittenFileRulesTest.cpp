@@ -15,9 +15,10 @@ using rendertest::Rows;
 EventList Events(const std::vector<Row>& rows) {
     EventList events;
     for (const Row& row : rows) {
-        events.push_back(NoteEvent{row.tick, static_cast<std::uint8_t>(row.key),
-                                   row.on ? kNoteOn : kNoteOff, 0,
-                                   static_cast<std::uint8_t>(row.velocity)});
+        events.push_back(NoteEvent{.tick = row.tick,
+                                   .key = static_cast<std::uint8_t>(row.key),
+                                   .status = row.on ? kNoteOn : kNoteOff,
+                                   .velocity = static_cast<std::uint8_t>(row.velocity)});
     }
     return events;
 }
@@ -70,9 +71,11 @@ EventList RandomFaultyList(unsigned seed) {
     std::uniform_int_distribution<int> tick(-30, 400), key(58, 140), velocity(0, 200), coin(0, 1);
     EventList events;
     for (int i = 0; i < 300; ++i) {
-        events.push_back(NoteEvent{tick(engine), static_cast<std::uint8_t>(key(engine)),
-                                   coin(engine) != 0 ? kNoteOn : kNoteOff, i,
-                                   static_cast<std::uint8_t>(velocity(engine))});
+        events.push_back(NoteEvent{.tick = tick(engine),
+                                   .strikeIndex = i,
+                                   .key = static_cast<std::uint8_t>(key(engine)),
+                                   .status = coin(engine) != 0 ? kNoteOn : kNoteOff,
+                                   .velocity = static_cast<std::uint8_t>(velocity(engine))});
     }
     return events;
 }
