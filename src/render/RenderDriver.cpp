@@ -9,6 +9,7 @@
 #include "render/SmfWriter.h"
 #include "render/Stagger.h"
 #include "render/WrittenFileRules.h"
+#include "util/Memory.h"
 
 namespace {
 
@@ -284,7 +285,7 @@ RenderedEvents BuildEvents(const ParsedFile& file, Random& random) {
         file, file.params, random, Humaniser(file.params, lastStrikeIndex, random), {}, {}, 0, {}};
     // A strike and its release of a triad with a bass note: enough for most pieces, so
     // the list rarely has to grow (and copy itself) while it fills.
-    context.events.reserve(strikeChords.size() * 8);
+    ReserveLarge(context.events, strikeChords.size() * 8);
     RenderStrikes(context, strikeChords, StartBar(file.params));
     return RenderedEvents{std::move(context.events), lastStrikeIndex,
                           std::move(context.melodyFileText)};

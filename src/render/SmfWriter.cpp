@@ -4,6 +4,8 @@
 #include <cassert>
 #include <iterator>
 
+#include "util/Memory.h"
+
 namespace {
 
 // "MThd", length 6, format 0, one track, 96 ticks per quarter note; then the type of
@@ -75,8 +77,8 @@ Bytes EncodeSmf(const EventList& events, std::string_view trackName, int program
     // One buffer large enough for any list, so the file is written once and never moved;
     // what it does not use is never touched.
     Bytes file(std::begin(kHeaderChunk), std::end(kHeaderChunk));
-    file.reserve(std::size(kHeaderChunk) + 4 + 3 + 4 + trackName.size() + kTimingBytes + 3 +
-                 kMaxEventBytes * events.size() + 1 + std::size(kEndOfTrack) + 1);
+    ReserveLarge(file, std::size(kHeaderChunk) + 4 + 3 + 4 + trackName.size() + kTimingBytes + 3 +
+                           kMaxEventBytes * events.size() + 1 + std::size(kEndOfTrack) + 1);
     const std::size_t lengthAt = file.size();
     file.insert(file.end(), 4, 0);  // the track length, once known
 

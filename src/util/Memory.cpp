@@ -1,0 +1,44 @@
+#include "util/Memory.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
+namespace {
+
+constexpr std::uintptr_t kHugePageBytes = std::uintptr_t{2} << 20;
+
+// Below the size the program's heap settings hand to mmap: a block that large would
+// be returned to the system, advice and all, the moment it is freed.
+constexpr std::size_t kMaxExpectedHeapBytes = std::size_t{192} << 20;
+
+}  // namespace
+
+void PreferHugePages(const void* data, std::size_t bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    const auto start = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t first = (start + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
+    const std::uintptr_t end = (start + bytes) & ~(kHugePageBytes - 1);
+    if (data == nullptr || end <= first) return;
+    // Failure only means ordinary pages, which is what the memory had anyway.
+    madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+#else
+    (void)data;
+    (void)bytes;
+#endif
+}
+
+void ExpectHeapUse(std::size_t bytes) {
+    if (bytes < 2 * kHugePageBytes) return;
+    bytes = std::min(bytes, kMaxExpectedHeapBytes);
+    // Freed at once: the heap keeps the room (the program does not trim it) and the
+    // advice stays with the pages, so the allocations that follow land in them.
+    void* block = std::malloc(bytes);
+    if (block == nullptr) return;
+    PreferHugePages(block, bytes);
+    std::free(block);
+}

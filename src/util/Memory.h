@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+// Asks the kernel to back the whole 2 MB pages inside [data, data + bytes) with huge
+// pages when they are first touched. A long render fills lists of tens of megabytes
+// once, front to back: one fault per 2 MB instead of one per 4 KB is most of the time
+// such a list costs. A hint only: where huge pages are off or missing nothing changes.
+void PreferHugePages(const void* data, std::size_t bytes);
+
+// Reserves room for `count` entries and, for a list large enough to hold huge pages,
+// asks for them (PreferHugePages).
+template <typename T>
+void ReserveLarge(std::vector<T>& list, std::size_t count) {
+    list.reserve(count);
+    PreferHugePages(list.data(), list.capacity() * sizeof(T));
+}
+
+// Says that the program is about to fill about `bytes` of fresh heap memory: the heap
+// grows once by that much, backed by huge pages where the system offers them, instead
+// of taking page after page as it fills (each page a fault of its own). Memory is only
+// claimed as it is touched; small amounts change nothing.
+void ExpectHeapUse(std::size_t bytes);
