@@ -92,14 +92,14 @@ Expected<std::vector<std::string>> ReadCommandFile(const std::string& fileName) 
 Expected<ParsedFile> LoadCommandFile(const std::string& fileName, const ParseOptions& options,
                                      Random& random, LockedFile* lock) {
     if (!lock || IsStandardStream(fileName)) {
-        const Expected<std::vector<std::string>> lines = ReadCommandFile(fileName);
+        Expected<std::vector<std::string>> lines = ReadCommandFile(fileName);
         if (!lines) return lines.error();
-        return ParseCommandFile(*lines, options, random);
+        return ParseCommandFile(std::move(*lines), options, random);
     }
     if (auto failed = InputFailure(lock->Open(fileName))) return *failed;
-    const Expected<std::vector<std::string>> lines = CommandFileLines(lock->content());
+    Expected<std::vector<std::string>> lines = CommandFileLines(lock->content());
     if (!lines) return lines.error();
-    return ParseCommandFile(*lines, options, random);
+    return ParseCommandFile(std::move(*lines), options, random);
 }
 
 std::optional<Failure> RenderCommand(const std::string& inputName, const std::string& outputName,

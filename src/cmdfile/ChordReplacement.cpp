@@ -75,6 +75,7 @@ Status ReplaceChordItem(ParseRun& run, int listLine, int position, std::string_v
     }
     chord = *drawn;
     // The list as written becomes the newest history line under the list drawn now.
+    run.EditLines();
     std::vector<std::string>& lines = run.file.lines;
     const std::size_t at = RewriteIndex(run, listLine);
     if (state.replacedInList++ == 0 && at < lines.size()) {
@@ -86,6 +87,7 @@ Status ReplaceChordItem(ParseRun& run, int listLine, int position, std::string_v
 void FinishChordListReplacement(ParseRun& run, int listLine, const std::string& rebuiltLine) {
     ReplacementState& state = run.replacement;
     if (state.replacedInList == 0) return;
+    run.EditLines();
     std::vector<std::string>& lines = run.file.lines;
     const std::size_t at = RewriteIndex(run, listLine);
     if (at > lines.size()) return;

@@ -240,8 +240,7 @@ Status ReadChordList(ParseRun& run, const std::string& line) {
             }
             known = run.chordsRead.emplace(item, *chord).first;
         }
-        music.chords.insert(music.chords.end(), static_cast<std::size_t>(count),
-                            NamedChord{item, known->second});
+        music.chords.Append(NamedChord{item, known->second}, static_cast<std::size_t>(count));
         if (position > 1) rebuilt += ", ";
         rebuilt += marker;
         rebuilt += item;

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cmdfile/ChordList.h"
 #include "cmdfile/Grid.h"
 #include "cmdfile/Parameters.h"
 #include "harmony/ChordVocabulary.h"
@@ -30,15 +31,10 @@ struct MusicBlock {
     std::vector<int> melody;  // the values of its "M:" line; empty when it has none
 };
 
-struct NamedChord {
-    std::string name;  // as the list gives it, a replaced "?" chord by its drawn name
-    ParsedChord chord;
-};
-
 struct MusicData {
     std::vector<MusicBlock> blocks;
-    std::vector<NamedChord> chords;  // every list entry in file order, counts expanded
-    int firstMusicLine = 0;          // line of the first ruler; 0 while none seen
+    ChordList chords;        // every list entry in file order, counts expanded
+    int firstMusicLine = 0;  // line of the first ruler; 0 while none seen
 };
 
 struct ParsedFile {
@@ -73,6 +69,10 @@ struct ParseOptions {
 // come from `random`; otherwise the same lines always give the same result.
 Expected<ParsedFile> ParseCommandFile(std::span<const std::string> lines,
                                       const ParseOptions& options, Random& random);
+// The same, taking over the lines: a file without "?" replacements keeps them as its
+// lines instead of a copy.
+Expected<ParsedFile> ParseCommandFile(std::vector<std::string>&& lines, const ParseOptions& options,
+                                      Random& random);
 
 // The line of the first ruler the parse of these lines reaches, whether or not it then
 // succeeds; 0 when it stops before one.

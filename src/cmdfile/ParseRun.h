@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <optional>
 #include <span>
@@ -48,8 +49,11 @@ struct ParseRun {
     ParsedFile file;
     Failure failure;
 
-    int lineNumber = 0;           // of the current line, 1-based
-    int insertedCount = 0;        // lines the chord replacement inserted into file.lines
+    int lineNumber = 0;     // of the current line, 1-based
+    int insertedCount = 0;  // lines the chord replacement inserted into file.lines
+    // file.lines is filled from the first edit on; until then it would only be a copy
+    // of `lines` (EditLines).
+    bool linesEdited = false;
     std::size_t rulerLength = 0;  // columns of the last ruler line
     std::size_t noteTotal = 0;    // "+" in every note-position line so far
     // The last note-position line was generated from "RandomGroove": its chord list
@@ -84,6 +88,16 @@ struct ParseRun {
         return code;
     }
     bool Collecting() const { return options.problems != nullptr; }
+    // Makes file.lines the lines read so far, the current one included, before the
+    // first edit of them.
+    void EditLines() {
+        if (linesEdited) return;
+        linesEdited = true;
+        file.lines.reserve(lines.size() + 1);
+        file.lines.assign(lines.begin(),
+                          lines.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(
+                                              static_cast<std::size_t>(lineNumber), lines.size())));
+    }
 
 private:
     void Collect(int number, std::string_view text) {

@@ -27,8 +27,9 @@ bool IsPowerOfTwo(int value) {
 
 class Parser {
 public:
-    Parser(std::span<const std::string> lines, const ParseOptions& options, Random& random)
-        : run_(lines, options, random) {}
+    Parser(std::span<const std::string> lines, const ParseOptions& options, Random& random,
+           std::vector<std::string>* owned = nullptr)
+        : run_(lines, options, random), owned_(owned) {}
 
     Expected<ParsedFile> Run();
     // The first music line reached, even when the parse then fails.
@@ -44,6 +45,7 @@ private:
     Status Finish();
 
     ParseRun run_;
+    std::vector<std::string>* owned_;  // the lines, when the parse may take them over
     Expectation expectation_ = Expectation::Free;
     bool inCommentBlock_ = false;
     // The first line of the music with a problem, when problems are collected: the
@@ -53,7 +55,6 @@ private:
 
 Expected<ParsedFile> Parser::Run() {
     run_.file.parameterLines.assign(kParameterCount, 0);
-    run_.file.lines.reserve(run_.lines.size());
     // A chord list holds one entry more than its commas: reserving that many up front
     // spares the chord list its growth copies (a long piece has hundreds of thousands).
     std::size_t listEntries = 0;
@@ -71,11 +72,18 @@ Expected<ParsedFile> Parser::Run() {
         }
     }
     if (Finish() != kStatusOk || failed) return run_.failure;
+    if (!run_.linesEdited) {
+        if (owned_ != nullptr) {
+            run_.file.lines = std::move(*owned_);
+        } else {
+            run_.file.lines.assign(run_.lines.begin(), run_.lines.end());
+        }
+    }
     return std::move(run_.file);
 }
 
 Status Parser::ReadLine(const std::string& line) {
-    run_.file.lines.push_back(line);
+    if (run_.linesEdited) run_.file.lines.push_back(line);
     const int n = ++run_.lineNumber;
     const std::string compact = NormaliseSpaces(line, kRemoveAll);
 
@@ -287,6 +295,11 @@ Status Parser::Finish() {
 Expected<ParsedFile> ParseCommandFile(std::span<const std::string> lines,
                                       const ParseOptions& options, Random& random) {
     return Parser(lines, options, random).Run();
+}
+
+Expected<ParsedFile> ParseCommandFile(std::vector<std::string>&& lines, const ParseOptions& options,
+                                      Random& random) {
+    return Parser(lines, options, random, &lines).Run();
 }
 
 int FindFirstMusicLine(std::span<const std::string> lines, Random& random) {

@@ -32,8 +32,8 @@ MusicBlock Block(int rulerLine, int bars, int noteLine, std::string strikes, int
     return block;
 }
 
-std::vector<NamedChord> Chords(const std::vector<std::string>& names) {
-    std::vector<NamedChord> chords;
+ChordList Chords(const std::vector<std::string>& names) {
+    ChordList chords;
     for (const std::string& name : names) {
         chords.push_back({name, ParseChordName(name, "3").value_or(ParsedChord{})});
     }

@@ -25,7 +25,7 @@ Parsed Parse(const std::vector<std::string>& lines, const ParseOptions& options 
 // A block built by hand, and chords read in register 3.
 MusicBlock Block(int rulerLine, int bars, int noteLine, std::string strikes, int chordLine,
                  std::size_t chordCount);
-std::vector<NamedChord> Chords(const std::vector<std::string>& names);
+ChordList Chords(const std::vector<std::string>& names);
 
 // The music's blocks and chords column by column.
 std::vector<std::string> NoteLines(const MusicData& music);
