@@ -162,16 +162,6 @@ void FlushFolder(const std::string& folder) {
     close(fd);
 }
 
-struct Fnv1a {
-    std::uint64_t value = 14695981039346656037ULL;
-    void Add(std::string_view bytes) {
-        for (char c : bytes) {
-            value ^= static_cast<std::uint8_t>(c);
-            value *= 1099511628211ULL;
-        }
-    }
-};
-
 // Reads from the descriptor's position to the end, at most `limit` bytes.
 FileResult ReadToEnd(int fd, const struct stat& status, std::size_t limit, std::string& out) {
     out.clear();
@@ -202,27 +192,30 @@ FileResult ReadToEnd(int fd, const struct stat& status, std::size_t limit, std::
     }
 }
 
-// Hashes the file's bytes as they are now; false when it cannot be read.
-bool HashFile(const std::string& path, std::uint64_t& hash, std::uint64_t& size) {
+// True when the file's bytes, read as they are now, are `expected`.
+bool FileHolds(const std::string& path, std::string_view expected) {
     const int fd = OpenFile(path, O_RDONLY);
     if (fd < 0) return false;
-    Fnv1a fnv;
-    size = 0;
+    std::size_t at = 0;
     char chunk[kReadChunk];
-    bool ok = true;
+    bool same = true;
     for (;;) {
         const ssize_t got = read(fd, chunk, sizeof chunk);
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) {
-            ok = got == 0;
+            same = got == 0 && at == expected.size();
             break;
         }
-        fnv.Add(std::string_view(chunk, static_cast<std::size_t>(got)));
-        size += static_cast<std::uint64_t>(got);
+        const auto count = static_cast<std::size_t>(got);
+        if (count > expected.size() - at ||
+            expected.substr(at, count) != std::string_view(chunk, count)) {
+            same = false;
+            break;
+        }
+        at += count;
     }
     close(fd);
-    hash = fnv.value;
-    return ok;
+    return same;
 }
 
 // A name of fixed length, so it fits in a folder whatever the target's name is.
@@ -621,9 +614,6 @@ FileResult LockedFile::Open(const std::string& path, std::size_t limit) {
         size_ = held.st_size;
         modifiedNs_ = ModifiedNs(held);
         regular_ = S_ISREG(held.st_mode);
-        Fnv1a fnv;
-        fnv.Add(content_);
-        hash_ = fnv.value;
         return FileResult::kOk;
     }
     return FileResult::kCannotRead;
@@ -639,9 +629,7 @@ bool LockedFile::Unchanged() const {
     // Reading a FIFO again would wait for a writer; its identity has to do.
     if (!regular_) return true;
     // A save within the clock's resolution keeps size and time: the bytes decide.
-    std::uint64_t hash = 0;
-    std::uint64_t size = 0;
-    return HashFile(path_, hash, size) && hash == hash_ && size == content_.size();
+    return FileHolds(path_, content_);
 }
 
 WriteReport WriteFilesTogether(std::span<const PendingWrite> writes, const LockedFile* guard) {

@@ -98,7 +98,6 @@ private:
     ino_t inode_ = 0;
     off_t size_ = 0;
     std::int64_t modifiedNs_ = 0;
-    std::uint64_t hash_ = 0;
     bool regular_ = true;
 };
 
