@@ -21,6 +21,19 @@ enum class Expectation { Free, AfterRuler, AfterNotes, AfterChords };
 // The longest +TrackName accepted; its message names the same number.
 constexpr std::size_t kMaxTrackNameBytes = 65536;
 
+// Where a comment-block mark ("(#" or "#)") first stands in the text. Searched by its
+// other character: a note-position line is mostly "#".
+std::size_t FindCommentMark(std::string_view text, std::string_view mark) {
+    const bool hashFirst = mark[0] == '#';
+    const char other = hashFirst ? mark[1] : mark[0];
+    for (std::size_t at = text.find(other); at != std::string_view::npos;
+         at = text.find(other, at + 1)) {
+        if (hashFirst && at > 0 && text[at - 1] == '#') return at - 1;
+        if (!hashFirst && at + 1 < text.size() && text[at + 1] == '#') return at;
+    }
+    return std::string_view::npos;
+}
+
 bool IsPowerOfTwo(int value) {
     return value > 0 && (value & (value - 1)) == 0;
 }
@@ -89,7 +102,7 @@ Status Parser::ReadLine(const std::string& line) {
 
     // Comment-block marks are honoured wherever they stand, so a stray one inside a
     // parameter or chord list cannot silently swallow the lines after it.
-    const std::size_t open = compact.find("(#");
+    const std::size_t open = FindCommentMark(compact, "(#");
     if (open != std::string::npos) {
         if (open != 0) {
             return run_.Fail(kStatusTextBeforeCommentBlock,
@@ -98,7 +111,7 @@ Status Parser::ReadLine(const std::string& line) {
         inCommentBlock_ = true;
         return kStatusOk;
     }
-    const std::size_t close = compact.find("#)");
+    const std::size_t close = FindCommentMark(compact, "#)");
     if (close != std::string::npos) {
         if (close + 2 != compact.size()) {
             return run_.Fail(kStatusTextAfterCommentBlock,

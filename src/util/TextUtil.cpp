@@ -84,26 +84,31 @@ std::string NormaliseSpaces(std::string_view text, unsigned options) {
     const bool removeAll = (options & kRemoveAll) != 0;
     const bool stripLeading = !removeAll && (options & kStripLeading) != 0;
     const bool collapse = !removeAll && (options & kCollapse) != 0;
-    std::string result;
-    result.reserve(text.size());
+    // Written through a pointer and cut to length at the end: every line of a command
+    // file passes through here, and appending character by character costs a length
+    // check and a terminator each time.
+    std::string result(text.size(), '\0');
+    char* const begin = result.data();
+    char* out = begin;
     bool seenOther = false;
     bool lastWasSpace = false;
-    for (char c : text) {
+    for (const char c : text) {
         if (IsSpace(c)) {
             if (removeAll) continue;
             if (stripLeading && !seenOther) continue;
             if (collapse && lastWasSpace) continue;
-            result += ' ';
+            *out++ = ' ';
             lastWasSpace = true;
         } else {
-            result += c;
+            *out++ = c;
             seenOther = true;
             lastWasSpace = false;
         }
     }
     if ((options & kStripTrailing) != 0) {
-        while (!result.empty() && result.back() == ' ') result.pop_back();
+        while (out != begin && out[-1] == ' ') --out;
     }
+    result.resize(static_cast<std::size_t>(out - begin));
     return result;
 }
 
