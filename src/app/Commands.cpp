@@ -106,10 +106,16 @@ std::optional<Failure> RenderCommand(const std::string& inputName, const std::st
                                      bool overwrite, Random& random,
                                      std::optional<std::uint64_t> takeSeed) {
     LockedFile lock;
-    const Expected<ParsedFile> parsed = LoadCommandFile(inputName, {}, random, &lock);
+    Expected<ParsedFile> parsed = LoadCommandFile(inputName, {}, random, &lock);
     if (!parsed) return parsed.error();
     if (IsStandardStream(inputName) && !parsed->params.RandomChordReplacementKey.empty()) {
         return kNeedsRealFileForHistory;
+    }
+    // Without a replacement key the command file is never written back: its text can go,
+    // and the render's events reuse the memory it held.
+    if (parsed->params.RandomChordReplacementKey.empty()) {
+        std::vector<std::string>().swap(parsed->lines);
+        lock.ReleaseContent();
     }
     if (auto refused = RefuseExistingRender(outputName, overwrite)) return refused;
     return WriteRender(*parsed, inputName, outputName, random, takeSeed, &lock);

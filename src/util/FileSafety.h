@@ -86,6 +86,9 @@ public:
 
     const std::string& path() const { return path_; }
     const std::string& content() const { return content_; }
+    // For a run that will not write the file back: frees the text read, keeping the
+    // lock. Unchanged() then always reports a change.
+    void ReleaseContent() { std::string().swap(content_); }
 
     // True when the file on disk is still exactly what Open read.
     bool Unchanged() const;
