@@ -27,9 +27,10 @@ std::string ShellQuote(const std::string& text) {
     return quoted + "'";
 }
 
-// Runs the program behind `prefix` (a command that runs its arguments, or nothing).
-RunResult RunCommand(const std::string& prefix, const std::vector<std::string>& args,
-                     const std::string& workDir, const std::string& input) {
+// Runs `program` behind `prefix` (a command that runs its arguments, or nothing).
+RunResult RunCommand(const std::string& prefix, const std::string& program,
+                     const std::vector<std::string>& args, const std::string& workDir,
+                     const std::string& input) {
     TempDir scratch;
     const std::string inputFile = scratch.File("stdin.txt");
     WriteFile(inputFile, input);
@@ -40,7 +41,7 @@ RunResult RunCommand(const std::string& prefix, const std::vector<std::string>& 
         command += " && ";
     }
     command += prefix;
-    command += ShellQuote(VORLAX_EXE);
+    command += ShellQuote(program);
     for (const std::string& arg : args) {
         command += ' ';
         command += ShellQuote(arg);
@@ -67,7 +68,12 @@ RunResult RunCommand(const std::string& prefix, const std::vector<std::string>& 
 
 RunResult RunVorlax(const std::vector<std::string>& args, const std::string& workDir,
                     const std::string& input) {
-    return RunCommand("", args, workDir, input);
+    return RunCommand("", VORLAX_EXE, args, workDir, input);
+}
+
+RunResult RunProgramCopy(const std::string& program, const std::vector<std::string>& args,
+                         const std::string& workDir) {
+    return RunCommand("", program, args, workDir, "");
 }
 
 RunResult RunVorlaxWithReadOnlyFolder(const std::filesystem::path& folder,
@@ -82,8 +88,9 @@ RunResult RunVorlaxWithReadOnlyFolder(const std::filesystem::path& folder,
         fs::permissions(folder, fs::perms::others_read | fs::perms::others_exec,
                         fs::perm_options::add);
     }
-    const RunResult result = RunCommand(
-        root ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "", args, workDir, input);
+    const RunResult result =
+        RunCommand(root ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "", VORLAX_EXE,
+                   args, workDir, input);
     fs::permissions(folder, fs::perms::owner_write, fs::perm_options::add);
     return result;
 }

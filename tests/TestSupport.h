@@ -21,6 +21,10 @@ struct RunResult {
 RunResult RunVorlax(const std::vector<std::string>& args, const std::string& workDir = "",
                     const std::string& input = "");
 
+// Runs a copy of the built program kept elsewhere, as RunVorlax does.
+RunResult RunProgramCopy(const std::string& program, const std::vector<std::string>& args,
+                         const std::string& workDir);
+
 // A fresh, empty directory that is removed with the object.
 class TempDir {
 public:

@@ -1,19 +1,36 @@
 #include "app/AudioPreview.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <fstream>
-#include <vector>
 
 #include "cmdfile/Grid.h"
-#include "render/WavWriter.h"
 
 #ifdef VORLAX_HAVE_FLUIDSYNTH
-#include <dlfcn.h>
-#include <fluidsynth.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
-#include <optional>
+#include <cerrno>
+#include <climits>
+#include <csignal>
+
+#include "app/SynthRequest.h"
+#include "render/WavWriter.h"
+
+extern char** environ;
 #endif
+
+namespace {
+
+// Without a tempo, 120 beats per minute as every player assumes.
+constexpr std::int64_t kDefaultTempoHundredths = 12000;
+constexpr std::int64_t kHundredthsSecondsPerMinute = 6000;
+
+}  // namespace
 
 bool LooksLikeSoundFont(const std::string& fileName) {
     std::ifstream in(fileName, std::ios::binary);
@@ -22,196 +39,227 @@ bool LooksLikeSoundFont(const std::string& fileName) {
     return std::string_view(head, 4) == "RIFF" && std::string_view(head + 8, 4) == "sfbk";
 }
 
+std::int64_t PreviewTickRate(int tempoHundredths) {
+    return kTicksPerQuarter * (tempoHundredths > 0 ? tempoHundredths : kDefaultTempoHundredths);
+}
+
+std::optional<std::string> PreviewLengthError(const EventList& events, int tempoHundredths) {
+    const std::int64_t lastTick = events.empty() ? 0 : events.back().tick;
+    if (lastTick * kHundredthsSecondsPerMinute <=
+        kMaxPreviewSeconds * PreviewTickRate(tempoHundredths)) {
+        return std::nullopt;
+    }
+    return "The piece is too long for an audio preview: it may last " +
+           std::to_string(kMaxPreviewSeconds / 60) + " minutes at most.";
+}
+
 #ifdef VORLAX_HAVE_FLUIDSYNTH
 
 namespace {
 
-// Without a tempo, 120 beats per minute as every player assumes.
-constexpr std::int64_t kDefaultTempoHundredths = 12000;
-constexpr std::int64_t kHundredthsSecondsPerMinute = 6000;
-constexpr int kBlockFrames = 4096;
-// After the last note-off the release and the reverb ring on; the file ends when the
-// voices have died away and a little of the reverb has passed, or at the ceiling.
-constexpr std::int64_t kMaxTailFrames = 5 * kWavSampleRate;
-constexpr std::int64_t kReverbFrames = kWavSampleRate / 2;
-// FluidSynth's default gain leaves a piano chord very quiet; this keeps dense chords at
-// full velocity clear of clipping.
-constexpr double kGain = 1.0;
+constexpr std::string_view kHelperName = "vorlax-synth";
+constexpr std::string_view kCannotStart = "The synthesizer could not be started.";
+constexpr std::string_view kFailedPlaying = "The synthesizer failed while playing the piece.";
+// The longest file the helper can make: the longest piece, its ringing tail and the
+// header, with room to spare. An answer that grows past it is not a WAV file of ours.
+constexpr std::size_t kMaxAnswerBytes =
+    std::size_t{kMaxPreviewSeconds + 10} * kWavSampleRate * kWavChannels * 2 + 44;
+constexpr std::size_t kMaxMessageBytes = 4096;
+constexpr std::size_t kReadBlock = 256 * 1024;
+// What the dynamic loader or a failed exec leaves as the status.
+constexpr int kExitCannotRun = 127;
 
-// The library is opened on the first preview: it pulls in dozens of others (audio
-// servers, codecs, display libraries) that every other run would load for nothing.
-struct FluidApi {
-    decltype(&fluid_set_log_function) setLogFunction;
-    decltype(&new_fluid_settings) newSettings;
-    decltype(&delete_fluid_settings) deleteSettings;
-    decltype(&fluid_settings_setnum) settingsSetNum;
-    decltype(&fluid_settings_setint) settingsSetInt;
-    decltype(&new_fluid_synth) newSynth;
-    decltype(&delete_fluid_synth) deleteSynth;
-    decltype(&fluid_synth_sfload) soundFontLoad;
-    decltype(&fluid_synth_program_change) programChange;
-    decltype(&fluid_synth_noteon) noteOn;
-    decltype(&fluid_synth_noteoff) noteOff;
-    decltype(&fluid_synth_get_active_voice_count) activeVoiceCount;
-    decltype(&fluid_synth_write_s16) writeS16;
-};
-
-template <typename Function>
-bool Resolve(void* library, const char* name, Function& function) {
-    function = reinterpret_cast<Function>(dlsym(library, name));
-    return function != nullptr;
+// The folder of the running program, with its final slash; empty when unknown.
+std::string ProgramFolder() {
+    char path[PATH_MAX];
+    const ssize_t size = readlink("/proc/self/exe", path, sizeof path);
+    if (size <= 0 || static_cast<std::size_t>(size) >= sizeof path) return {};
+    const std::string_view whole(path, static_cast<std::size_t>(size));
+    const std::size_t slash = whole.rfind('/');
+    if (slash == std::string_view::npos) return {};
+    return std::string(whole.substr(0, slash + 1));
 }
 
-std::optional<FluidApi> OpenFluidSynth() {
-    void* library = nullptr;
-    for (const char* name : {"libfluidsynth.so.3", VORLAX_FLUIDSYNTH_LIBRARY}) {
-        library = dlopen(name, RTLD_NOW | RTLD_LOCAL);
-        if (library != nullptr) break;
+bool IsExecutableFile(const std::string& path) {
+    struct stat status = {};
+    return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+           access(path.c_str(), X_OK) == 0;
+}
+
+// Beside the program first (a build folder), then where the install puts it, found from
+// the program's own place so that an install under any prefix finds its own helper. An
+// absolute path always: the helper is never looked up on PATH.
+std::string FindSynthHelper() {
+    const std::string folder = ProgramFolder();
+    if (folder.empty()) return {};
+    for (std::string candidate :
+         {folder + std::string(kHelperName), folder + VORLAX_SYNTH_FROM_BINDIR}) {
+        if (IsExecutableFile(candidate)) return candidate;
     }
-    if (library == nullptr) return std::nullopt;
-    FluidApi api{};
-    const bool resolved =
-        Resolve(library, "fluid_set_log_function", api.setLogFunction) &&
-        Resolve(library, "new_fluid_settings", api.newSettings) &&
-        Resolve(library, "delete_fluid_settings", api.deleteSettings) &&
-        Resolve(library, "fluid_settings_setnum", api.settingsSetNum) &&
-        Resolve(library, "fluid_settings_setint", api.settingsSetInt) &&
-        Resolve(library, "new_fluid_synth", api.newSynth) &&
-        Resolve(library, "delete_fluid_synth", api.deleteSynth) &&
-        Resolve(library, "fluid_synth_sfload", api.soundFontLoad) &&
-        Resolve(library, "fluid_synth_program_change", api.programChange) &&
-        Resolve(library, "fluid_synth_noteon", api.noteOn) &&
-        Resolve(library, "fluid_synth_noteoff", api.noteOff) &&
-        Resolve(library, "fluid_synth_get_active_voice_count", api.activeVoiceCount) &&
-        Resolve(library, "fluid_synth_write_s16", api.writeS16);
-    if (!resolved) return std::nullopt;
-    return api;
+    return {};
 }
 
-// Null when the library cannot be opened.
-const FluidApi* Fluid() {
-    static const std::optional<FluidApi> api = OpenFluidSynth();
-    return api ? &*api : nullptr;
+// Moves a descriptor above standard input, output and error, so that placing it there
+// in the child is always a copy, which drops its close-on-exec flag.
+int AboveStandardStreams(int fd) {
+    if (fd > STDERR_FILENO) return fd;
+    const int moved = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    close(fd);
+    return moved;
 }
 
-// Ticks a minute x 100 at the tempo: 96 ticks a quarter note, one quarter a beat.
-std::int64_t TickRate(int tempoHundredths) {
-    return kTicksPerQuarter * (tempoHundredths > 0 ? tempoHundredths : kDefaultTempoHundredths);
-}
-
-std::int64_t FrameOfTick(std::int64_t tick, std::int64_t tickRate) {
-    return (tick * kWavSampleRate * kHundredthsSecondsPerMinute + tickRate / 2) / tickRate;
-}
-
-// Owns the FluidSynth objects of one preview.
-class Synth {
+// One run of the helper: started with its standard input and output on one end of a
+// socket pair; killed and reaped if the run is abandoned, so no child outlives the
+// preview and none is left a zombie.
+class HelperRun {
 public:
-    explicit Synth(const FluidApi& fluid) : fluid_(fluid) {
-        // The library reports to the console by default; a failure here is ours to word.
-        for (int level = FLUID_PANIC; level <= FLUID_DBG; ++level) {
-            fluid_.setLogFunction(level, nullptr, nullptr);
+    HelperRun() = default;
+    ~HelperRun() {
+        if (fd_ >= 0) close(fd_);
+        if (pid_ > 0) {
+            kill(pid_, SIGKILL);
+            Wait();
         }
-        settings_ = fluid_.newSettings();
-        if (settings_ == nullptr) return;
-        fluid_.settingsSetNum(settings_, "synth.sample-rate", static_cast<double>(kWavSampleRate));
-        fluid_.settingsSetNum(settings_, "synth.gain", kGain);
-        fluid_.settingsSetInt(settings_, "synth.cpu-cores", 1);
-        synth_ = fluid_.newSynth(settings_);
     }
-    ~Synth() {
-        if (synth_ != nullptr) fluid_.deleteSynth(synth_);
-        if (settings_ != nullptr) fluid_.deleteSettings(settings_);
+    HelperRun(const HelperRun&) = delete;
+    HelperRun& operator=(const HelperRun&) = delete;
+
+    bool Start(const std::string& helper) {
+        int ends[2];
+        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) return false;
+        fd_ = AboveStandardStreams(ends[0]);
+        const int child = AboveStandardStreams(ends[1]);
+        if (fd_ < 0 || child < 0) {
+            if (child >= 0) close(child);
+            return false;
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawnattr_t attributes;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawnattr_init(&attributes);
+        posix_spawn_file_actions_adddup2(&actions, child, STDIN_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, child, STDOUT_FILENO);
+        // The helper words nothing to the user: its answer says what went wrong.
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+        // A preview started while the file writes hold signals back still hears them.
+        sigset_t none;
+        sigemptyset(&none);
+        posix_spawnattr_setsigmask(&attributes, &none);
+        posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK);
+        std::string path = helper;
+        char* arguments[] = {path.data(), nullptr};
+        pid_t pid = 0;
+        const int failed =
+            posix_spawn(&pid, path.c_str(), &actions, &attributes, arguments, environ);
+        posix_spawnattr_destroy(&attributes);
+        posix_spawn_file_actions_destroy(&actions);
+        close(child);
+        if (failed != 0) return false;
+        pid_ = pid;
+        return fcntl(fd_, F_SETFL, O_NONBLOCK) == 0;
     }
-    Synth(const Synth&) = delete;
-    Synth& operator=(const Synth&) = delete;
 
-    fluid_synth_t* get() const { return synth_; }
-
-    // Appends `frames` stereo frames to `out`.
-    bool Write(std::int64_t frames, std::vector<std::int16_t>& out) {
-        while (frames > 0) {
-            const int count = static_cast<int>(std::min<std::int64_t>(frames, kBlockFrames));
-            const std::size_t at = out.size();
-            out.resize(at + static_cast<std::size_t>(count) * kWavChannels);
-            if (fluid_.writeS16(synth_, count, out.data() + at, 0, 2, out.data() + at, 1, 2) !=
-                FLUID_OK) {
+    // Sends the whole request while reading the answer, so that neither side can wait
+    // on the other with a full buffer. False when the answer outgrew any file of ours.
+    bool Exchange(const Bytes& request, Bytes& answer) {
+        std::size_t sent = 0;
+        bool sending = true;
+        for (;;) {
+            pollfd watch = {fd_, static_cast<short>(POLLIN | (sending ? POLLOUT : 0)), 0};
+            if (poll(&watch, 1, -1) < 0) {
+                if (errno == EINTR) continue;
                 return false;
             }
-            frames -= count;
+            if (sending && (watch.revents & (POLLOUT | POLLERR | POLLHUP)) != 0) {
+                // MSG_NOSIGNAL: a helper that has ended gives EPIPE here, not SIGPIPE.
+                const ssize_t count =
+                    send(fd_, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
+                if (count >= 0) {
+                    sent += static_cast<std::size_t>(count);
+                } else if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+                    sending = false;  // gone: what it answered says why
+                }
+                if (sent == request.size() && sending) {
+                    shutdown(fd_, SHUT_WR);
+                    sending = false;
+                }
+            }
+            if ((watch.revents & (POLLIN | POLLERR | POLLHUP)) == 0) continue;
+            const std::size_t at = answer.size();
+            answer.resize(at + kReadBlock);
+            const ssize_t count = recv(fd_, answer.data() + at, kReadBlock, 0);
+            answer.resize(at + static_cast<std::size_t>(std::max<ssize_t>(count, 0)));
+            if (count == 0) return true;
+            if (count < 0) {
+                if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) continue;
+                return true;
+            }
+            if (answer.size() > kMaxAnswerBytes) return false;
+            // A WAV file says its size at the start: the room for it is taken once.
+            if (at < 8 && answer.size() >= 8 && answer.capacity() < kMaxAnswerBytes) {
+                const std::size_t announced = std::size_t{answer[4]} | std::size_t{answer[5]} << 8 |
+                                              std::size_t{answer[6]} << 16 |
+                                              std::size_t{answer[7]} << 24;
+                answer.reserve(std::min(announced + 8 + kReadBlock, kMaxAnswerBytes));
+            }
         }
-        return true;
+    }
+
+    // The helper's wait status once it has ended; -1 when it cannot be had.
+    int Wait() {
+        int status = 0;
+        while (waitpid(pid_, &status, 0) < 0) {
+            if (errno != EINTR) {
+                pid_ = 0;
+                return -1;
+            }
+        }
+        pid_ = 0;
+        return status;
     }
 
 private:
-    const FluidApi& fluid_;
-    fluid_settings_t* settings_ = nullptr;
-    fluid_synth_t* synth_ = nullptr;
+    int fd_ = -1;
+    pid_t pid_ = 0;
 };
 
 }  // namespace
 
 bool AudioPreviewAvailable() {
-    return true;
+    return !FindSynthHelper().empty();
 }
 
 WavResult SynthesiseWav(const EventList& events, int program, const std::string& soundFont,
                         int tempoHundredths) {
     WavResult result;
-    const std::int64_t tickRate = TickRate(tempoHundredths);
-    const std::int64_t lastTick = events.empty() ? 0 : events.back().tick;
-    if (lastTick * kHundredthsSecondsPerMinute > kMaxPreviewSeconds * tickRate) {
-        result.error = "The piece is too long for an audio preview: it may last " +
-                       std::to_string(kMaxPreviewSeconds / 60) + " minutes at most.";
+    if (auto tooLong = PreviewLengthError(events, tempoHundredths)) {
+        result.error = std::move(*tooLong);
         return result;
     }
-    const FluidApi* fluid = Fluid();
-    if (fluid == nullptr) {
-        result.error = "The synthesizer could not be started.";
+    const std::string helper = FindSynthHelper();
+    HelperRun run;
+    if (helper.empty() || !run.Start(helper)) {
+        result.error = kCannotStart;
         return result;
     }
-    Synth synth(*fluid);
-    if (synth.get() == nullptr) {
-        result.error = "The synthesizer could not be started.";
-        return result;
+    Bytes answer;
+    const bool fits =
+        run.Exchange(EncodeSynthRequest(events, program, tempoHundredths, soundFont), answer);
+    if (!fits) {
+        result.error = kFailedPlaying;
+        return result;  // the run's end kills the helper
     }
-    if (fluid->soundFontLoad(synth.get(), soundFont.c_str(), 1) == FLUID_FAILED) {
-        result.error = "Unable to load soundfont: " + soundFont;
-        return result;
+    const int status = run.Wait();
+    const int code = status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (code == kSynthDone && !answer.empty()) {
+        result.wav = std::move(answer);
+    } else if (code == kSynthRefused && !answer.empty() && answer.size() <= kMaxMessageBytes) {
+        result.error.assign(answer.begin(), answer.end());
+    } else if (code == kExitCannotRun && answer.empty()) {
+        result.error = kCannotStart;
+    } else {
+        result.error = kFailedPlaying;
     }
-    fluid->programChange(synth.get(), 0, std::clamp(program, 0, 127));
-
-    std::vector<std::int16_t> samples;
-    samples.reserve(static_cast<std::size_t>(FrameOfTick(lastTick, tickRate) + kMaxTailFrames) *
-                    kWavChannels);
-    std::int64_t written = 0;
-    bool ok = true;
-    for (const NoteEvent& event : events) {
-        const std::int64_t frame = FrameOfTick(event.tick, tickRate);
-        if (frame > written) {
-            ok = ok && synth.Write(frame - written, samples);
-            written = frame;
-        }
-        const int channel = event.status & 0x0F;
-        if ((event.status & 0xF0) == kNoteOn && event.velocity > 0) {
-            fluid->noteOn(synth.get(), channel, event.key, event.velocity);
-        } else {
-            fluid->noteOff(synth.get(), channel, event.key);
-        }
-    }
-    std::int64_t tail = 0;
-    while (ok && tail < kMaxTailFrames && fluid->activeVoiceCount(synth.get()) > 0) {
-        const std::int64_t frames = std::min<std::int64_t>(kBlockFrames, kMaxTailFrames - tail);
-        ok = synth.Write(frames, samples);
-        tail += frames;
-    }
-    ok =
-        ok && synth.Write(std::min(kReverbFrames, std::max<std::int64_t>(0, kMaxTailFrames - tail)),
-                          samples);
-    if (!ok) {
-        result.error = "The synthesizer failed while playing the piece.";
-        return result;
-    }
-    result.wav = EncodeWav(samples, kWavSampleRate, kWavChannels);
     return result;
 }
 

@@ -23,14 +23,18 @@ constexpr std::string_view kAutoChordsExample = "VORLAX.exe -ac mymidi.txt mymid
 constexpr std::string_view kRandomMelodiesExample = "VORLAX.exe -grm generic_rand_melodies.txt -o";
 constexpr std::string_view kImportExample = "VORLAX.exe -m mymidi.mid mymidi.txt -o";
 
-const Failure kNeedsRealFileForHistory{
-    kStatusCannotOpenInput,
-    "A command file with \"?\" chords gets its chord history written back, so it must be a\n"
-    "real file, not standard input (-)."};
-const Failure kNeedsRealFileForSetParameter{
-    kStatusCannotOpenInput,
-    "The Set Parameter command rewrites the command file, so it must be a real file, not\n"
-    "standard input (-)."};
+// Functions, not constants: a Failure holds a string, which would be built before main.
+Failure NeedsRealFileForHistory() {
+    return {
+        kStatusCannotOpenInput,
+        "A command file with \"?\" chords gets its chord history written back, so it must be a\n"
+        "real file, not standard input (-)."};
+}
+Failure NeedsRealFileForSetParameter() {
+    return {kStatusCannotOpenInput,
+            "The Set Parameter command rewrites the command file, so it must be a real file, not\n"
+            "standard input (-)."};
+}
 
 // "-" as a file name stands for standard input or standard output.
 bool IsStandardStream(const std::string& fileName) {
@@ -109,7 +113,7 @@ std::optional<Failure> RenderCommand(const std::string& inputName, const std::st
     Expected<ParsedFile> parsed = LoadCommandFile(inputName, {}, random, &lock);
     if (!parsed) return parsed.error();
     if (IsStandardStream(inputName) && !parsed->params.RandomChordReplacementKey.empty()) {
-        return kNeedsRealFileForHistory;
+        return NeedsRealFileForHistory();
     }
     // Without a replacement key the command file is never written back: its text can go,
     // and the render's events reuse the memory it held.
@@ -153,7 +157,7 @@ std::optional<Failure> WriteRenderFiles(const ParsedFile& parsed, const std::str
                                         const std::vector<RenderExtra>& extras,
                                         const LockedFile* lock) {
     if (IsStandardStream(inputName) && !parsed.params.RandomChordReplacementKey.empty()) {
-        return kNeedsRealFileForHistory;
+        return NeedsRealFileForHistory();
     }
     const Expected<std::optional<std::string>> history = ReplacementHistoryText(parsed, lock);
     if (!history) return history.error();
@@ -288,7 +292,7 @@ std::optional<Failure> WriteImportedLines(const std::string& outputName, const M
 
 std::optional<Failure> SetParameterCommand(const std::string& parameterText,
                                            const std::string& fileName, Random& random) {
-    if (IsStandardStream(fileName)) return kNeedsRealFileForSetParameter;
+    if (IsStandardStream(fileName)) return NeedsRealFileForSetParameter();
     // Locked from reading to writing back, so that runs at once each see the other's edit.
     LockedFile lock;
     if (auto failed = InputFailure(lock.Open(fileName))) return failed;

@@ -6,7 +6,7 @@
 
 namespace {
 
-const Failure kCannotOpenInput{kStatusCannotOpenInput, "Unable to open input file."};
+constexpr std::string_view kCannotOpenInput = "Unable to open input file.";
 
 }  // namespace
 
@@ -23,7 +23,7 @@ std::optional<Failure> InputFailure(FileResult result) {
                            "Input file is too large: the limit is " +
                                std::to_string(kMaxInputBytes / (1024 * 1024)) + " MB."};
         default:
-            return kCannotOpenInput;
+            return Failure{kStatusCannotOpenInput, std::string(kCannotOpenInput)};
     }
 }
 

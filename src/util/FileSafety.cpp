@@ -36,9 +36,11 @@ constexpr int kSlotFree = 0;
 constexpr int kSlotFilling = 1;
 constexpr int kSlotArmed = 2;
 
+// Every member initialised, so the slots are constant-initialised zeros that cost
+// nothing at start-up: a dynamic initialiser would touch one page per slot.
 struct CleanupSlot {
     std::atomic<int> state{kSlotFree};
-    char path[kCleanupPathBytes];
+    char path[kCleanupPathBytes] = {};
 };
 static_assert(std::atomic<int>::is_always_lock_free);
 

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <filesystem>
 #include <set>
 
 #include "TestSupport.h"
@@ -11,6 +12,7 @@
 using testsupport::ErrorText;
 using testsupport::FileNames;
 using testsupport::ReadFile;
+using testsupport::RunProgramCopy;
 using testsupport::RunVorlax;
 using testsupport::TempDir;
 using testsupport::WriteFile;
@@ -131,6 +133,7 @@ TEST_F(AudioPreview, ProgramChoosesTheInstrument) {
 
 TEST_F(AudioPreview, BadSoundRequestsFailCleanlyWithNothingWritten) {
     WriteFile(dir.File("notes.sf2"), "not a soundfont at all");
+    WriteFile(dir.File("broken.sf2"), std::string("RIFF\x04\0\0\0sfbk", 12) + "but no more");
     WriteFile(dir.File("old.wav"), "old");
     const struct {
         const char* what;
@@ -146,6 +149,9 @@ TEST_F(AudioPreview, BadSoundRequestsFailCleanlyWithNothingWritten) {
         {"not a soundfont",
          {"song.txt", "song.wav", "--soundfont", "notes.sf2"},
          "Not a soundfont: notes.sf2"},
+        {"a soundfont the synthesizer cannot load",
+         {"song.txt", "song.mid", "--wav", "song.wav", "--soundfont", "broken.sf2"},
+         "Unable to load soundfont: broken.sf2"},
         {"sound exists",
          {"song.txt", "old.wav"},
          "Output file already exists. Use the -o switch to overwrite, eg:\n"
@@ -195,6 +201,62 @@ TEST_F(AudioPreview, ASoundTooLongToMakeLeavesNoFileBehind) {
     }
 }
 
+TEST_F(AudioPreview, AMissingOrBrokenSynthesizerGivesAMessageAndWritesNothing) {
+    namespace fs = std::filesystem;
+    // The program copied on its own, then beside helpers that misbehave.
+    const fs::path bin = dir.path() / "bin";
+    fs::create_directories(bin);
+    fs::copy_file(VORLAX_EXE, bin / "vorlax");
+    const std::string program = (bin / "vorlax").string();
+    const std::string helper = (bin / "vorlax-synth").string();
+    // A request larger than the socket holds: a helper that ends without reading it makes
+    // the program's writes to it fail, which must not end the program.
+    std::string big = "+Velocity = 100\n";
+    for (int line = 0; line < 150; ++line) {
+        big += "$ . . . | . . . | . . . | . . . $ . . . | . . . | . . . | . . . \n" +
+               std::string(64, '+') + "\n";
+        for (int chord = 0; chord < 16; ++chord)
+            big += chord == 0 ? "C, Am, F, G" : ", C, Am, F, G";
+        big += "\n";
+    }
+    WriteFile(dir.File("big.txt"), big);
+    const std::string unavailable = "WAV output is not available in this build.";
+    const std::string failed = "The synthesizer failed while playing the piece.";
+    const struct {
+        const char* what;
+        const char* script;  // nullptr: no helper at all
+        fs::perms mode;
+        std::string message;
+    } cases[] = {
+        {"missing", nullptr, fs::perms::owner_all, unavailable},
+        {"not executable", "#!/bin/sh\nexit 0\n", fs::perms::owner_read, unavailable},
+        {"crashes", "#!/bin/sh\necho oops >&2\nkill -SEGV $$\n", fs::perms::owner_all, failed},
+        {"ends without a word", "#!/bin/sh\nexit 0\n", fs::perms::owner_all, failed},
+        {"answers nonsense", "#!/bin/sh\ncat >/dev/null\necho RIFF\nexit 3\n", fs::perms::owner_all,
+         failed},
+        {"cannot run", "#!/bin/sh\nexit 127\n", fs::perms::owner_all,
+         "The synthesizer could not be started."},
+    };
+    for (const auto& c : cases) {
+        fs::remove(helper);
+        if (c.script != nullptr) {
+            WriteFile(helper, c.script);
+            fs::permissions(helper, c.mode);
+        }
+        for (const std::vector<std::string>& args :
+             {std::vector<std::string>{"song.txt", "song.wav"},
+              std::vector<std::string>{"song.txt", "song.mid", "--wav", "song.wav"},
+              std::vector<std::string>{"big.txt", "big.mid", "--wav", "big.wav"}}) {
+            const std::set<std::string> before = FileNames(dir);
+            const auto result = RunProgramCopy(program, args, dir.path().string());
+            EXPECT_EQ(result.out, "") << c.what << " " << args[0];
+            EXPECT_EQ(result.err, ErrorText(c.message)) << c.what << " " << args[0];
+            EXPECT_EQ(result.exitCode, 1) << c.what << " " << args[0];
+            EXPECT_EQ(FileNames(dir), before) << c.what << " " << args[0];
+        }
+    }
+}
+
 TEST(AudioPreviewUnavailable, SaysSoInsteadOfWritingAnything) {
     if (AudioPreviewAvailable()) GTEST_SKIP() << "this build has FluidSynth";
     TempDir dir;
@@ -203,7 +265,8 @@ TEST(AudioPreviewUnavailable, SaysSoInsteadOfWritingAnything) {
          {std::vector<std::string>{"song.txt", "song.wav"},
           std::vector<std::string>{"song.txt", "song.mid", "--wav", "x.wav"}}) {
         const auto result = RunVorlax(args, dir.path().string());
-        EXPECT_EQ(result.out, ErrorText("WAV output is not available in this build."));
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(result.err, ErrorText("WAV output is not available in this build."));
         EXPECT_EQ(result.exitCode, 1);
         EXPECT_EQ(FileNames(dir), (std::set<std::string>{"song.txt"}));
     }

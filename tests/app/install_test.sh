@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# cmake --install with a prefix of its own puts the program, the manual page and the
-# bash completion in their places; the installed program runs and the completion
-# completes. Usage: install_test.sh CMAKE BUILD_DIR SOURCE_DIR
+# cmake --install with a prefix of its own puts the program, its synthesizer helper, the
+# manual page and the bash completion in their places; the installed program runs, finds
+# its helper and the completion completes. Usage: install_test.sh CMAKE BUILD_DIR SOURCE_DIR
 set -euo pipefail
 cmake=$1
 build=$2
@@ -19,6 +19,18 @@ cmp -s "$prefix/share/man/man1/vorlax.1" "$source/man/vorlax.1" || fail "man pag
 completion=$prefix/share/bash-completion/completions/vorlax
 cmp -s "$completion" "$source/completions/vorlax" || fail "completion missing"
 [ "$("$prefix/bin/vorlax" --version)" = "Version 0.45" ] || fail "installed program"
+
+# A build with FluidSynth installs the synthesizer, and the installed program plays
+# through it: no copy in bin/, found from the program's own place.
+if [ -x "$build/vorlax-synth" ]; then
+    [ -x "$prefix/libexec/vorlax/vorlax-synth" ] || fail "libexec/vorlax/vorlax-synth missing"
+    [ ! -e "$prefix/bin/vorlax-synth" ] || fail "the synthesizer is not a command of its own"
+    if [ -f /usr/share/sounds/sf2/FluidR3_GM.sf2 ]; then
+        printf '%s\n' '$ . . . | . . . | . . . | . . . ' '+###############' 'C' >"$prefix/song.txt"
+        "$prefix/bin/vorlax" "$prefix/song.txt" "$prefix/song.wav" || fail "installed WAV preview"
+        [ "$(head -c 4 "$prefix/song.wav")" = RIFF ] || fail "installed WAV preview wrote no WAV"
+    fi
+fi
 
 # The completion offers the switches first, then the options of the operation.
 result=$(
