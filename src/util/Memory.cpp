@@ -16,6 +16,21 @@ constexpr std::uintptr_t kHugePageBytes = std::uintptr_t{2} << 20;
 // be returned to the system, advice and all, the moment it is freed.
 constexpr std::size_t kMaxExpectedHeapBytes = std::size_t{192} << 20;
 
+// The heap is handed out from the block's start, and the part before its first 2 MB
+// boundary cannot take a huge page: its pages are made present in one call instead of
+// one fault each.
+void PopulateHead(const void* block) {
+#if defined(__linux__)
+    constexpr int kPopulateWrite = 23;  // MADV_POPULATE_WRITE, Linux 5.14; older ones refuse it
+    const auto start = reinterpret_cast<std::uintptr_t>(block);
+    const std::uintptr_t page = start & ~std::uintptr_t{4095};
+    const std::uintptr_t boundary = (start + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
+    if (boundary > page) madvise(reinterpret_cast<void*>(page), boundary - page, kPopulateWrite);
+#else
+    (void)block;
+#endif
+}
+
 }  // namespace
 
 void PreferHugePages(const void* data, std::size_t bytes) {
@@ -40,5 +55,6 @@ void ExpectHeapUse(std::size_t bytes) {
     void* block = std::malloc(bytes);
     if (block == nullptr) return;
     PreferHugePages(block, bytes);
+    PopulateHead(block);
     std::free(block);
 }
