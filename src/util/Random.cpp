@@ -6,13 +6,13 @@
 
 namespace {
 
-std::mt19937 SeededEngine(std::uint64_t seed) {
+Twister SeededEngine(std::uint64_t seed) {
     constexpr std::uint64_t kLowMask = std::numeric_limits<std::uint32_t>::max();
     // Seeds that fit 32 bits keep the sequences they always gave.
-    if (seed <= kLowMask) return std::mt19937(static_cast<std::uint32_t>(seed));
+    if (seed <= kLowMask) return Twister(static_cast<std::uint32_t>(seed));
     std::seed_seq halves{static_cast<std::uint32_t>(seed & kLowMask),
                          static_cast<std::uint32_t>(seed >> 32)};
-    return std::mt19937(halves);
+    return Twister(halves);
 }
 
 }  // namespace
@@ -32,16 +32,6 @@ std::uint32_t Random::DeviceSeed() {
 
 void Random::Reseed(std::uint64_t seed) {
     if (!pinned_) engine_ = SeededEngine(seed);
-}
-
-int Random::Int(int lo, int hi) {
-    assert(lo <= hi);
-    return std::uniform_int_distribution<int>(lo, hi)(engine_);
-}
-
-std::size_t Random::Index(std::size_t size) {
-    assert(size > 0);
-    return std::uniform_int_distribution<std::size_t>(0, size - 1)(engine_);
 }
 
 std::optional<std::uint64_t> ParseSeed(std::string_view text) {

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <random>
 #include <string_view>
+
+#include "util/Twister.h"
 
 // The program's one source of chance: a Mersenne Twister seeded once by the front end
 // and passed to everything that draws, so a seed replays a whole run.
@@ -24,16 +27,22 @@ public:
     // Starts over from `seed`, unless the engine is pinned.
     void Reseed(std::uint64_t seed);
 
-    // Uniform integer in [lo, hi].
-    int Int(int lo, int hi);
+    // Uniform integer in [lo, hi]. Inline: a humanised render draws twice per note.
+    int Int(int lo, int hi) {
+        assert(lo <= hi);
+        return std::uniform_int_distribution<int>(lo, hi)(engine_);
+    }
 
     // Uniform index into a list of `size` entries (size > 0).
-    std::size_t Index(std::size_t size);
+    std::size_t Index(std::size_t size) {
+        assert(size > 0);
+        return std::uniform_int_distribution<std::size_t>(0, size - 1)(engine_);
+    }
 
     bool operator==(const Random&) const = default;
 
 private:
-    std::mt19937 engine_;
+    Twister engine_;
     bool pinned_ = false;
 };
 
