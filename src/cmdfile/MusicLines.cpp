@@ -154,7 +154,9 @@ Status ReadNotePositionLine(ParseRun& run, const std::string& line) {
         notes = MakeRandomGrooveLine(music.blocks.empty() ? 1 : music.blocks.back().bars,
                                      run.random, run.file.params.TimeSignature);
     }
-    if (notes.find_first_not_of(" +#") != std::string::npos) {
+    // A loop rather than find_first_not_of, which searches the set anew for every column.
+    if (!std::all_of(notes.begin(), notes.end(),
+                     [](char c) { return c == ' ' || c == '+' || c == '#'; })) {
         return run.Fail(kStatusIllegalNoteCharacter,
                         Numbered("Illegal character in Note Positions line ", n,
                                  ".\nValid characters: +, # and space."));

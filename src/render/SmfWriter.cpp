@@ -92,15 +92,23 @@ Bytes EncodeSmf(const EventList& events, std::string_view trackName, int program
         file.insert(file.end(), {0x00, 0xC0, static_cast<std::uint8_t>(program)});
     }
 
+    // Events are encoded into a small local block that joins the file a few thousand
+    // bytes at a time: appending each event's handful of bytes on its own is most of
+    // what encoding a long piece would cost.
+    constexpr std::size_t kBlockBytes = 4096;
+    std::uint8_t block[kBlockBytes];
+    std::size_t used = 0;
     std::int32_t previousTick = 0;
     for (const NoteEvent& event : events) {
         assert(event.tick >= previousTick && event.key < 128 && event.velocity < 128);
         std::uint32_t delta = static_cast<std::uint32_t>(event.tick - previousTick);
         assert(delta <= kMaxDelta);
-        std::uint8_t bytes[kMaxEventBytes];
-        std::size_t count = 0;
+        if (used + kMaxEventBytes > kBlockBytes) {
+            file.insert(file.end(), block, block + used);
+            used = 0;
+        }
         if (delta < 0x80) {
-            bytes[count++] = static_cast<std::uint8_t>(delta);
+            block[used++] = static_cast<std::uint8_t>(delta);
         } else {
             std::uint8_t groups[4];
             int groupCount = 0;
@@ -108,15 +116,15 @@ Bytes EncodeSmf(const EventList& events, std::string_view trackName, int program
                 groups[groupCount++] = static_cast<std::uint8_t>(delta & 0x7F);
                 delta >>= 7;
             } while (delta != 0 && groupCount < 4);
-            while (groupCount > 1) bytes[count++] = groups[--groupCount] | 0x80;
-            bytes[count++] = groups[0];
+            while (groupCount > 1) block[used++] = groups[--groupCount] | 0x80;
+            block[used++] = groups[0];
         }
-        bytes[count++] = event.status;
-        bytes[count++] = event.key;
-        bytes[count++] = event.velocity;
-        file.insert(file.end(), bytes, bytes + count);
+        block[used++] = event.status;
+        block[used++] = event.key;
+        block[used++] = event.velocity;
         previousTick = event.tick;
     }
+    file.insert(file.end(), block, block + used);
     file.push_back(0);
     file.insert(file.end(), std::begin(kEndOfTrack), std::end(kEndOfTrack));
     file.push_back(0);
