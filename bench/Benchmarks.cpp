@@ -10,10 +10,14 @@
 #include "cmdfile/Parse.h"
 #include "midiimport/MidiImport.h"
 #include "render/RenderDriver.h"
+#include "util/Memory.h"
 #include "util/Random.h"
 #include "util/TextUtil.h"
 
 namespace {
+
+// Timed with the program's own heap settings, so the figures are what a user gets.
+[[maybe_unused]] const bool kProgramHeap = (UseProgramHeapSettings(), true);
 
 // A command file of `bars` bars, four strikes a bar on four-bar lines.
 std::vector<std::string> MakeCommandFile(int bars, const std::vector<std::string>& parameters,

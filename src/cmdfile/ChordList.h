@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -71,6 +72,10 @@ public:
     void push_back(const NamedChord& chord) { Append(chord); }
 
 private:
+    // The entry of `name` when the list knows only a few chords; nothing when it is new
+    // to them or there are too many to scan.
+    std::optional<std::uint32_t> FindAmongFew(const std::string& name) const;
+
     std::vector<NamedChord> distinct_;
     std::unordered_map<std::string, std::uint32_t> byName_;
     std::vector<std::uint32_t> entries_;

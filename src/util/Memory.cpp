@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #if defined(__linux__)
+#include <malloc.h>
 #include <sys/mman.h>
 #endif
 
@@ -57,4 +58,11 @@ void ExpectHeapUse(std::size_t bytes) {
     PreferHugePages(block, bytes);
     PopulateHead(block);
     std::free(block);
+}
+
+void UseProgramHeapSettings() {
+#if defined(__linux__)
+    mallopt(M_MMAP_THRESHOLD, 256 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 512 * 1024 * 1024);
+#endif
 }

@@ -22,3 +22,8 @@ void ReserveLarge(std::vector<T>& list, std::size_t count) {
 // of taking page after page as it fills (each page a fault of its own). Memory is only
 // claimed as it is touched; small amounts change nothing.
 void ExpectHeapUse(std::size_t bytes);
+
+// The heap settings every run of the program uses: freed memory stays in the heap for
+// the next list instead of going back to the system page by page, which makes long
+// pieces markedly faster. The benchmarks use them too, so they time what users get.
+void UseProgramHeapSettings();
