@@ -15,20 +15,24 @@ constexpr std::uintptr_t kHugePageBytes = std::uintptr_t{2} << 20;
 
 // Below the size the program's heap settings hand to mmap: a block that large would
 // be returned to the system, advice and all, the moment it is freed.
+// Below this a run is short anyway, and a few hundred faults cost less than the call.
+constexpr std::size_t kMinExpectedHeapBytes = std::size_t{1} << 20;
 constexpr std::size_t kMaxExpectedHeapBytes = std::size_t{192} << 20;
 
 // The heap is handed out from the block's start, and the part before its first 2 MB
-// boundary cannot take a huge page: its pages are made present in one call instead of
-// one fault each.
-void PopulateHead(const void* block) {
+// boundary cannot take a huge page (a small block may have none): its pages are made
+// present in one call instead of one fault each.
+void PopulateHead(const void* block, std::size_t bytes) {
 #if defined(__linux__)
     constexpr int kPopulateWrite = 23;  // MADV_POPULATE_WRITE, Linux 5.14; older ones refuse it
     const auto start = reinterpret_cast<std::uintptr_t>(block);
     const std::uintptr_t page = start & ~std::uintptr_t{4095};
-    const std::uintptr_t boundary = (start + kHugePageBytes - 1) & ~(kHugePageBytes - 1);
+    const std::uintptr_t boundary =
+        std::min((start + kHugePageBytes - 1) & ~(kHugePageBytes - 1), start + bytes);
     if (boundary > page) madvise(reinterpret_cast<void*>(page), boundary - page, kPopulateWrite);
 #else
     (void)block;
+    (void)bytes;
 #endif
 }
 
@@ -49,14 +53,14 @@ void PreferHugePages(const void* data, std::size_t bytes) {
 }
 
 void ExpectHeapUse(std::size_t bytes) {
-    if (bytes < 2 * kHugePageBytes) return;
+    if (bytes < kMinExpectedHeapBytes) return;
     bytes = std::min(bytes, kMaxExpectedHeapBytes);
     // Freed at once: the heap keeps the room (the program does not trim it) and the
     // advice stays with the pages, so the allocations that follow land in them.
     void* block = std::malloc(bytes);
     if (block == nullptr) return;
     PreferHugePages(block, bytes);
-    PopulateHead(block);
+    PopulateHead(block, bytes);
     std::free(block);
 }
 
