@@ -7,8 +7,8 @@
 #   mma       Chord Rtime 8, Rvolume 20
 # Also the floors: a process that does nothing and writing as many bytes as the
 # 100,000-bar render with dd. Every time is the best of RUNS runs (default 5) measured
-# by hyperfine; other work on the machine only ever adds time. Peak memory comes from
-# /usr/bin/time.
+# by hyperfine (ten times as many for the 4-bar rows); other work on the machine only
+# ever adds time. Peak memory comes from /usr/bin/time.
 #
 #   bench/peers.sh [sizes...]     (default: 4000 10000 100000; mma only up to 10,000)
 set -euo pipefail
@@ -23,9 +23,9 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 
-# best COMMAND: the fastest of the runs in seconds.
+# best COMMAND [RUNS]: the fastest of the runs in seconds.
 best() {
-    hyperfine -N --warmup 1 --runs "$runs" --export-json t.json "$1" >/dev/null 2>&1 ||
+    hyperfine -N --warmup 1 --runs "${2:-$runs}" --export-json t.json "$1" >/dev/null 2>&1 ||
         { echo "failed: $1" >&2; return 1; }
     python3 -c 'import json; print("%.6f" % min(json.load(open("t.json"))["results"][0]["times"]))'
 }
@@ -67,11 +67,23 @@ make_mma() {
 
 printf '%-34s %12s %10s\n' "job" "best time" "peak"
 make_vorlax 4 small.txt
-t_true=$(best /bin/true)
-t_small=$(best "$exe small.txt small.mid -o")
+# Start-up takes a few milliseconds and varies most: more runs for these.
+small_runs=$((runs * 10))
+t_true=$(best /bin/true "$small_runs")
+t_small=$(best "$exe small.txt small.mid -o" "$small_runs")
 printf '%-34s %12s\n' "/bin/true (start any process)" "$(ms "$t_true")"
 printf '%-34s %12s %7s MB\n' "vorlax, 4 bars" "$(ms "$t_small")" "$(peak "$exe" small.txt small.mid -o)"
 printf '%-34s %12s\n' "  above /bin/true" "$(ms "$(awk -v a="$t_small" -v b="$t_true" 'BEGIN { print a - b }')")"
+# The same in a folder held in memory: what is left without the disk's two flushes of a
+# durable replace (the file, then its folder).
+if [ -d /dev/shm ] && [ -w /dev/shm ]; then
+    ram=$(mktemp -d /dev/shm/vorlax-peers.XXXXXX)
+    cp small.txt "$ram/small.txt"
+    t_ram=$(best "$exe $ram/small.txt $ram/small.mid -o" "$small_runs")
+    rm -rf "$ram"
+    printf '%-34s %12s\n' "vorlax, 4 bars, folder in memory" "$(ms "$t_ram")"
+    printf '%-34s %12s\n' "  above /bin/true" "$(ms "$(awk -v a="$t_ram" -v b="$t_true" 'BEGIN { print a - b }')")"
+fi
 
 for bars in "${sizes[@]}"; do
     echo "-- $bars bars ($((bars * 24)) note events)"

@@ -2,7 +2,7 @@
 # Runs each operation through build/vorlax on generated inputs of growing size and
 # prints wall time, peak memory and the growth of time from one size to the next.
 #
-#   bench/scaling.sh [sizes...]      (default: 1000 10000 100000)
+#   [VORLAX_EXE=path] bench/scaling.sh [sizes...]      (default: 1000 10000 100000)
 #
 # Command files have four strikes a bar (C, Am, F, G) on four-bar lines; MIDI files
 # are rendered from command files with one chord a bar, so N bars give N chords. The
@@ -10,8 +10,9 @@
 # drums; 16 notes a bar), written through csvmidi when it is installed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-exe=build/vorlax
-[ -x "$exe" ] || { echo "build/vorlax is missing: build first" >&2; exit 1; }
+# VORLAX_EXE times another build of the program, for before-and-after tables.
+exe=${VORLAX_EXE:-build/vorlax}
+[ -x "$exe" ] || { echo "$exe is missing: build first" >&2; exit 1; }
 sizes=("$@")
 [ ${#sizes[@]} -gt 0 ] || sizes=(1000 10000 100000)
 
@@ -51,7 +52,8 @@ one_list() {
         hold = "+"; for (i = 0; i < 127; i++) hold = hold "#";
         print "+RandomChordReplacementKey=C"; print "";
         print ruler; print hold;
-        line = "?C"; for (i = 0; i < 127 * k; i++) line = line ", ?C"; print line; print "";
+        # Printed piece by piece: building the line as one string grows as its square.
+        printf "?C"; for (i = 0; i < 127 * k; i++) printf ", ?C"; print ""; print "";
         for (b = 0; b < k; b++) { print ruler; print plus; print "C"; print "" }
     }' >"$2"
 }

@@ -17,18 +17,18 @@ std::optional<std::uint32_t> ChordList::FindAmongFew(const std::string& name) co
     return std::nullopt;
 }
 
-void ChordList::Append(const NamedChord& chord, std::size_t count) {
+void ChordList::Append(const std::string& name, const ParsedChord& chord, std::size_t count) {
     if (count == 0) return;
     std::uint32_t index = 0;
     // Lists mostly repeat the chord before: that needs no lookup.
-    if (!entries_.empty() && distinct_[entries_.back()].name == chord.name) {
+    if (!entries_.empty() && distinct_[entries_.back()].name == name) {
         index = entries_.back();
-    } else if (const std::optional<std::uint32_t> few = FindAmongFew(chord.name)) {
+    } else if (const std::optional<std::uint32_t> few = FindAmongFew(name)) {
         index = *few;
     } else {
         const auto [found, added] =
-            byName_.try_emplace(chord.name, static_cast<std::uint32_t>(distinct_.size()));
-        if (added) distinct_.push_back(chord);
+            byName_.try_emplace(name, static_cast<std::uint32_t>(distinct_.size()));
+        if (added) distinct_.push_back(NamedChord{name, chord});
         index = found->second;
     }
     if (count == 1) {

@@ -67,9 +67,9 @@ public:
     Iterator end() const { return {this, size()}; }
 
     void reserve(std::size_t count) { entries_.reserve(count); }
-    // Appends `count` entries of `chord`.
-    void Append(const NamedChord& chord, std::size_t count = 1);
-    void push_back(const NamedChord& chord) { Append(chord); }
+    // Appends `count` entries of the chord `name` reads as.
+    void Append(const std::string& name, const ParsedChord& chord, std::size_t count = 1);
+    void push_back(const NamedChord& chord) { Append(chord.name, chord.chord); }
 
 private:
     // The entry of `name` when the list knows only a few chords; nothing when it is new

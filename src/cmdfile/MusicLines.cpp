@@ -242,7 +242,9 @@ Status ReadChordList(ParseRun& run, const std::string& line) {
             }
             known = run.chordsRead.emplace(item, *chord).first;
         }
-        music.chords.Append(NamedChord{item, known->second}, static_cast<std::size_t>(count));
+        music.chords.Append(item, known->second, static_cast<std::size_t>(count));
+        // The list as drawn is only ever written when a "?" chord was replaced.
+        if (!replacing) continue;
         if (position > 1) rebuilt += ", ";
         rebuilt += marker;
         rebuilt += item;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "cmdfile/Parameters.h"
@@ -15,13 +16,27 @@ public:
     // `lastStrikeIndex` is the index of the piece's final strike.
     Humaniser(const Parameters& params, int lastStrikeIndex, Random& random);
 
+    // Inline, as every note asks twice.
+
     // Ticks added to a note-on. With trim, the first strike of the piece never moves
     // earlier, so nothing falls before the start.
-    int StartOffset(int strikeIndex) const;
+    int StartOffset(int strikeIndex) const {
+        if (!startActive_) return 0;
+        if (trim_ && strikeIndex == 0) return random_.Int(0, startRange_);
+        return random_.Int(-startRange_, startRange_);
+    }
     // Ticks added to a note-off. With trim, the last strike never ends later than written.
-    int EndOffset(int strikeIndex) const;
+    int EndOffset(int strikeIndex) const {
+        if (!endActive_) return 0;
+        if (trim_ && strikeIndex == lastStrikeIndex_) return random_.Int(-endRange_, 0);
+        return random_.Int(-endRange_, endRange_);
+    }
     // Base velocity plus a draw over the variation window, at most 127.
-    std::uint8_t NoteVelocity() const;
+    std::uint8_t NoteVelocity() const {
+        int velocity = baseVelocity_;
+        if (variation_ != 0) velocity += random_.Int(0, variation_);
+        return static_cast<std::uint8_t>(std::min(velocity, 127));
+    }
 
 private:
     bool startActive_;

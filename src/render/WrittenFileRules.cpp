@@ -108,13 +108,18 @@ private:
         }
     }
 
-    // The slot of the event being read is free: a copy of it is in hand.
+    // The slot of the event being read is free: a copy of it is in hand. The common case
+    // is inline; the spill is rare.
     void Emit(const NoteEvent& event) {
+        if (!moved_ && written_ <= read_) {
+            events_[written_++] = event;
+            return;
+        }
+        Spill(event);
+    }
+
+    [[gnu::noinline]] void Spill(const NoteEvent& event) {
         if (!moved_) {
-            if (written_ <= read_) {
-                events_[written_++] = event;
-                return;
-            }
             spill_.reserve(events_.size() + events_.size() / 8 + 16);
             spill_.assign(events_.begin(), events_.begin() + static_cast<std::ptrdiff_t>(written_));
             moved_ = true;
