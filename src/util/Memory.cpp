@@ -13,11 +13,17 @@ namespace {
 
 constexpr std::uintptr_t kHugePageBytes = std::uintptr_t{2} << 20;
 
-// Below the size the program's heap settings hand to mmap: a block that large would
-// be returned to the system, advice and all, the moment it is freed.
+// Larger blocks come from mmap instead of the heap; freed memory stays in the heap up to
+// the trim threshold.
+constexpr int kMmapThresholdBytes = 256 * 1024 * 1024;
+constexpr int kTrimThresholdBytes = 512 * 1024 * 1024;
+
 // Below this a run is short anyway, and a few hundred faults cost less than the call.
 constexpr std::size_t kMinExpectedHeapBytes = std::size_t{1} << 20;
+// Below the mmap threshold: a block that large would be returned to the system, advice
+// and all, the moment it is freed.
 constexpr std::size_t kMaxExpectedHeapBytes = std::size_t{192} << 20;
+static_assert(kMaxExpectedHeapBytes < static_cast<std::size_t>(kMmapThresholdBytes));
 
 // The heap is handed out from the block's start, and the part before its first 2 MB
 // boundary cannot take a huge page (a small block may have none): its pages are made
@@ -66,7 +72,7 @@ void ExpectHeapUse(std::size_t bytes) {
 
 void UseProgramHeapSettings() {
 #if defined(__linux__)
-    mallopt(M_MMAP_THRESHOLD, 256 * 1024 * 1024);
-    mallopt(M_TRIM_THRESHOLD, 512 * 1024 * 1024);
+    mallopt(M_MMAP_THRESHOLD, kMmapThresholdBytes);
+    mallopt(M_TRIM_THRESHOLD, kTrimThresholdBytes);
 #endif
 }
