@@ -20,18 +20,30 @@ constexpr std::uint8_t kTimeSignature[] = {0x00, 0xFF, 0x58, 0x04, 0x04, 0x02, 0
 constexpr int kClocksPerQuarter = 24;
 constexpr std::uint8_t kEndOfTrack[] = {0xFF, 0x2F};
 
-}  // namespace
-
-void AppendDelta(Bytes& track, std::uint32_t value) {
+// Writes `value` as a variable-length quantity of at most four bytes at `out` and returns
+// the end of what it wrote.
+std::uint8_t* PutDelta(std::uint8_t* out, std::uint32_t value) {
     assert(value <= kMaxDelta);
+    if (value < 0x80) {
+        *out++ = static_cast<std::uint8_t>(value);
+        return out;
+    }
     std::uint8_t groups[4];
     int count = 0;
     do {
         groups[count++] = static_cast<std::uint8_t>(value & 0x7F);
         value >>= 7;
     } while (value != 0 && count < 4);
-    while (count > 1) track.push_back(groups[--count] | 0x80);
-    track.push_back(groups[0]);
+    while (count > 1) *out++ = groups[--count] | 0x80;
+    *out++ = groups[0];
+    return out;
+}
+
+}  // namespace
+
+void AppendDelta(Bytes& track, std::uint32_t value) {
+    std::uint8_t bytes[4];
+    track.insert(track.end(), bytes, PutDelta(bytes, value));
 }
 
 namespace {
@@ -101,24 +113,12 @@ Bytes EncodeSmf(const EventList& events, std::string_view trackName, int program
     std::int32_t previousTick = 0;
     for (const NoteEvent& event : events) {
         assert(event.tick >= previousTick && event.key < 128 && event.velocity < 128);
-        std::uint32_t delta = static_cast<std::uint32_t>(event.tick - previousTick);
-        assert(delta <= kMaxDelta);
         if (used + kMaxEventBytes > kBlockBytes) {
             file.insert(file.end(), block, block + used);
             used = 0;
         }
-        if (delta < 0x80) {
-            block[used++] = static_cast<std::uint8_t>(delta);
-        } else {
-            std::uint8_t groups[4];
-            int groupCount = 0;
-            do {
-                groups[groupCount++] = static_cast<std::uint8_t>(delta & 0x7F);
-                delta >>= 7;
-            } while (delta != 0 && groupCount < 4);
-            while (groupCount > 1) block[used++] = groups[--groupCount] | 0x80;
-            block[used++] = groups[0];
-        }
+        used = static_cast<std::size_t>(
+            PutDelta(block + used, static_cast<std::uint32_t>(event.tick - previousTick)) - block);
         block[used++] = event.status;
         block[used++] = event.key;
         block[used++] = event.velocity;
