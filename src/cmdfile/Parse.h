@@ -63,6 +63,9 @@ struct ParseOptions {
     // When given, every problem is added here and the reading carries on with the next
     // line (the next chord of a chord list); the result is then the last failure.
     std::vector<ParseProblem>* problems = nullptr;
+    // A song with sections and a play order is read as written: each written line once,
+    // in file order, untransposed (for -ar and -ac, which rewrite those lines).
+    bool asWritten = false;
 };
 
 // Reads the lines of a command file. The draws of "RandomGroove" lines and of "?" chords
@@ -73,6 +76,10 @@ Expected<ParsedFile> ParseCommandFile(std::span<const std::string> lines,
 // lines instead of a copy.
 Expected<ParsedFile> ParseCommandFile(std::vector<std::string>&& lines, const ParseOptions& options,
                                       Random& random);
+
+// The same for a file read line by line as it stands, without song form.
+Expected<ParsedFile> ParseFlatCommandFile(std::span<const std::string> lines,
+                                          const ParseOptions& options, Random& random);
 
 // The line of the first ruler the parse of these lines reaches, whether or not it then
 // succeeds; 0 when it stops before one.

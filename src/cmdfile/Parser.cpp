@@ -9,6 +9,7 @@
 #include "cmdfile/ParameterTable.h"
 #include "cmdfile/Parse.h"
 #include "cmdfile/ParseRun.h"
+#include "cmdfile/SongForm.h"
 #include "harmony/KeyPools.h"
 #include "util/TextUtil.h"
 
@@ -305,13 +306,20 @@ Status Parser::Finish() {
 
 }  // namespace
 
+Expected<ParsedFile> ParseFlatCommandFile(std::span<const std::string> lines,
+                                          const ParseOptions& options, Random& random) {
+    return Parser(lines, options, random).Run();
+}
+
 Expected<ParsedFile> ParseCommandFile(std::span<const std::string> lines,
                                       const ParseOptions& options, Random& random) {
+    if (MayHaveSongForm(lines)) return ParseSongForm(lines, options, random);
     return Parser(lines, options, random).Run();
 }
 
 Expected<ParsedFile> ParseCommandFile(std::vector<std::string>&& lines, const ParseOptions& options,
                                       Random& random) {
+    if (MayHaveSongForm(lines)) return ParseSongForm(lines, options, random);
     return Parser(lines, options, random, &lines).Run();
 }
 
