@@ -150,9 +150,7 @@ TEST(SongForm, CheckLocatesEveryFormProblem) {
          "f.txt:2:1: Parameter '+Transpose' already specified at line 1.\n"
          "f.txt:6:1: No parameters allowed after start of music data.\n"},
         {"Form: A A\n[A]\n" + Block("C, Hm", 2), "f.txt:5:4: Invalid/blank chord name: Hm\n"},
-        {"Form: A\n",
-         "f.txt:1:1: The play order names sections, but the file has none.\n"
-         "f.txt:0:0: You have not specified any music data.\n"},
+        {"Form: A\n", "f.txt:1:1: The play order names sections, but the file has none.\n"},
     };
     TempDir dir;
     for (const auto& c : cases) {
