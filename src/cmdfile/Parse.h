@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -31,10 +32,19 @@ struct MusicBlock {
     std::vector<int> melody;  // the values of its "M:" line; empty when it has none
 };
 
+// A tempo that takes over at the start of a bar, counted from the first bar of the music.
+struct TempoChange {
+    std::int64_t bar = 0;
+    int tempoHundredths = 0;  // beats per minute x 100
+
+    bool operator==(const TempoChange&) const = default;
+};
+
 struct MusicData {
     std::vector<MusicBlock> blocks;
-    ChordList chords;        // every list entry in file order, counts expanded
-    int firstMusicLine = 0;  // line of the first ruler; 0 while none seen
+    std::vector<TempoChange> tempoChanges;  // of a song's sections, in bar order
+    ChordList chords;                       // every list entry in file order, counts expanded
+    int firstMusicLine = 0;                 // line of the first ruler; 0 while none seen
 };
 
 struct ParsedFile {

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cmdfile/Metre.h"
 #include "cmdfile/MusicLines.h"
 #include "harmony/Spelling.h"
 #include "harmony/Transposition.h"
@@ -16,7 +17,9 @@ namespace {
 
 constexpr int kMaxTranspose = 12;
 constexpr int kMaxRepeat = 99;
-constexpr int kMaxChordCount = 128;  // the largest "(k)" a chord list accepts
+constexpr int kMaxTempoBars = 64;
+constexpr int kDefaultTempoHundredths = 12000;  // what players assume without a tempo
+constexpr int kMaxChordCount = 128;             // the largest "(k)" a chord list accepts
 constexpr std::string_view kFormPrefix = "Form:";
 constexpr std::string_view kTransposeName = "Transpose";
 
@@ -46,6 +49,8 @@ struct Section {
     int line = 0;
     int column = 0;
     int transpose = 0;
+    int tempo = 0;      // beats per minute x 100 from the section on; 0 keeps the tempo
+    int tempoBars = 0;  // bars the change takes; 0 for at once
     Part body;
     std::vector<Part> endings;
 };
@@ -373,9 +378,26 @@ bool FormReader::ReadSectionLine(int n, std::string_view line) {
                         "Invalid Transpose value of section \"" + name + "\" " +
                             TransposeRangeText() + ": " + value);
             }
+        } else if (key == "Tempo") {
+            // "Tempo=80" at once, "Tempo=80 over 4" bar by bar through four bars.
+            const std::size_t over = value.find("over");
+            const std::optional<int> tempo = ReadTempo(value.substr(0, over));
+            int bars = 0;
+            if (!tempo ||
+                (over != std::string::npos &&
+                 !ParseInt(std::string_view(value).substr(over + 4), 1, kMaxTempoBars, bars))) {
+                Problem(n, at, kStatusInvalidSectionLine,
+                        "Invalid Tempo value of section \"" + name +
+                            "\": beats a minute from 20 to 400, and \"over N\" bars from 1 to 64 "
+                            "for a gradual change.");
+            } else {
+                section.tempo = *tempo;
+                section.tempoBars = bars;
+            }
         } else {
             Problem(n, at, kStatusInvalidSectionLine,
-                    "Unknown section setting \"" + key + "\": a section line takes Transpose=n.");
+                    "Unknown section setting \"" + key +
+                        "\": a section line takes Transpose=n and Tempo=n.");
         }
     }
     form_.sections.push_back(std::move(section));
@@ -570,6 +592,8 @@ void FormReader::ResolveFormWords() {
 struct Longhand {
     std::vector<std::string> lines;
     std::vector<int> source;
+    // Where each played section starts in `lines`, and the section.
+    std::vector<std::pair<std::size_t, const Section*>> passes;
 };
 
 std::string TransposeChordList(std::string_view line, int semitones) {
@@ -613,6 +637,9 @@ public:
         }
         out_.source.push_back(n);
     }
+    void StartPass(const Section& section) {
+        out_.passes.emplace_back(out_.lines.size(), &section);
+    }
     void AddPart(const Part& part, int transpose) {
         for (const int n : part.lines) Add(n, transpose);
     }
@@ -630,6 +657,7 @@ Longhand WriteLonghand(const SongFormText& form, std::span<const std::string> li
     const int global = asWritten ? 0 : form.transpose;
     for (const int n : form.header) writer.Add(n, global);
     const auto play = [&](const Section& section, std::size_t ending, int transpose) {
+        writer.StartPass(section);
         writer.AddPart(section.body, transpose);
         if (!section.endings.empty()) writer.AddPart(section.endings[ending], transpose);
     };
@@ -659,6 +687,33 @@ Longhand WriteLonghand(const SongFormText& form, std::span<const std::string> li
         }
     }
     return writer.Take();
+}
+
+// The tempos the sections ask for, at the bars where their passes start; a gradual change
+// moves bar by bar from the tempo in force to the new one.
+std::vector<TempoChange> SectionTempos(const Longhand& longhand, const MusicData& music,
+                                       int startTempo) {
+    std::vector<TempoChange> changes;
+    int current = startTempo > 0 ? startTempo : kDefaultTempoHundredths;
+    std::size_t block = 0;
+    std::int64_t bar = 0;
+    for (const auto& [firstLine, section] : longhand.passes) {
+        // Blocks of earlier passes: their ruler stands before this pass's first line.
+        while (block < music.blocks.size() &&
+               static_cast<std::size_t>(music.blocks[block].rulerLine) <= firstLine) {
+            if (music.blocks[block].noteLine != 0) bar += music.blocks[block].bars;
+            ++block;
+        }
+        if (section->tempo == 0) continue;
+        const int steps = std::max(section->tempoBars, 1);
+        for (int step = 1; step <= steps; ++step) {
+            const int tempo = current + (section->tempo - current) * step / steps;
+            if (!changes.empty() && changes.back().bar == bar + step - 1) changes.pop_back();
+            changes.push_back(TempoChange{bar + step - 1, tempo});
+        }
+        current = section->tempo;
+    }
+    return changes;
 }
 
 int SourceLine(const Longhand& longhand, int expanded) {
@@ -769,6 +824,9 @@ Expected<ParsedFile> ParseSongForm(std::span<const std::string> lines, const Par
         return Failure{parsed.error().code, WrittenLineNumbers(parsed.error().text, longhand)};
     }
     ParsedFile& file = *parsed;
+    if (!options.asWritten) {
+        file.music.tempoChanges = SectionTempos(longhand, file.music, file.params.Tempo);
+    }
     // What is written back is the song as written; the replacement history of "?" chords
     // is not kept for a song with form.
     file.lines.assign(lines.begin(), lines.end());

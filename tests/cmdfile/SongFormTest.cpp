@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -8,6 +10,7 @@
 #include "cmdfile/ParseSupport.h"
 #include "harmony/ChordVocabulary.h"
 #include "harmony/Transposition.h"
+#include "midiimport/SmfTracks.h"
 
 using namespace testsupport;
 using parsetest::ChordNames;
@@ -131,10 +134,13 @@ TEST(SongForm, CheckLocatesEveryFormProblem) {
         {"Form: A\nForm: A\n[A]\n" + a + "  [A]\n" + a,
          "f.txt:2:1: The play order is already given at line 1.\n"
          "f.txt:7:3: Section \"A\" already named at line 3.\n"},
-        {"[x2]\n" + a + "[A] Tempo=90\n" + a,
+        {"[x2]\n" + a + "[A] Tempo=90 over 0, Key=G\n" + a,
          "f.txt:1:1: Invalid section name \"x2\": a letter, then letters, digits and blanks (not "
          "a repeat count such as x2).\n"
-         "f.txt:5:5: Unknown section setting \"Tempo\": a section line takes Transpose=n.\n"},
+         "f.txt:5:5: Invalid Tempo value of section \"A\": beats a minute from 20 to 400, and "
+         "\"over N\" bars from 1 to 64 for a gradual change.\n"
+         "f.txt:5:22: Unknown section setting \"Key\": a section line takes Transpose=n and "
+         "Tempo=n.\n"},
         {"[A] Transpose=13\n" + a + "[B]\n[C]\n" + a,
          "f.txt:1:5: Invalid Transpose value of section \"A\" (a number of semitones from -12 to "
          "12): 13\n"
@@ -251,4 +257,30 @@ TEST(Transposition, EveryRootAndSpellingInBothDirections) {
     EXPECT_EQ(TransposeChordName("N.C.", 3, Spelling::Flats, nullptr), "N.C.");
     const SpellingKey d = *ReadSpellingKey("D");
     EXPECT_EQ(TransposeChordName("G/B", 2, Spelling::Key, &d), "A/C#");
+}
+
+// Tempo changes of sections, read back from the MIDI file: at once, and bar by bar.
+TEST(SongForm, SectionTemposAreWrittenAtTheBarsTheSectionsStart) {
+    TempDir dir;
+    const std::string text = "+Tempo = 100\nForm: A B A C\n[A]\n" + Block("C", 1) +
+                             "[B] Tempo=80 over 2\n" + Block("F, G", 2) + "[C] Tempo = 120\n" +
+                             Block("C", 1);
+    const std::string midi = Render(dir, "tempo", text);
+    const std::optional<SmfFile> smf = ReadSmf(std::span<const std::uint8_t>(
+        reinterpret_cast<const std::uint8_t*>(midi.data()), midi.size()));
+    ASSERT_TRUE(smf.has_value());
+    TempoMap tempo = smf->tempo;
+    tempo.Finish();
+    // Seconds a bar of four quarters takes at each tempo.
+    const auto bar = [](double bpm) { return 4 * 60.0 / bpm; };
+    const double expected[] = {0,
+                               bar(100),
+                               bar(100) + bar(90),
+                               bar(100) + bar(90) + bar(80),
+                               bar(100) + bar(90) + bar(80) + bar(80),
+                               bar(100) + bar(90) + bar(80) + bar(80) + bar(120)};
+    for (std::uint32_t at = 0; at < std::size(expected); ++at) {
+        EXPECT_NEAR(tempo.SecondsAt(at * 384), expected[at], 1e-4) << "bar " << at;
+    }
+    EXPECT_EQ(tempo.LaterTempoChange(), (std::pair<std::uint32_t, std::uint32_t>{384, 666667}));
 }
