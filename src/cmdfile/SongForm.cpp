@@ -4,7 +4,9 @@
 #include <cctype>
 #include <cstddef>
 #include <optional>
+#include <set>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "cmdfile/Metre.h"
@@ -526,6 +528,14 @@ void FormReader::ResolveFormWords() {
         Problem(n, at, code, std::move(text));
     };
     std::size_t groupStart = 0;  // the last entry named, before its repeats
+    // A name is never longer than the longest section name, so a long play order is read
+    // in one pass.
+    std::size_t longestName = 1;
+    for (const Section& section : form_.sections) {
+        longestName = std::max<std::size_t>(
+            longestName, 1 + static_cast<std::size_t>(
+                                 std::count(section.name.begin(), section.name.end(), ' ')));
+    }
     for (std::size_t w = 0; w < formWords_.size();) {
         const FormWord& word = formWords_[w];
         const char lead = word.text.front();
@@ -566,7 +576,7 @@ void FormReader::ResolveFormWords() {
         std::optional<std::size_t> found;
         std::size_t used = 0;
         std::string name;
-        for (std::size_t k = w; k < formWords_.size(); ++k) {
+        for (std::size_t k = w; k < formWords_.size() && k < w + longestName; ++k) {
             if (k > w) name += ' ';
             name += formWords_[k].text;
             for (std::size_t s = 0; s < form_.sections.size(); ++s) {
@@ -791,6 +801,7 @@ Expected<ParsedFile> ParseSongForm(std::span<const std::string> lines, const Par
             located.push_back(ParseProblem{problem.line, problem.column, problem.text, {}});
         }
         std::vector<ParseProblem> wholeFile;
+        std::set<std::pair<int, std::string>> said;
         for (ParseProblem& problem : found) {
             if (problem.line == 0) {
                 // Counts of a form that could not be played say nothing.
@@ -805,10 +816,9 @@ Expected<ParsedFile> ParseSongForm(std::span<const std::string> lines, const Par
             }
             problem.text = WrittenLineNumbers(problem.text, longhand);
             // A repeated line says the same thing at every repeat: once is enough.
-            const bool known = std::any_of(located.begin(), located.end(), [&](const auto& p) {
-                return p.line == problem.line && p.text == problem.text;
-            });
-            if (!known) located.push_back(std::move(problem));
+            if (said.insert({problem.line, problem.text}).second) {
+                located.push_back(std::move(problem));
+            }
         }
         std::stable_sort(
             located.begin(), located.end(),
