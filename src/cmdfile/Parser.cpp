@@ -294,10 +294,16 @@ Status Parser::Finish() {
     if (file.music.chords.empty() && firstMusicProblem_ == 0) {
         return run_.FailWholeFile(kStatusNoValidChords, "No valid chords specified.");
     }
+    if (run_.Collecting() && firstMusicProblem_ == 0) {
+        for (ParseProblem& warning : BlockCountWarnings(file.music, run_.lines)) {
+            run_.options.problems->push_back(std::move(warning));
+        }
+    }
     if (file.music.chords.size() != run_.noteTotal && firstMusicProblem_ == 0) {
         if (run_.Collecting()) run_.failureHint = ChordCountHint(file.music, run_.noteTotal);
-        return run_.FailWholeFile(
-            kStatusChordCountMismatch,
+        // Placed at the first block whose counts part, where the slip most likely is.
+        return run_.FailAtPlace(
+            kStatusChordCountMismatch, FirstPartingLine(file.music),
             "Number of chords does not match number of notes. (Check your + signs.)");
     }
     DeriveSettings(file.params);

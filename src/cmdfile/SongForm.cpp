@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "cmdfile/Hints.h"
 #include "cmdfile/Metre.h"
 #include "cmdfile/MusicLines.h"
 #include "harmony/Spelling.h"
@@ -24,6 +25,7 @@ constexpr int kDefaultTempoHundredths = 12000;  // what players assume without a
 constexpr int kMaxChordCount = 128;             // the largest "(k)" a chord list accepts
 constexpr std::string_view kFormPrefix = "Form:";
 constexpr std::string_view kTransposeName = "Transpose";
+constexpr std::string_view kChordCountText = "Number of chords does not match";
 
 // What a written line is to the form.
 enum class LineKind : std::uint8_t {
@@ -803,6 +805,10 @@ Expected<ParsedFile> ParseSongForm(std::span<const std::string> lines, const Par
         std::vector<ParseProblem> wholeFile;
         std::set<std::pair<int, std::string>> said;
         for (ParseProblem& problem : found) {
+            // Inside sections a block may hand its chords on to the next: only the
+            // section as a whole must balance, and the form reader checks that.
+            if (!form.sections.empty() && problem.text.starts_with(kWarningPrefix)) continue;
+            if (formFailed && problem.text.starts_with(kChordCountText)) continue;
             if (problem.line == 0) {
                 // Counts of a form that could not be played say nothing.
                 if (!formFailed) wholeFile.push_back(std::move(problem));
