@@ -799,11 +799,12 @@ Expected<ParsedFile> ParseSongForm(std::span<const std::string> lines, const Par
 
     if (options.problems != nullptr) {
         std::vector<ParseProblem> located;
-        for (const FormProblem& problem : form.problems) {
-            located.push_back(ParseProblem{problem.line, problem.column, problem.text, {}});
-        }
         std::vector<ParseProblem> wholeFile;
         std::set<std::pair<int, std::string>> said;
+        for (const FormProblem& problem : form.problems) {
+            located.push_back(ParseProblem{problem.line, problem.column, problem.text, {}});
+            said.insert({problem.line, problem.text});
+        }
         for (ParseProblem& problem : found) {
             // Inside sections a block may hand its chords on to the next: only the
             // section as a whole must balance, and the form reader checks that.
