@@ -15,7 +15,8 @@ The corpus: the chord lines of the song files among mma's own examples
 (/usr/share/doc/mma/examples), the chord sheets of the import evaluation
 (bench/import_eval/songs.txt) and the progressions of bench/voicing/progressions.txt.
 A chord repeated in the next bar is one chord. A tune with a chord either program
-refuses is left out of every column.
+refuses is left out of every column. Last, the floor: the least mean motion that any
+sequence of close voicings of every chord tone reaches on the same tunes.
 
   bench/voicing/measure.py [--exe build/vorlax] [--list]
 """
@@ -160,6 +161,47 @@ def figures(bars):
     return motion, leap, changes, (max(keys) - min(keys)) if keys else 0
 
 
+def close_stacks(classes, low, high):
+    """Every close stack of the pitch classes with its lowest key from low to high."""
+    classes = sorted(set(classes))
+    for first in range(len(classes)):
+        lowest = high - ((high - classes[first]) % 12)
+        while lowest >= low:
+            key = lowest
+            stack = [key]
+            for step in range(1, len(classes)):
+                pc = classes[(first + step) % len(classes)]
+                key += 1 + ((pc - key - 1) % 12)
+                stack.append(key)
+            yield stack
+            lowest -= 12
+
+
+def best_close_motion(bars, slash):
+    """(sum of motion, changes): the smallest total motion any sequence of close voicings
+    of the tune's chords reaches, found by dynamic programming over every inversion and
+    octave, with no window: a floor for every close voicing."""
+    layers = []
+    for keys, has_bass in zip(bars, slash):
+        upper = keys[1:] if has_bass else keys
+        layer = []
+        for stack in close_stacks([k % 12 for k in upper], 36, 96):
+            if has_bass:
+                low = stack[0] - 1
+                stack = [low - ((low - keys[0] % 12) % 12)] + stack
+            layer.append(stack)
+        layers.append(layer)
+    cost = [0.0] * len(layers[0])
+    for prev, layer in zip(layers, layers[1:]):
+        cost = [min(c + motion_of(a, b) for c, a in zip(cost, prev)) for b in layer]
+    return min(cost), len(layers) - 1
+
+
+def motion_of(a, b):
+    near = sum(min(abs(x - y) for y in b) for x in a) + sum(min(abs(x - y) for y in a) for x in b)
+    return near / (len(a) + len(b))
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--exe", default=os.path.join(ROOT, "build", "vorlax"))
@@ -171,6 +213,7 @@ def main():
     tunes += sheet_tunes(os.path.join(HERE, "progressions.txt"), "prog:")
     columns = MODES + ["mma"]
     totals = {c: [0.0, 0.0, 0, 0.0] for c in columns}
+    floor = [0.0, 0]
     kept = 0
     dropped = []
     with tempfile.TemporaryDirectory() as work:
@@ -186,6 +229,10 @@ def main():
                 dropped.append((name, refused))
                 continue
             kept += 1
+            slash = ["/" in chord for chord in chords]
+            best, changes = best_close_motion(rendered["root"], slash)
+            floor[0] += best
+            floor[1] += changes
             for c in columns:
                 motion, leap, changes, span = figures(rendered[c])
                 t = totals[c]
@@ -208,6 +255,8 @@ def main():
         label = "mma Voicing Mode=Optimal" if c == "mma" else "vorlax +Voicing=" + c
         print("| %-22s | %8.2f | %9.2f | %5.1f |" %
               (label, t[0] / max(t[2], 1), t[1] / max(t[2], 1), t[3] / max(kept, 1)))
+    print("The least motion any sequence of close voicings of every chord tone reaches: %.2f" %
+          (floor[0] / max(floor[1], 1)))
 
 
 if __name__ == "__main__":
