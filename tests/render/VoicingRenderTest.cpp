@@ -166,6 +166,29 @@ TEST(VoicingRender, LeadingRunsAcrossBlocksAndRests) {
               (std::vector<Keys>{{60, 62, 65, 69}, {59, 62, 65, 67}, {59, 60, 64, 67}}));
 }
 
+TEST(VoicingRender, AfterALongRestATieGoesToTheMiddleOfTheWindow) {
+    // From G (B2 D3 G3) two layouts of F move equally little: A2 C3 F3, whose top moves
+    // least, and C3 F3 A3, nearer the middle of the window. Straight on the first is
+    // taken; after a rest of a bar or more the second. Half a bar of rest changes nothing.
+    const struct {
+        std::string strikes;
+        Keys f;
+    } cases[] = {
+        {kWholeBar + kWholeBar, {57, 60, 65}},
+        {"+###############                " + kWholeBar, {57, 60, 65}},
+        {kWholeBar + kRestBar + kWholeBar, {60, 65, 69}},
+        {kWholeBar + kRestBar + kRestBar + kWholeBar, {60, 65, 69}},
+    };
+    for (const auto& c : cases) {
+        std::string ruler;
+        for (std::size_t bar = 0; bar < c.strikes.size() / 32; ++bar) ruler += kRulerLine;
+        const std::vector<Keys> keys = StrikeKeys({"+Voicing = close", ruler, c.strikes, "G, F"});
+        ASSERT_EQ(keys.size(), 2u) << c.strikes;
+        EXPECT_EQ(keys[0], (Keys{59, 62, 67}));
+        EXPECT_EQ(keys[1], c.f) << c.strikes;
+    }
+}
+
 TEST(VoicingRender, ARepeatedChordStaysWhereItIs) {
     const Lines lines = {"+Voicing = drop2", kRulerLine, "+#######+#######        +#######",
                          "Dm7, G7, G7"};
