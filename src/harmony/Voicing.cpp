@@ -153,6 +153,11 @@ bool Inside(const VoicedKeys& keys, int low, int high) {
            Top(keys) <= 127;
 }
 
+bool SameKeys(const VoicedKeys& a, const VoicedKeys& b) {
+    return a.count == b.count &&
+           std::equal(a.values.begin(), a.values.begin() + a.count, b.values.begin());
+}
+
 VoicedKeys WithBassBelow(const VoicedKeys& upper, int bassKey) {
     VoicedKeys keys;
     keys.Push(bassKey);
@@ -215,6 +220,39 @@ ChordVoicer::ChordVoicer(VoicingMode mode, int registerC, bool bassPlaysRoot)
       window_(WindowOfRegister(mode, registerC)) {}
 
 VoicedChord ChordVoicer::Voice(const ParsedChord& chord, bool afterLongRest) {
+    // Songs go round the same changes again and again: a change already voiced from the
+    // same keys is voiced the same way, without weighing the layouts again.
+    const ChordKey key{chord.type, ((chord.rootNote % 12) + 12) % 12, chord.bassPitchClass,
+                       afterLongRest && hasPrevious_, hasPrevious_};
+    std::size_t hash = static_cast<std::size_t>(key.rootClass * 31 + key.bassClass + 1) ^
+                       reinterpret_cast<std::uintptr_t>(key.type) ^ (key.afterLongRest ? 7u : 0u);
+    if (hasPrevious_) {
+        for (const int k : previous_.View()) hash = hash * 131 + static_cast<std::size_t>(k);
+    }
+    // Two places a change may sit in, so that two changes of one song rarely push each
+    // other out.
+    const std::size_t first = ((hash * 0x9E3779B97F4A7C15ull) >> 58) & ~std::size_t{1};
+    for (std::size_t way = first; way < first + 2; ++way) {
+        const RecentChange& seen = recent_[way];
+        if (seen.used && seen.chord == key && SameKeys(seen.from, previous_)) {
+            previous_ = seen.voiced.keys;
+            hasPrevious_ = true;
+            return seen.voiced;
+        }
+    }
+    // The newer of the two stays in front; the older gives way.
+    recent_[first + 1] = recent_[first];
+    RecentChange& fresh = recent_[first];
+    fresh.used = true;
+    fresh.chord = key;
+    fresh.from = previous_;
+    fresh.voiced = LayOut(chord, afterLongRest);
+    previous_ = fresh.voiced.keys;
+    hasPrevious_ = true;
+    return fresh.voiced;
+}
+
+VoicedChord ChordVoicer::LayOut(const ParsedChord& chord, bool afterLongRest) const {
     const int rootClass = ((chord.rootNote % 12) + 12) % 12;
     const bool slash = chord.HasBass();
     const int bassClass = slash ? chord.bassPitchClass : rootClass;
@@ -296,8 +334,6 @@ VoicedChord ChordVoicer::Voice(const ParsedChord& chord, bool afterLongRest) {
 
     VoicedChord voiced;
     voiced.keys = best.keys;
-    previous_ = best.keys;
-    hasPrevious_ = true;
 
     const int lowest = voiced.keys.values[0];
     if (bassBelow) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -62,12 +63,31 @@ public:
     VoicedChord Voice(const ParsedChord& chord, bool afterLongRest);
 
 private:
+    // What a chord's layout depends on besides the keys before it.
+    struct ChordKey {
+        const ChordTypeRow* type = nullptr;
+        int rootClass = 0;
+        int bassClass = -1;
+        bool afterLongRest = false;
+        bool hasPrevious = false;
+        bool operator==(const ChordKey&) const = default;
+    };
+    struct RecentChange {
+        bool used = false;
+        ChordKey chord;
+        VoicedKeys from;
+        VoicedChord voiced;
+    };
+
+    VoicedChord LayOut(const ParsedChord& chord, bool afterLongRest) const;
+
     VoicingMode mode_ = VoicingMode::Close;
     int registerC_ = 60;
     bool bassPlaysRoot_ = false;
     VoicingWindow window_;
     VoicedKeys previous_;
     bool hasPrevious_ = false;
+    std::array<RecentChange, 64> recent_{};
 };
 
 // The distance measure voice leading minimises: for every key of each chord, the
