@@ -426,11 +426,102 @@ check_line_ends() {
     [ "$(grep -vc $'\r$' s.txt)" = 0 ] || { echo "line ends changed"; return 1; }
 }
 
+# A hard-linked command file is rewritten in place. A kill between writing the new bytes
+# and cutting the file to length would leave the new text followed by the old tail: the
+# next run that reads the file finishes the rewrite from the copy kept beside it.
+check_hard_link_kill() {
+    strace_works || return 77
+    local call
+    for call in ftruncate pwrite64; do
+        sed "s/^+TrackName = .*/+TrackName = $(printf 'n%.0s' $(seq 1 400))/" "$SOURCE/examples/plain.txt" >s.txt
+        cp s.txt expected.txt
+        "$VORLAX" -p "+TrackName=short" expected.txt >/dev/null 2>&1 || return 1
+        rm -f linked.txt other.txt && cp s.txt linked.txt && ln linked.txt other.txt
+        strace -f -o /dev/null -e trace=$call -e inject=$call:signal=KILL:when=1 \
+            "$VORLAX" -p "+TrackName=short" linked.txt >/dev/null 2>&1 </dev/null
+        if [ "$call" = ftruncate ]; then
+            run --check other.txt
+        else
+            run other.txt out.mid -o
+        fi
+        expect 0 || { echo "after a kill at $call"; return 1; }
+        same_content linked.txt expected.txt || { echo "after a kill at $call"; return 1; }
+        [ "$(stat -c %h linked.txt)" = 2 ] || { echo "hard link split"; return 1; }
+        [ -z "$(find . -maxdepth 1 -name '.vorlax-rewrite-*')" ] || { echo "journal left"; return 1; }
+        rm -f .vorlax-[0-9a-z]*
+    done
+}
+
+# /dev/stdout and /dev/fd/N name a descriptor the program was given: it is written
+# through, after what is already there, never truncated or replaced, and needs no -o.
+check_descriptor_output() {
+    cp "$SOURCE/examples/plain.txt" s.txt && "$VORLAX" s.txt expected.mid >/dev/null
+    { echo h; "$VORLAX" s.txt /dev/stdout -o 2>/dev/null; echo t; } >f
+    { echo h; cat expected.mid; echo t; } >want
+    same_content f want || { echo "redirected with >"; return 1; }
+    echo old >g && { echo old; cat expected.mid; } >want
+    "$VORLAX" s.txt /dev/stdout >>g 2>/dev/null || { echo "appending run failed"; return 1; }
+    same_content g want || { echo "redirected with >>"; return 1; }
+    "$VORLAX" s.txt /dev/stdout 2>/dev/null | cat >piped
+    same_content piped expected.mid || { echo "into a pipe"; return 1; }
+    echo old >h && { echo old; cat expected.mid; } >want
+    "$VORLAX" s.txt /dev/fd/3 3>>h >/dev/null 2>&1 || { echo "/dev/fd/3 failed"; return 1; }
+    same_content h want || { echo "through /dev/fd/3"; return 1; }
+    "$VORLAX" -m expected.mid /dev/stdout >imported.txt 2>/dev/null ||
+        { echo "-m to /dev/stdout failed"; return 1; }
+    "$VORLAX" -m expected.mid - >wanted.txt 2>/dev/null
+    same_content imported.txt wanted.txt
+}
+
+# Where a regular file is needed a FIFO is refused instead of waited on, and nothing is
+# written beside it.
+check_fifo_inputs() {
+    cp "$SOURCE/examples/plain.txt" s.txt
+    printf 'RIFF\004\000\000\000sfbk' >fake.sf2
+    mkfifo sf.sf2 q.txt p.txt
+    out=$(timeout 20 "$VORLAX" s.txt w.wav --soundfont sf.sf2 2>&1 </dev/null)
+    rc=$?
+    [ "$rc" != 124 ] || { echo "--soundfont FIFO hung"; return 1; }
+    expect 1 || return 1
+    grep -q "not available in this build" <<<"$out" || expect 1 "Not a soundfont: sf.sf2" || return 1
+    out=$(timeout 20 "$VORLAX" -p "+Velocity = 1" p.txt 2>&1 </dev/null)
+    rc=$?
+    expect 1 "must be a real file" || return 1
+    cat "$SOURCE/examples/random_chords.txt" >q.txt &
+    out=$(timeout 20 "$VORLAX" q.txt q.mid 2>&1 </dev/null)
+    rc=$?
+    wait
+    expect 1 "note: q.txt is a FIFO or a device, not a regular file." || return 1
+    [ ! -e q.txt.vorlax-new ] && [ ! -e q.mid ] || { echo "something was written"; return 1; }
+    [ -p q.txt ] || { echo "the FIFO was replaced"; return 1; }
+}
+
+# The synthesizer helper beside the program is replaced by one that hangs and one that
+# answers junk: the first is stopped after its time, the second is not taken for sound.
+check_synth_helper() {
+    mkdir bin && cp "$VORLAX" bin/vorlax || return 1
+    cp "$SOURCE/examples/plain.txt" s.txt
+    printf 'RIFF\004\000\000\000sfbk' >fake.sf2
+    printf '#!/bin/sh\ncat >/dev/null\nprintf "junk\\033]0;X\\007"\nexit 0\n' >bin/vorlax-synth
+    chmod +x bin/vorlax-synth
+    out=$(timeout 60 bin/vorlax s.txt w.wav --soundfont fake.sf2 2>&1 </dev/null)
+    rc=$?
+    grep -q "not available in this build" <<<"$out" && return 77
+    expect 1 "The synthesizer failed while playing the piece." || return 1
+    [ ! -e w.wav ] || { echo "junk written as w.wav"; return 1; }
+    printf '#!/bin/sh\nexec sleep 600\n' >bin/vorlax-synth
+    out=$(timeout 60 bin/vorlax s.txt w.wav --soundfont fake.sf2 2>&1 </dev/null)
+    rc=$?
+    [ "$rc" != 124 ] || { echo "a hung helper hung the program"; return 1; }
+    expect 1 "did not finish within" || return 1
+    [ ! -e w.wav ]
+}
+
 ALL_CHECKS="disk_full read_only read_only_history same_file device_output fifo_output
   symlink_output dangling_link_output symlink_rewrite permissions mode_owner_links
   long_output_name folder_input endless_input huge_input signal_cleanup
   signal_between_writes lost_history lost_parameter parameter_against_render editor_save
-  melody_files line_ends"
+  melody_files line_ends hard_link_kill descriptor_output fifo_inputs synth_helper"
 
 passed=0 failed=0 skipped=0 pending=0
 for check in ${*:-$ALL_CHECKS}; do
