@@ -517,11 +517,54 @@ check_synth_helper() {
     [ ! -e w.wav ]
 }
 
+# Standard input is read to the input limit and no further, by every operation that
+# reads it: an endless stream and a pipe one byte over the limit end in a message.
+check_endless_standard_input() {
+    runs_within 800000 || return 77
+    local args
+    for args in "- out.mid" "-m - out.txt" "-ar - out.txt" "-ac - out.txt"; do
+        # shellcheck disable=SC2086
+        out=$(ulimit -v 800000; timeout 60 "$VORLAX" $args 2>&1 </dev/zero)
+        rc=$?
+        expect 1 "Input file is too large: the limit is 256 MB." || { echo "[$args]"; return 1; }
+    done
+    out=$(head -c $((256 * 1024 * 1024 + 1)) /dev/zero | timeout 60 "$VORLAX" - out.mid 2>&1)
+    rc=$?
+    expect 1 "Input file is too large: the limit is 256 MB." || return 1
+    [ ! -e out.mid ] && [ ! -e out.txt ]
+}
+
+# A replaced file keeps its access control list and extended attributes, its group's
+# permissions and its set-id bits; files made beside a private command file are private.
+check_acl_xattr_mode() {
+    command -v setfacl >/dev/null && command -v getfattr >/dev/null || return 77
+    cp "$SOURCE/examples/plain.txt" s.txt && chmod 640 s.txt
+    setfacl -m u:nobody:rw s.txt 2>/dev/null || return 77
+    setfattr -n user.vorlax-test -v kept s.txt 2>/dev/null || return 77
+    local acl
+    acl=$(getfacl -cp s.txt 2>/dev/null)
+    run -p "+Velocity = 111" s.txt
+    expect 0 || return 1
+    [ "$(getfacl -cp s.txt 2>/dev/null)" = "$acl" ] || { echo "ACL now: $(getfacl -cp s.txt)"; return 1; }
+    [ "$(getfattr --only-values -n user.vorlax-test s.txt 2>/dev/null)" = kept ] ||
+        { echo "extended attribute lost"; return 1; }
+    cp "$SOURCE/examples/plain.txt" g.txt && chmod 2640 g.txt
+    run -p "+Velocity = 111" g.txt
+    [ "$(stat -c %a g.txt)" = 2640 ] || { echo "set-group-id mode now $(stat -c %a g.txt)"; return 1; }
+    cp "$SOURCE/examples/melody.txt" m.txt && chmod 600 m.txt
+    run m.txt m.mid
+    expect 0 || return 1
+    local melody
+    melody=$(find . -maxdepth 1 -name 'm_*.txt' | head -1)
+    [ "$(stat -c %a "$melody")" = 600 ] || { echo "melody file $(stat -c %a "$melody")"; return 1; }
+}
+
 ALL_CHECKS="disk_full read_only read_only_history same_file device_output fifo_output
   symlink_output dangling_link_output symlink_rewrite permissions mode_owner_links
   long_output_name folder_input endless_input huge_input signal_cleanup
   signal_between_writes lost_history lost_parameter parameter_against_render editor_save
-  melody_files line_ends hard_link_kill descriptor_output fifo_inputs synth_helper"
+  melody_files line_ends hard_link_kill descriptor_output fifo_inputs synth_helper
+  endless_standard_input acl_xattr_mode"
 
 passed=0 failed=0 skipped=0 pending=0
 for check in ${*:-$ALL_CHECKS}; do
