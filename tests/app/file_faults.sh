@@ -559,12 +559,43 @@ check_acl_xattr_mode() {
     [ "$(stat -c %a "$melody")" = 600 ] || { echo "melody file $(stat -c %a "$melody")"; return 1; }
 }
 
+# Many -p runs of one file at once: each waits its turn, however many files the others put
+# in place meanwhile, and none gives up with a misleading message.
+check_many_parameter_runs() {
+    cp "$SOURCE/examples/plain.txt" s.txt
+    local i failed=0 pids=()
+    for i in $(seq 1 150); do
+        "$VORLAX" -p "+Velocity = $((i % 127 + 1))" s.txt >"run$i.log" 2>&1 &
+        pids+=($!)
+    done
+    for i in "${pids[@]}"; do
+        wait "$i" || failed=$((failed + 1))
+    done
+    [ "$failed" = 0 ] || { echo "$failed of 150 runs failed: $(grep -h ERROR run*.log | sort | uniq -c | head -3)"; return 1; }
+    run --check s.txt
+    expect 0
+}
+
+# In a sticky folder another user's command file cannot be replaced: a "?" render run by
+# someone else fails with the usual message and leaves no second name of that file,
+# which the runner could not remove again.
+check_sticky_folder() {
+    [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null || return 77
+    chmod 1777 .
+    cp "$SOURCE/examples/random_chords.txt" q.txt && chmod 666 q.txt && cp q.txt before.txt
+    out=$(setpriv --reuid=65534 --regid=65534 --clear-groups "$VORLAX" q.txt /tmp/vorlax-sticky-$$.mid -o 2>&1 </dev/null)
+    rc=$?
+    rm -f /tmp/vorlax-sticky-$$.mid
+    expect 1 "Unable to write output file: q.txt" || return 1
+    same_content q.txt before.txt && no_temporaries .
+}
+
 ALL_CHECKS="disk_full read_only read_only_history same_file device_output fifo_output
   symlink_output dangling_link_output symlink_rewrite permissions mode_owner_links
   long_output_name folder_input endless_input huge_input signal_cleanup
   signal_between_writes lost_history lost_parameter parameter_against_render editor_save
   melody_files line_ends hard_link_kill descriptor_output fifo_inputs synth_helper
-  endless_standard_input acl_xattr_mode"
+  endless_standard_input acl_xattr_mode many_parameter_runs sticky_folder"
 
 passed=0 failed=0 skipped=0 pending=0
 for check in ${*:-$ALL_CHECKS}; do
