@@ -590,12 +590,23 @@ check_sticky_folder() {
     same_content q.txt before.txt && no_temporaries .
 }
 
+# Takes that fill the disk: the message says how many were written before it.
+check_takes_disk_full() {
+    big_song 500 >big.txt
+    on_private_tmpfs size=600k '
+        run ../big.txt t.mid --takes 40 --seed 1
+        expect 1 "takes were written before this one failed" || exit 1
+        written=$(find . -maxdepth 1 -name "t.seed-*.mid" | wc -l)
+        grep -qF "note: $written of 40 takes" <<<"$out" || { echo "$written written: $out"; exit 1; }'
+}
+
 ALL_CHECKS="disk_full read_only read_only_history same_file device_output fifo_output
   symlink_output dangling_link_output symlink_rewrite permissions mode_owner_links
   long_output_name folder_input endless_input huge_input signal_cleanup
   signal_between_writes lost_history lost_parameter parameter_against_render editor_save
   melody_files line_ends hard_link_kill descriptor_output fifo_inputs synth_helper
-  endless_standard_input acl_xattr_mode many_parameter_runs sticky_folder"
+  endless_standard_input acl_xattr_mode many_parameter_runs sticky_folder
+  takes_disk_full"
 
 passed=0 failed=0 skipped=0 pending=0
 for check in ${*:-$ALL_CHECKS}; do
