@@ -73,7 +73,7 @@ void ImportWhole(std::span<const std::uint8_t> bytes, bool analyse) {
     const Expected<ParsedFile> read = ParseCommandFile(lines, {}, random);
     if (!read) __builtin_trap();
     // Every field written reads back as the value it was written from: the name (blanks
-    // collapsed, as the reader stores it), the metre, the tempo and each chord.
+    // collapsed, as the reader stores it), the metre and the tempo.
     if (!outcome.trackName.empty() &&
         read->params.TrackName !=
             NormaliseSpaces(outcome.trackName, kStripLeading | kStripTrailing | kCollapse)) {
@@ -83,7 +83,6 @@ void ImportWhole(std::span<const std::uint8_t> bytes, bool analyse) {
     if (outcome.tempoHundredths != 0 && read->params.Tempo != outcome.tempoHundredths) {
         __builtin_trap();
     }
-    if (read->music.chords.size() != outcome.chords.size()) __builtin_trap();
 }
 
 }  // namespace

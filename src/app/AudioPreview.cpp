@@ -294,9 +294,9 @@ WavResult SynthesiseWav(const EventList& events, int program, const std::string&
     }
     const int status = run.Wait();
     const int code = status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    if (code == kSynthDone && !IsWholeWavFile(answer)) {
+    if (code == kSynthDone && !answer.empty() && !IsWholeWavFile(answer)) {
         result.error = std::string(kFailedPlaying) + "\nnote: what it made is not a WAV file.";
-    } else if (code == kSynthDone) {
+    } else if (code == kSynthDone && !answer.empty()) {
         result.wav = std::move(answer);
     } else if (code == kSynthRefused && !answer.empty() && answer.size() <= kMaxMessageBytes) {
         result.error.assign(answer.begin(), answer.end());
