@@ -70,7 +70,19 @@ void ImportWhole(std::span<const std::uint8_t> bytes, bool analyse) {
     if (outcome.music.empty()) __builtin_trap();
     Random random(kParseSeed);
     const std::vector<std::string> lines = PlaceImportedMusic(outcome, std::nullopt, random);
-    if (!ParseCommandFile(lines, {}, random)) __builtin_trap();
+    const Expected<ParsedFile> read = ParseCommandFile(lines, {}, random);
+    if (!read) __builtin_trap();
+    // Every field written reads back as the value it was written from: the name (blanks
+    // collapsed, as the reader stores it), the metre and the tempo.
+    if (!outcome.trackName.empty() &&
+        read->params.TrackName !=
+            NormaliseSpaces(outcome.trackName, kStripLeading | kStripTrailing | kCollapse)) {
+        __builtin_trap();
+    }
+    if (read->params.TimeSignature != outcome.metre) __builtin_trap();
+    if (outcome.tempoHundredths != 0 && read->params.Tempo != outcome.tempoHundredths) {
+        __builtin_trap();
+    }
 }
 
 }  // namespace

@@ -43,17 +43,23 @@ struct Target {
     std::string_view existsExample;
 };
 
-// Refusals that need no rendering: names that clash, then for each output a folder that
+// Refusals that need no rendering: an output that is one of the files read (the command
+// file or MIDI file, the soundfont), names that clash, then for each output a folder that
 // cannot take it or a file already there.
-std::optional<Failure> CheckTargets(const std::string& inputName,
+std::optional<Failure> CheckTargets(const std::vector<std::string>& inputs,
                                     const std::vector<std::string>& otherOutputs,
                                     const std::vector<Target>& targets, bool overwrite) {
+    const auto readByTheRun = [&inputs](const std::string& output) {
+        return std::any_of(inputs.begin(), inputs.end(), [&](const std::string& input) {
+            return !input.empty() && ResolveToSamePath(output, input);
+        });
+    };
+    for (const std::string& output : otherOutputs) {
+        if (readByTheRun(output)) return InputIsOutput();
+    }
     for (std::size_t i = 0; i < targets.size(); ++i) {
         const std::string& name = *targets[i].name;
-        if (ResolveToSamePath(name, inputName)) {
-            return Failure{kStatusOutputsCollide,
-                           "Input and output filenames must not be the same."};
-        }
+        if (readByTheRun(name)) return InputIsOutput();
         bool clash =
             std::any_of(otherOutputs.begin(), otherOutputs.end(),
                         [&](const std::string& other) { return ResolveToSamePath(name, other); });
@@ -89,7 +95,12 @@ std::optional<Failure> CheckSoundFont(const PreviewOptions& preview) {
         return Failure{kStatusSoundFontMissing, std::move(text)};
     }
     if (!LooksLikeSoundFont(preview.soundFont)) {
-        return Failure{kStatusSoundFontMissing, "Not a soundfont: " + preview.soundFont};
+        std::string text = "Not a soundfont: " + preview.soundFont;
+        if (InspectPath(preview.soundFont) != PathKind::kRegular) {
+            text +=
+                "\nnote: a soundfont is read from a regular file, not a FIFO, device or folder.";
+        }
+        return Failure{kStatusSoundFontMissing, std::move(text)};
     }
     return std::nullopt;
 }
@@ -167,7 +178,10 @@ std::optional<Failure> RenderWithPreview(const std::string& inputName,
         targets.push_back({&wavFiles[i], kWavExistsExample});
     }
     if (!preview.rollFile.empty()) targets.push_back({&preview.rollFile, kRollExistsExample});
-    if (auto refused = CheckTargets(inputName, otherOutputs, targets, overwrite)) return refused;
+    const std::vector<std::string> inputs = {
+        inputName == kStandardStreamName ? std::string() : inputName,
+        wavFiles.empty() ? std::string() : preview.soundFont};
+    if (auto refused = CheckTargets(inputs, otherOutputs, targets, overwrite)) return refused;
     if (!wavFiles.empty()) {
         if (auto refused = CheckSoundFont(preview)) return refused;
     }
@@ -200,7 +214,7 @@ std::optional<Failure> ImportWithPreview(const std::string& midiName, const std:
     if (preview.rollFile.empty()) {
         return ImportMidiCommand(midiName, outputName, append, options, random);
     }
-    if (auto refused = CheckTargets(midiName, {outputName},
+    if (auto refused = CheckTargets({midiName == kStandardStreamName ? "" : midiName}, {outputName},
                                     {{&preview.rollFile, kRollExistsExample}}, append)) {
         return refused;
     }
@@ -213,6 +227,6 @@ std::optional<Failure> ImportWithPreview(const std::string& midiName, const std:
     const std::string svg = DrawPianoRoll(*picture);
     if (auto failed = WriteImportedLines(outputName, *import)) return failed;
     if (auto failed = WriteAtomically(preview.rollFile, svg)) return failed;
-    std::cerr << import->diagnostics << std::flush;
+    std::cerr << ShownText(import->diagnostics) << std::flush;
     return std::nullopt;
 }

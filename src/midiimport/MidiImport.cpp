@@ -355,8 +355,11 @@ std::string SafeTrackName(std::string_view name) {
             if (!safe.empty() && safe.back() != ' ') safe += ' ';
             continue;
         }
-        if (c == '#' && !safe.empty() && safe.back() == '(') continue;
-        if (c == ')' && !safe.empty() && safe.back() == '#') safe.pop_back();
+        // The reader looks for the marks with the blanks taken out, so "( #" is one too.
+        const std::size_t lastMark = safe.find_last_not_of(' ');
+        const char before = lastMark == std::string::npos ? '\0' : safe[lastMark];
+        if (c == '#' && before == '(') continue;
+        if (c == ')' && before == '#') safe.erase(lastMark);
         if (c == ' ' && (safe.empty() || safe.back() == ' ')) continue;
         safe += c;
     }

@@ -363,16 +363,21 @@ RenderedEvents RenderEvents(const ParsedFile& file, Random& random) {
     return rendered;
 }
 
+int MaxPieceBars(const Parameters& params) {
+    return static_cast<int>(kMaxPieceEndTick / params.TimeSignature.TicksPerBar());
+}
+
 std::optional<Failure> CheckPieceLength(const ParsedFile& file) {
     std::int64_t bars = StartBar(file.params);
     for (const MusicBlock& block : file.music.blocks) {
         if (block.noteLine != 0) bars += block.bars;
     }
-    if (bars <= kMaxPieceBars) return std::nullopt;
+    // The music's last event is at the end of its last bar, whatever the metre.
+    if (bars * file.params.TimeSignature.TicksPerBar() <= kMaxPieceEndTick) return std::nullopt;
     return Failure{kStatusTooManyBars,
                    "The piece is too long to be written as a MIDI file. Its music must end "
                    "within " +
-                       std::to_string(kMaxPieceBars) + " bars."};
+                       std::to_string(MaxPieceBars(file.params)) + " bars."};
 }
 
 Bytes EncodeRender(const RenderedEvents& rendered, const Parameters& params) {

@@ -39,13 +39,19 @@ RenderedEvents BuildEvents(const ParsedFile& file, Random& random);
 // arpeggiator when its mode is not 0, and last the written-file rules.
 void ApplyPostPasses(EventList& events, const Parameters& params);
 
-// The most bars a rendered piece may have. A delta between two events carries at most
+// The most 4/4 bars a rendered piece may have. A delta between two events carries at most
 // 2^28 - 1 ticks, so the piece must end, with room for the passes that move notes later,
 // before that tick: then every event is written where it belongs, never moved to fit.
 inline constexpr int kMaxPieceBars = 699000;
+// The same limit as a tick, which holds in every metre.
+inline constexpr std::int64_t kMaxPieceEndTick = std::int64_t{kMaxPieceBars} * kTicksPerBar;
 
-// Nothing, or the failure for a piece too long to be written: checked
-// before rendering, so that no tick is computed beyond what a MIDI file can hold.
+// The most whole bars of the file's metre that end by kMaxPieceEndTick.
+int MaxPieceBars(const Parameters& params);
+
+// Nothing, or the failure for a piece whose music ends after kMaxPieceEndTick, naming the
+// bar count of its own metre: checked before rendering, so that no tick is computed
+// beyond what a MIDI file can hold.
 std::optional<Failure> CheckPieceLength(const ParsedFile& file);
 
 // BuildEvents followed by ApplyPostPasses: the list exactly as it is written.

@@ -78,6 +78,8 @@ inline constexpr Status kStatusAudioUnavailable = 76;
 inline constexpr Status kStatusSoundFontMissing = 77;
 inline constexpr Status kStatusAudioFailed = 78;
 inline constexpr Status kStatusOutputsCollide = 79;
+// An output would replace a file the operation reads: a command-line error (exit 2).
+inline constexpr Status kStatusOutputIsInput = 99;
 inline constexpr Status kStatusInvalidSeed = 81;
 inline constexpr Status kStatusInvalidTempo = 90;
 inline constexpr Status kStatusInvalidTimeSignature = 91;
