@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cmdfile/Parse.h"
+#include "render/BandTypes.h"
 #include "render/RenderTypes.h"
 #include "util/Random.h"
 #include "util/TextUtil.h"
@@ -17,6 +18,8 @@ struct RenderedEvents {
     // With +AutoMelody: one block per note-position line, everything of the melody file
     // after its header.
     std::string melodyFileText;
+    // The other parts of a band render; empty otherwise.
+    BandRender band;
 };
 
 // The chord of every strike in order, as an index into music.chords, or -1 when the
@@ -44,10 +47,16 @@ inline constexpr int kMaxPieceBars = 699000;
 // before rendering, so that no tick is computed beyond what a MIDI file can hold.
 std::optional<Failure> CheckPieceLength(const ParsedFile& file);
 
-// BuildEvents followed by ApplyPostPasses: the list exactly as it is written.
+// The bar the piece starts in: 1 when a start offset without trim may move the first
+// note earlier, else 0.
+int PieceStartBar(const Parameters& params);
+
+// BuildEvents followed by ApplyPostPasses and the swing: the list exactly as it is
+// written. With a part of the band on, the band's render (render/Band.h).
 RenderedEvents RenderEvents(const ParsedFile& file, Random& random);
 
-// The whole MIDI file of the events and the file's track name.
+// The whole MIDI file of the events and the file's track name; format 1 with a track per
+// part for a band render.
 Bytes EncodeRender(const RenderedEvents& rendered, const Parameters& params);
 
 // Lowers a key by octaves while it lies above the register's C plus the transpose

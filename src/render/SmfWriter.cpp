@@ -84,6 +84,11 @@ constexpr std::size_t kTimingBytes = 15;
 
 }  // namespace
 
+void AppendTiming(Bytes& track, const SmfTiming& timing) {
+    AppendTimeSignature(track, timing.metre);
+    AppendTempo(track, timing.tempoHundredths);
+}
+
 Bytes EncodeSmf(const EventList& events, std::string_view trackName, int program,
                 const SmfTiming& timing) {
     // One buffer large enough for any list, so the file is written once and never moved;
