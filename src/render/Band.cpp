@@ -199,3 +199,17 @@ EventList MergedBandEvents(const RenderedEvents& rendered) {
                      [](const NoteEvent& a, const NoteEvent& b) { return a.tick < b.tick; });
     return merged;
 }
+
+EventList PreviewBandEvents(const RenderedEvents& rendered, const Parameters& params) {
+    EventList programs;
+    auto add = [&](int program, std::uint8_t channel) {
+        if (program < 0) return;
+        programs.push_back({0, 0, static_cast<std::uint8_t>(program),
+                            static_cast<std::uint8_t>(kProgramChange | channel), 0});
+    };
+    add(params.Program, kChordsChannel);
+    for (const BandPart& part : rendered.band.parts) add(part.program, part.channel);
+    EventList merged = MergedBandEvents(rendered);
+    merged.insert(merged.begin(), programs.begin(), programs.end());
+    return merged;
+}

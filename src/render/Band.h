@@ -16,5 +16,9 @@ RenderedEvents RenderBand(const ParsedFile& file, Random& random);
 Bytes EncodeBandSmf(const RenderedEvents& rendered, const Parameters& params);
 
 // Every part's events in one list ordered by tick, each on its own channel: what the
-// preview plays and draws.
+// preview draws.
 EventList MergedBandEvents(const RenderedEvents& rendered);
+
+// What the audio preview plays: the merged parts after a program change (status 0xC0
+// with the channel, the program as the key) at tick 0 for each part that names one.
+EventList PreviewBandEvents(const RenderedEvents& rendered, const Parameters& params);

@@ -12,6 +12,7 @@ inline constexpr std::uint8_t kChordsChannel = 0;
 inline constexpr std::uint8_t kBassChannel = 1;
 inline constexpr std::uint8_t kMelodyChannel = 2;
 inline constexpr std::uint8_t kDrumsChannel = 9;  // channel 10, the General MIDI kit
+inline constexpr std::uint8_t kProgramChange = 0xC0;
 
 struct BandPart {
     std::string name;
