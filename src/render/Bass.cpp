@@ -122,15 +122,20 @@ PartNotes RootFifthLine(const ChordTimeline& timeline, const Metre& metre, int o
     return notes;
 }
 
-// The note a walk plays before a change: a step into `target` from the side it comes
-// from, a whole step when that is a tone of the chord it leaves (and not the note just
-// played), else a half step.
+// The note a walk plays before a change: a whole step into `target` that is a tone of
+// the chord it leaves (below first), so the line still spells that chord; else a half
+// step from the side the line comes from. Never the note just played.
 int Approach(int target, int from, const ParsedChord& leaving) {
+    for (const int whole : {target - 2, target + 2}) {
+        if (whole >= kLowestBassKey && whole <= kHighestBassKey && whole != from &&
+            IsChordTone(leaving, whole)) {
+            return whole;
+        }
+    }
     int direction = from <= target ? -1 : 1;  // below when climbing to it
-    if (target - 2 < kLowestBassKey) direction = 1;
-    if (target + 2 > kHighestBassKey) direction = -1;
-    const int whole = target + 2 * direction;
-    return IsChordTone(leaving, whole) && whole != from ? whole : target + direction;
+    if (target - 1 < kLowestBassKey) direction = 1;
+    if (target + 1 > kHighestBassKey) direction = -1;
+    return target + direction;
 }
 
 PartNotes WalkingLine(const ChordTimeline& timeline, const Metre& metre, int origin, int velocity) {
