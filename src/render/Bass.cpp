@@ -122,14 +122,18 @@ PartNotes RootFifthLine(const ChordTimeline& timeline, const Metre& metre, int o
     return notes;
 }
 
-// The note a walk plays before a change: a whole step into `target` that is a tone of
-// the chord it leaves (below first), so the line still spells that chord; else a half
-// step from the side the line comes from. Never the note just played.
+// The note a walk plays before a change: a step into `target` that is a tone of the
+// chord it leaves, so the line still spells that chord (a whole step before a half,
+// below before above, the note just played last); else a half step from the side the
+// line comes from.
 int Approach(int target, int from, const ParsedChord& leaving) {
-    for (const int whole : {target - 2, target + 2}) {
-        if (whole >= kLowestBassKey && whole <= kHighestBassKey && whole != from &&
-            IsChordTone(leaving, whole)) {
-            return whole;
+    const int steps[] = {target - 2, target + 2, target - 1, target + 1};
+    for (const bool repeat : {false, true}) {
+        for (const int step : steps) {
+            if (step >= kLowestBassKey && step <= kHighestBassKey && (step != from || repeat) &&
+                IsChordTone(leaving, step)) {
+                return step;
+            }
         }
     }
     int direction = from <= target ? -1 : 1;  // below when climbing to it
