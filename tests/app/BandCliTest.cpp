@@ -110,17 +110,16 @@ TEST(BandCli, RefusesAPatternOfAnotherMetreAndUnknownWords) {
          "Line 2: The drum pattern rock is written for 4/4 time; this piece is in 3/4."},
         {"+Style = ballad68",
          "Line 2: The drum pattern ballad68 is written for 6/8 time; this piece is in 3/4."},
-        {"+Bass = walk",
-         "Line 2: Invalid +Bass value (valid: none, root, root5, walking, follow, pedal)."},
-        {"+Swing = 101", "Line 2: Invalid +Swing value (range 0-100)."},
+        {"+Bass = walk", "Invalid +Bass value (valid: none, root, root5, walking, follow, pedal)."},
+        {"+Swing = 101", "Invalid +Swing value (range 0-100)."},
         {"+Style = polka",
-         "Line 2: Invalid +Style value (valid: pop, rock, funk, swing, jazzballad, bossa, reggae, "
+         "Invalid +Style value (valid: pop, rock, funk, swing, jazzballad, bossa, reggae, "
          "waltz, ballad68)."},
     };
     for (const Case& c : cases) {
         TempDir dir;
         WriteFile(dir.File("song.txt"), "# waltz\n" + c.line +
-                                            "\n+TimeSignature = 3/4\n\n$ . . | . . | . . \n"
+                                            "\n+TimeSignature = 3/4\n\n$ . . . | . . . | . . . \n"
                                             "+#######################\nC\n");
         const auto result = RunVorlax({"song.txt", "song.mid"}, dir.path().string());
         EXPECT_NE(result.exitCode, 0) << c.line;

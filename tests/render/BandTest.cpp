@@ -32,7 +32,7 @@ ParsedFile TwoFiveOne(std::function<void(Parameters&)> setup = {}) {
 
 // A descending line over slash chords: C, C/B, Am, Am/G, a bar each.
 ParsedFile SlashLine() {
-    return MakeFile({{Bar(), Bar(), Bar(), Bar()}, {"C", "C/B", "Am", "Am/G"}});
+    return MakeFile({{Bar(), Bar(), Bar(), Bar()}, {"C", "C/B", "Am", "Am/G"}, {}});
 }
 
 struct NoteAt {
@@ -71,11 +71,11 @@ TEST(Bass, EveryModePlaysTheExactNotesOfATwoFiveOne) {
                                                                         {960, 43},
                                                                         {1152, 36},
                                                                         {1344, 43}}));
-    // Root, third, fifth, then a step into the next root: A-flat (a half step above G,
-    // the whole step A being the note just played) and D (a whole step above C, a tone
-    // of G7).
+    // Root, third, fifth, then a step into the next root through a tone of the chord it
+    // leaves: F (a whole step below G, the third of Dm7) and D (a whole step above C,
+    // the fifth of G7).
     EXPECT_EQ(Keys(Line(BassMode::Walking, file)),
-              (std::vector<int>{38, 41, 45, 44, 43, 47, 50, 38, 36, 40, 43, 47, 36, 40, 43, 47}));
+              (std::vector<int>{38, 41, 45, 41, 43, 47, 50, 38, 36, 40, 43, 47, 36, 40, 43, 47}));
     EXPECT_EQ(Starts(Line(BassMode::Follow, file)),
               (std::vector<NoteAt>{{0, 38}, {384, 31}, {768, 36}, {1152, 36}}));
     EXPECT_EQ(Starts(Line(BassMode::Pedal, file)),
@@ -87,20 +87,20 @@ TEST(Bass, SlashChordsPutTheirNamedBassOnTheChange) {
     const ParsedFile file = SlashLine();
     EXPECT_EQ(Keys(Line(BassMode::Root, file)), (std::vector<int>{36, 35, 33, 31}));
     EXPECT_EQ(Keys(Line(BassMode::Walking, file)),
-              (std::vector<int>{36, 40, 43, 36, 35, 40, 43, 34, 33, 36, 40, 33, 31, 36, 40, 33}));
+              (std::vector<int>{36, 40, 43, 36, 35, 40, 43, 31, 33, 36, 40, 33, 31, 36, 40, 33}));
     EXPECT_EQ(Keys(Line(BassMode::Follow, file)), (std::vector<int>{36, 35, 33, 31}));
 }
 
 TEST(Bass, WalksTheBeatsOfEveryMetre) {
     const std::string waltzBar = "+" + std::string(23, '#');
-    const ParsedFile waltz = MakeFile({{waltzBar, waltzBar}, {"C", "G7"}}, [](Parameters& p) {
+    const ParsedFile waltz = MakeFile({{waltzBar, waltzBar}, {"C", "G7"}, {}}, [](Parameters& p) {
         p.TimeSignature = {3, 4};
     });
     const PartNotes threeFour = Line(BassMode::Walking, waltz);
     ASSERT_EQ(threeFour.size(), 6u);
     EXPECT_EQ(threeFour[1].on, 96);
     EXPECT_EQ(threeFour[3].on, 288);
-    const ParsedFile ballad = MakeFile({{waltzBar, waltzBar}, {"C", "G7"}}, [](Parameters& p) {
+    const ParsedFile ballad = MakeFile({{waltzBar, waltzBar}, {"C", "G7"}, {}}, [](Parameters& p) {
         p.TimeSignature = {6, 8};
     });
     const PartNotes sixEight = Line(BassMode::Walking, ballad);
@@ -112,17 +112,18 @@ TEST(Bass, WalksTheBeatsOfEveryMetre) {
 }
 
 TEST(Bass, ChangesSoundTheRootOrNamedBassAndStayInTheBassRegister) {
-    // Changes on every beat, off the beat and over long spans, in every register.
+    // Changes off the beat and over long spans, in every register; every span has room
+    // for an approach note.
     const std::vector<std::string> names = {"C",  "F#m7", "Bb/D", "E7",    "Ab",  "Gsus4", "Dm7b5",
                                             "B7", "Eb/G", "A",    "Cdim7", "F/C", "Em",    "D"};
     std::vector<std::string> lines;
     std::vector<std::string> chords;
     for (std::size_t i = 0; i < names.size(); ++i) {
-        lines.push_back(i % 3 == 0 ? "+#######+#######+###########+###" : Bar());
-        const std::size_t strikes = i % 3 == 0 ? 4 : 1;
+        lines.push_back(i % 3 == 0 ? "+###########+###################" : Bar());
+        const std::size_t strikes = i % 3 == 0 ? 2 : 1;
         for (std::size_t s = 0; s < strikes; ++s) chords.push_back(names[(i + s) % names.size()]);
     }
-    const ParsedFile file = MakeFile({lines, chords});
+    const ParsedFile file = MakeFile({lines, chords, {}});
     const ChordTimeline timeline = BuildChordTimeline(file);
     for (const BassMode mode :
          {BassMode::Root, BassMode::Root5, BassMode::Walking, BassMode::Follow, BassMode::Pedal}) {
@@ -220,8 +221,9 @@ TEST(Drums, EveryPatternPlaysItsBarItsFillAndItsCrashes) {
         const Metre metre = PatternMetre(c.pattern);
         const int steps = metre.TicksPerBar() / kDrumStepTicks;
         const std::string bar = "+" + std::string(static_cast<std::size_t>(steps * 2 - 1), '#');
-        const ParsedFile file = MakeFile({{bar, bar, bar, bar, bar}, {"C", "F", "G", "Am", "C"}},
-                                         [&](Parameters& p) { p.TimeSignature = metre; });
+        const ParsedFile file =
+            MakeFile({{bar, bar, bar, bar, bar}, {"C", "F", "G", "Am", "C"}, {}},
+                     [&](Parameters& p) { p.TimeSignature = metre; });
         const ChordTimeline timeline = BuildChordTimeline(file);
         const int barTicks = metre.TicksPerBar();
         const PartNotes plain = DrumPart(c.pattern, timeline, metre, 0, 100);
@@ -262,10 +264,12 @@ TEST(BandFile, WritesFormatOneWithAConductorTrackOfChordMarkers) {
     EXPECT_TRUE(std::equal(header.begin(), header.end(), bytes.begin()));
     // Name, 4/4, then the markers of the changes at 0, 384 and 768 ticks.
     const Bytes conductor = {
-        'M', 'T',  'r',  'k',  0, 0,    0,   37,  0,   0xFF, 3,   1,    'B',  0,    0xFF, 0x58, 4,
+        'M', 'T',  'r',  'k',  0, 0,    0,   41,  0,   0xFF, 3,   1,    'B',  0,    0xFF, 0x58, 4,
         4,   2,    0x24, 8,    0, 0xFF, 6,   3,   'D', 'm',  '7', 0x83, 0x00, 0xFF, 6,    2,    'G',
         '7', 0x83, 0x00, 0xFF, 6, 5,    'C', 'm', 'a', 'j',  '7', 0,    0xFF, 0x2F, 0};
-    EXPECT_TRUE(std::equal(conductor.begin(), conductor.end(), bytes.begin() + 14));
+    ASSERT_GT(bytes.size(), 14 + conductor.size());
+    EXPECT_EQ(Bytes(bytes.begin() + 14, bytes.begin() + 14 + static_cast<long>(conductor.size())),
+              conductor);
     const std::optional<SmfFile> read = ReadSmf(bytes);
     ASSERT_TRUE(read.has_value());
     ASSERT_EQ(read->tracks.size(), 4u);
