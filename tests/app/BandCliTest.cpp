@@ -7,6 +7,7 @@
 
 #include "TestSupport.h"
 #include "midiimport/SmfTracks.h"
+#include "render/WrittenFileCheck.h"
 
 using testsupport::ErrorText;
 using testsupport::ExamplePath;
@@ -74,6 +75,8 @@ TEST(BandCli, DrumsOnlyOnTheKitWithinThePieceInEveryStyle) {
         const auto result = RunVorlax({"song.txt", "song.mid", "--seed", "5"}, dir.path().string());
         ASSERT_EQ(result.exitCode, 0) << run.style << result.err;
         const std::string bytes = ReadFile(dir.File("song.mid"));
+        EXPECT_EQ(rendertest::CheckWrittenBandFile(Bytes(bytes.begin(), bytes.end())), "")
+            << run.style;
         const auto read =
             ReadSmf({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
         ASSERT_TRUE(read.has_value());

@@ -10,6 +10,7 @@
 #include "render/Bass.h"
 #include "render/ChordTimeline.h"
 #include "render/Drums.h"
+#include "render/PianoRoll.h"
 #include "render/RenderDriver.h"
 #include "render/RenderTestSupport.h"
 #include "render/Swing.h"
@@ -326,4 +327,46 @@ TEST(BandFile, TheMelodyPlaysOnItsOwnTrackOverTheChords) {
         EXPECT_EQ(event.status & 0x0F, 2);
     }
     EXPECT_FALSE(together.melodyFileText.empty());
+}
+
+TEST(BandPreview, PlaysEveryPartWithItsProgramAndDrawsEachPartInItsColour) {
+    const ParsedFile file = TwoFiveOne([](Parameters& p) {
+        p.Style = 0;  // pop: programs 0 and 33, root and fifth, pop drums
+    });
+    Random random(1);
+    const RenderedEvents rendered = RenderEvents(file, random);
+    const EventList preview = PreviewBandEvents(rendered, file.params);
+    ASSERT_GE(preview.size(), 2u);
+    EXPECT_EQ(preview[0].status, 0xC0);
+    EXPECT_EQ(preview[0].key, 0);
+    EXPECT_EQ(preview[1].status, 0xC1);
+    EXPECT_EQ(preview[1].key, 33);
+    std::map<int, int> perChannel;
+    for (std::size_t i = 2; i < preview.size(); ++i) {
+        ++perChannel[preview[i].status & 0x0F];
+        if (i > 2) {
+            EXPECT_LE(preview[i - 1].tick, preview[i].tick);
+        }
+    }
+    EXPECT_EQ(perChannel[0], static_cast<int>(rendered.events.size()));
+    EXPECT_GT(perChannel[1], 0);
+    EXPECT_GT(perChannel[9], 0);
+
+    const std::vector<RollNote> notes = PairRollNotes(MergedBandEvents(rendered), {});
+    RollPicture picture;
+    picture.notes = notes;
+    const int drums = static_cast<int>(std::count_if(
+        notes.begin(), notes.end(), [](const RollNote& n) { return n.part == RollPart::Drums; }));
+    EXPECT_EQ(drums * 2, perChannel[9]);
+    const std::string svg = DrawPianoRoll(picture);
+    EXPECT_NE(svg.find(">bass</text>"), std::string::npos);
+    EXPECT_NE(svg.find(">drums</text>"), std::string::npos);
+    std::size_t hits = 0;
+    for (std::size_t at = svg.find("class=\"hit\""); at != std::string::npos;
+         at = svg.find("class=\"hit\"", at + 1)) {
+        ++hits;
+    }
+    EXPECT_EQ(hits, static_cast<std::size_t>(drums));
+    // The drums take no key rows: the roll spans the chords and bass alone.
+    EXPECT_EQ(LayOutRoll(picture).lowKey, 30);
 }
