@@ -347,10 +347,12 @@ std::vector<std::size_t> BestChords(const std::vector<Stretch>& stretches) {
     return path;
 }
 
-// The lowest accompaniment key held down for at least half of each span, or -1. With the
-// lowest key struck where the span starts, it names the bass: the last notes of a chord
-// played legato into the next are still down when it starts, and must not pass for its
-// bass, nor a passing note later in the bar; a pedal point held through it does count.
+// The lowest accompaniment key held down for more than half of each span, or -1. With
+// the lowest key struck where the span starts, it names the bass: the last notes of a
+// chord played legato into the next are still down when it starts, and must not pass for
+// its bass, nor a passing note later in the bar (a walking bass's step into the next
+// chord takes the second half of a two-beat chord); a pedal point held through it does
+// count.
 std::vector<int> HeldBasses(const std::vector<HeardNote>& notes, const std::vector<bool>& melody,
                             const std::vector<ChordSpan>& spans) {
     std::vector<int> basses(spans.size(), -1);
@@ -363,7 +365,7 @@ std::vector<int> HeldBasses(const std::vector<HeardNote>& notes, const std::vect
         for (; span != spans.end() && span->start < note.release; ++span) {
             const std::uint32_t held =
                 std::min(span->end, note.release) - std::max(span->start, note.start);
-            if (2 * std::uint64_t{held} >= std::uint64_t{span->end - span->start}) {
+            if (2 * std::uint64_t{held} > std::uint64_t{span->end - span->start}) {
                 KeepLowest(basses[static_cast<std::size_t>(span - spans.begin())], note.key);
             }
         }
