@@ -69,7 +69,8 @@ make_mma() {
 }
 
 make_vorlax_band() {
-    { echo "+Bass=walking"; echo "+Drums=swing"; echo "+Swing=66"; make_vorlax "$1" /dev/stdout; } >"$2"
+    make_vorlax "$1" "$2.chords"
+    { echo "+Bass=walking"; echo "+Drums=swing"; echo "+Swing=66"; cat "$2.chords"; } >"$2"
 }
 make_mma_band() {
     awk -v bars="$1" 'BEGIN {

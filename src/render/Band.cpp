@@ -61,8 +61,7 @@ EventList HumanisedEvents(const PartNotes& notes, const Parameters& params, Rand
             {on, index, key, kNoteOn, static_cast<std::uint8_t>(std::clamp(level, 1, 127))});
         events.push_back({off, index, key, kNoteOff, 0});
     }
-    std::stable_sort(events.begin(), events.end(),
-                     [](const NoteEvent& a, const NoteEvent& b) { return a.tick < b.tick; });
+    // The written-file rules that finish the part sort it by tick.
     return events;
 }
 
@@ -79,33 +78,58 @@ void Put(Bytes& out, std::initializer_list<std::uint8_t> bytes) {
     for (const std::uint8_t byte : bytes) out.push_back(byte);
 }
 
-// A track chunk: its name, its program, its events and the end of the track.
+// Writes `value` as a variable-length quantity at `out`; returns the end.
+std::uint8_t* PutDelta(std::uint8_t* out, std::uint32_t value) {
+    std::uint8_t groups[4];
+    int count = 0;
+    do {
+        groups[count++] = static_cast<std::uint8_t>(value & 0x7F);
+        value >>= 7;
+    } while (value != 0 && count < 4);
+    while (count > 1) *out++ = groups[--count] | 0x80;
+    *out++ = groups[0];
+    return out;
+}
+
+// A track chunk: its name, its program, its events and the end of the track, written in
+// place at the end of `file` (a band's long piece holds a million events).
 void AppendTrack(Bytes& file, std::string_view name, const Bytes& leading, const EventList& events,
                  int program, std::uint8_t channel) {
-    Bytes track;
-    track.reserve(16 + name.size() + leading.size() + events.size() * 5);
-    Put(track, {0x00, 0xFF, 0x03});
-    AppendDelta(track, static_cast<std::uint32_t>(name.size()));
-    track.insert(track.end(), name.begin(), name.end());
-    track.insert(track.end(), leading.begin(), leading.end());
+    constexpr std::size_t kMaxEventBytes = 7;
+    const std::size_t start = file.size();
+    file.resize(start + 8 + 8 + name.size() + leading.size() + 3 + kMaxEventBytes * events.size() +
+                4);
+    std::uint8_t* const chunk = file.data() + start;
+    std::uint8_t* out = chunk + 8;
+    *out++ = 0x00;
+    *out++ = 0xFF;
+    *out++ = 0x03;
+    out = PutDelta(out, static_cast<std::uint32_t>(name.size()));
+    out = std::copy(name.begin(), name.end(), out);
+    out = std::copy(leading.begin(), leading.end(), out);
     if (program >= 0) {
-        Put(track,
-            {0x00, static_cast<std::uint8_t>(0xC0 | channel), static_cast<std::uint8_t>(program)});
+        *out++ = 0x00;
+        *out++ = static_cast<std::uint8_t>(0xC0 | channel);
+        *out++ = static_cast<std::uint8_t>(program);
     }
     std::int32_t previous = 0;
     for (const NoteEvent& event : events) {
         assert(event.tick >= previous);
-        AppendDelta(track, static_cast<std::uint32_t>(event.tick - previous));
-        Put(track, {event.status, event.key, event.velocity});
+        out = PutDelta(out, static_cast<std::uint32_t>(event.tick - previous));
+        *out++ = event.status;
+        *out++ = event.key;
+        *out++ = event.velocity;
         previous = event.tick;
     }
-    Put(track, {0x00, 0xFF, 0x2F, 0x00});
-    Put(file, {'M', 'T', 'r', 'k'});
-    const std::size_t length = track.size();
-    for (int shift = 24; shift >= 0; shift -= 8) {
-        file.push_back(static_cast<std::uint8_t>((length >> shift) & 0xFF));
+    constexpr std::uint8_t kEndOfTrack[] = {0x00, 0xFF, 0x2F, 0x00};
+    out = std::copy(std::begin(kEndOfTrack), std::end(kEndOfTrack), out);
+    const std::size_t length = static_cast<std::size_t>(out - chunk) - 8;
+    const std::uint8_t type[] = {'M', 'T', 'r', 'k'};
+    std::copy(std::begin(type), std::end(type), chunk);
+    for (int shift = 24, at = 4; shift >= 0; shift -= 8, ++at) {
+        chunk[at] = static_cast<std::uint8_t>((length >> shift) & 0xFF);
     }
-    file.insert(file.end(), track.begin(), track.end());
+    file.resize(start + 8 + length);
 }
 
 // The chord part as a render without the band writes it.
