@@ -13,6 +13,7 @@
 #include "render/SmfWriter.h"
 #include "render/Swing.h"
 #include "render/WrittenFileRules.h"
+#include "util/Memory.h"
 
 namespace {
 
@@ -46,7 +47,7 @@ EventList HumanisedEvents(const PartNotes& notes, const Parameters& params, Rand
     const Humaniser humaniser(params, last, random);
     const int variation = params.RandVelVariation;
     EventList events;
-    events.reserve(notes.size() * 2);
+    ReserveLarge(events, notes.size() * 2);
     for (std::size_t i = 0; i < notes.size(); ++i) {
         const PartNote& note = notes[i];
         const int index = static_cast<int>(i);
@@ -193,7 +194,12 @@ RenderedEvents RenderBand(const ParsedFile& file, Random& random) {
 
 Bytes EncodeBandSmf(const RenderedEvents& rendered, const Parameters& params) {
     const std::size_t trackCount = 2 + rendered.band.parts.size();
+    // The whole file's room at once: the tracks are then written without moving.
+    std::size_t most = 64 + params.TrackName.size() + rendered.events.size() * 7;
+    for (const ChordMarker& marker : rendered.band.markers) most += 8 + marker.name.size();
+    for (const BandPart& part : rendered.band.parts) most += 32 + part.events.size() * 7;
     Bytes file;
+    ReserveLarge(file, most);
     Put(file, {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, static_cast<std::uint8_t>(trackCount), 0,
                static_cast<std::uint8_t>(kTicksPerQuarter)});
     Bytes timing;
