@@ -21,6 +21,7 @@
 // the row's range; Text is taken as written without blanks, TextAsWritten from the line
 // itself with its blanks folded; Key must name a key root; Seed is a decimal 0..2^64-1;
 // TimeSignature is "N/D" (Metre.h); Tempo a number of beats per minute, two decimals at most;
+// Voicing a mode name of kVoicingModes, in any letter case;
 // Choice one of the row's words in any case, stored as its index.
 enum class ParameterForm {
     Switch,
@@ -36,6 +37,7 @@ enum class ParameterForm {
     Seed,
     TimeSignature,
     Tempo,
+    Voicing,
     Choice
 };
 
@@ -164,6 +166,8 @@ inline constexpr ParameterRow kOwnRows[] = {
      [](Parameters& p, const ParameterRow&, const ParameterValue& v) { p.TimeSignature = v.metre; }},
     {"Tempo", ParameterForm::Tempo, 20, 400, kStatusInvalidTempo, "Invalid +Tempo value (range 20-400, at most two decimals).",
      [](Parameters& p, const ParameterRow&, const ParameterValue& v) { p.Tempo = v.integer; }},
+    {"Voicing", ParameterForm::Voicing, 0, 0, kStatusInvalidVoicing, "Invalid +Voicing value (valid: root, close, drop2, shell or spread).",
+     [](Parameters& p, const ParameterRow&, const ParameterValue& v) { p.Voicing = static_cast<VoicingMode>(v.integer); }},
     // The band: parts on their own tracks, each with its program and velocity.
     {"Bass", ParameterForm::Choice, 0, 0, kStatusInvalidBass, "Invalid +Bass value (valid: none, root, root5, walking, follow, pedal).",
      [](Parameters& p, const ParameterRow&, const ParameterValue& v) { p.Bass = v.integer; }, 0, kBassModeNames},

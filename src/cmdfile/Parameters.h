@@ -8,6 +8,7 @@
 #include "cmdfile/Grid.h"
 #include "cmdfile/Metre.h"
 #include "harmony/ChordTypes.h"
+#include "harmony/Voicing.h"
 
 // The parameters in their storage forms, and the values derived from them.
 struct Parameters {
@@ -57,6 +58,8 @@ struct Parameters {
     // +Tempo in hundredths of a beat per minute; 0 when not given, and then no tempo is
     // written and players keep their own.
     std::int32_t Tempo = 0;
+    // +Voicing: how each chord is laid out; root, the stack on the root, by default.
+    VoicingMode Voicing = VoicingMode::Root;
     // The band (cmdfile/BandSettings.h): word indices, programs and swing below 0 when
     // not given, so that a +Style fills in only what the file leaves out.
     std::int32_t Bass = -1;
