@@ -43,7 +43,8 @@ const std::vector<std::string>& ValidCommandFile() {
 std::string RenderAndCheck(const ParsedFile& file) {
     Random random(kRenderSeed);
     const Bytes bytes = EncodeRender(RenderEvents(file, random), file.params);
-    return rendertest::CheckWrittenFile(bytes);
+    return file.params.bandOn ? rendertest::CheckWrittenBandFile(bytes)
+                              : rendertest::CheckWrittenFile(bytes);
 }
 
 int FuzzCommandFile(const std::uint8_t* data, std::size_t size) {

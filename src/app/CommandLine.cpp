@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/Takes.h"
+#include "cmdfile/ParameterTable.h"
 #include "util/Random.h"
 #include "util/TextUtil.h"
 
@@ -24,7 +25,17 @@ constexpr SwitchRow kSwitches[] = {
     {"-grm", Operation::RandomMelodies}, {"-m", Operation::ImportMidi},
 };
 
-enum class OptionKind { Overwrite, Check, Help, Seed, Takes, Preview, ImportList, ImportSwitch };
+enum class OptionKind {
+    Overwrite,
+    Check,
+    Help,
+    Seed,
+    Takes,
+    Preview,
+    ImportList,
+    ImportSwitch,
+    Style
+};
 
 struct OptionRow {
     std::string_view word;
@@ -49,6 +60,7 @@ constexpr OptionRow kOptions[] = {
     {"--analyse", OptionKind::ImportSwitch, false},
     {"--analyze", OptionKind::ImportSwitch, false},
     {"--verbose", OptionKind::ImportSwitch, false},
+    {"--style", OptionKind::Style, true},
 };
 
 constexpr std::string_view kSetParameterForm =
@@ -74,6 +86,9 @@ constexpr std::string_view kSeedValue =
     "The --seed value must be a whole number from 0 to 18446744073709551615.";
 constexpr std::string_view kTakesCommands =
     "--takes works only with a render, -rfg, -ar, -ac or -grm.";
+constexpr std::string_view kStyleValue =
+    "The --style value must be one of pop, rock, funk, swing, jazzballad, bossa, reggae, waltz, "
+    "ballad68.";
 constexpr std::string_view kTakesWithPreview = "--takes cannot be combined with --roll or --wav.";
 
 UsageError BadOption(std::string text) {
@@ -238,6 +253,13 @@ std::variant<ParsedCommandLine, UsageError> ParseCommandLine(const std::vector<s
                 importWords.push_back(word);
                 if (value != nullptr) importWords.push_back(*value);
                 break;
+            case OptionKind::Style:
+                if (value == nullptr || !FindWord(parametertable::kStyleNames, *value)) {
+                    return FormError(kStyleValue);
+                }
+                options.style = std::string(parametertable::kStyleNames[static_cast<std::size_t>(
+                    *FindWord(parametertable::kStyleNames, *value))]);
+                break;
         }
     }
     if (help) {
@@ -268,6 +290,9 @@ std::variant<ParsedCommandLine, UsageError> ParseCommandLine(const std::vector<s
         }
         const std::string refused = ReadImportOptions(importWords, options.import);
         if (!refused.empty()) return FormError(refused);
+    }
+    if (!options.style.empty() && parsed.operation != Operation::FunkGroove) {
+        return BadOption("vorlax: option '--style' applies only to -rfg");
     }
     if (options.takes > 0) {
         if (!options.preview.rollFile.empty() || !options.preview.wavFiles.empty()) {

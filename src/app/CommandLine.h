@@ -30,6 +30,7 @@ struct CommandOptions {
     int takes = 0;  // --takes; 0 for the one plain output
     PreviewOptions preview;
     ImportOptions import;  // -m's --tracks, --channels, --analyse and --verbose
+    std::string style;     // -rfg's --style: the style the groove names; empty for none
 };
 
 // A command line that has the form of one operation. `names` are the words that are no

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <iostream>
 #include <iterator>
 
@@ -214,10 +215,18 @@ std::optional<Failure> WriteRenderFiles(const ParsedFile& parsed, const std::str
 }
 
 std::optional<Failure> FunkGrooveCommand(const std::string& outputName, bool overwrite,
-                                         Random& random) {
+                                         Random& random, const std::string& style) {
     if (auto refused = RefuseExisting(outputName, overwrite, kRenderExample)) return refused;
-    return WriteOutputLines(outputName,
-                            MakeFunkGroove(IsStandardStream(outputName) ? "" : outputName, random));
+    std::vector<std::string> lines =
+        MakeFunkGroove(IsStandardStream(outputName) ? "" : outputName, random);
+    if (!style.empty()) {
+        // With the other parameters, before the blank line that opens the music.
+        auto last = std::find_if(lines.rbegin(), lines.rend(), [](const std::string& line) {
+            return line.starts_with('+') && line.find('=') != std::string::npos;
+        });
+        lines.insert(last.base(), "+Style=" + style);
+    }
+    return WriteOutputLines(outputName, lines);
 }
 
 std::optional<Failure> AutoRhythmCommand(const std::string& inputName,

@@ -81,7 +81,7 @@ std::optional<Failure> WriteRenderFiles(const ParsedFile& parsed, const std::str
 
 // -rfg <out>
 std::optional<Failure> FunkGrooveCommand(const std::string& outputName, bool overwrite,
-                                         Random& random);
+                                         Random& random, const std::string& style = {});
 
 // -ar <in> <out>
 std::optional<Failure> AutoRhythmCommand(const std::string& inputName,

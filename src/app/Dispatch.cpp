@@ -308,7 +308,8 @@ int RunProgram(const std::vector<std::string>& args, const ProgramOptions& given
         case Operation::FunkGroove:
             return RunOrTakes(command.operation, {}, names[0], options, overwrite, random,
                               [&](const std::string& output, Random& engine, auto) {
-                                  return FunkGrooveCommand(output, overwrite, engine);
+                                  return FunkGrooveCommand(output, overwrite, engine,
+                                                           commandOptions.style);
                               });
         case Operation::RandomMelodies:
             return RunOrTakes(command.operation, {}, names[0], options, overwrite, random,

@@ -10,6 +10,7 @@
 #include "app/FilePolicy.h"
 #include "app/RollPictures.h"
 #include "midiimport/MidiReader.h"
+#include "render/Band.h"
 #include "render/PianoRoll.h"
 
 namespace {
@@ -191,14 +192,18 @@ std::optional<Failure> RenderWithPreview(const std::string& inputName,
     const RenderTake take = TakeRender(*parsed, inputName, random);
     Bytes wav;
     if (!wavFiles.empty()) {
-        WavResult result = SynthesiseWav(take.rendered.events, parsed->params.Program,
-                                         preview.soundFont, parsed->params.Tempo);
+        const bool band = parsed->params.bandOn;
+        WavResult result = SynthesiseWav(
+            band ? PreviewBandEvents(take.rendered, parsed->params) : take.rendered.events,
+            parsed->params.Program, preview.soundFont, parsed->params.Tempo);
         if (!result.error.empty()) return Failure{kStatusAudioFailed, std::move(result.error)};
         wav = std::move(result.wav);
     }
     std::string picture;
     if (!preview.rollFile.empty()) {
-        picture = DrawPianoRoll(PictureOfRender(*parsed, take.rendered.events));
+        picture = DrawPianoRoll(PictureOfRender(*parsed, parsed->params.bandOn
+                                                             ? MergedBandEvents(take.rendered)
+                                                             : take.rendered.events));
     }
 
     std::vector<RenderExtra> extras;

@@ -23,6 +23,11 @@ constexpr float kBassForeign = 0.10f;
 constexpr float kPowerChordShare = 0.05f;  // tones below this share do not count
 // The evidence a change of chord costs: this much of a beat of perfect fit.
 constexpr float kChangeCost = 1.0f * 96;
+// A whole chord struck at once (three notes or more) is itself evidence of a change: an
+// accompaniment's short chords, an eighth or a quarter long, are then not merged into
+// their neighbours.
+constexpr float kBlockStrikeChangeCost = kChangeCost / 4;
+constexpr int kBlockStrikeNotes = 3;
 // A part plays a melody when no more than this share of its sounding time has two of its
 // notes at once, and it sounds above the parts that play chords.
 constexpr float kMelodyPolyphony = 0.2f;
@@ -93,6 +98,7 @@ struct Stretch {
     std::uint32_t end = 0;
     bool silent = false;
     bool harmonyMayChange = false;  // a bass note or a new group of notes starts here
+    bool blockStrike = false;       // a whole chord starts here
     int lowestStruck = -1;          // of the accompaniment, in the strike that starts it
     int bassHeld = -1;              // lowest key of the accompaniment held at the start
     int bassRinging = -1;           // lowest key of the accompaniment sounding at the start
@@ -141,6 +147,7 @@ std::vector<Stretch> Strikes(const std::vector<HeardNote>& notes, const std::vec
         }
         stretch.end = soundingUntil;
         if (struck >= 2) stretch.harmonyMayChange = true;
+        if (struck >= kBlockStrikeNotes) stretch.blockStrike = true;
         stretches.push_back(stretch);
         i = j;
     }
@@ -306,7 +313,8 @@ std::vector<std::size_t> BestChords(const std::vector<Stretch>& stretches) {
         // the chord before it.
         const bool free = k == 0 || rest || best[kRestState] > kImpossible;
         const bool mayChange = free || (!stretch.silent && stretch.harmonyMayChange);
-        const float move = k == 0 ? 0.0f : best[leader[k - 1]] - (free ? 0.0f : kChangeCost);
+        const float cost = stretch.blockStrike ? kBlockStrikeChangeCost : kChangeCost;
+        const float move = k == 0 ? 0.0f : best[leader[k - 1]] - (free ? 0.0f : cost);
         const ChordScorer scorer(stretch);
         const float length = static_cast<float>(stretch.end - stretch.start);
         std::optional<std::size_t> bestState;
@@ -339,10 +347,12 @@ std::vector<std::size_t> BestChords(const std::vector<Stretch>& stretches) {
     return path;
 }
 
-// The lowest accompaniment key held down for at least half of each span, or -1. With the
-// lowest key struck where the span starts, it names the bass: the last notes of a chord
-// played legato into the next are still down when it starts, and must not pass for its
-// bass, nor a passing note later in the bar; a pedal point held through it does count.
+// The lowest accompaniment key held down for more than half of each span, or -1. With
+// the lowest key struck where the span starts, it names the bass: the last notes of a
+// chord played legato into the next are still down when it starts, and must not pass for
+// its bass, nor a passing note later in the bar (a walking bass's step into the next
+// chord takes the second half of a two-beat chord); a pedal point held through it does
+// count.
 std::vector<int> HeldBasses(const std::vector<HeardNote>& notes, const std::vector<bool>& melody,
                             const std::vector<ChordSpan>& spans) {
     std::vector<int> basses(spans.size(), -1);
@@ -355,7 +365,7 @@ std::vector<int> HeldBasses(const std::vector<HeardNote>& notes, const std::vect
         for (; span != spans.end() && span->start < note.release; ++span) {
             const std::uint32_t held =
                 std::min(span->end, note.release) - std::max(span->start, note.start);
-            if (2 * std::uint64_t{held} >= std::uint64_t{span->end - span->start}) {
+            if (2 * std::uint64_t{held} > std::uint64_t{span->end - span->start}) {
                 KeepLowest(basses[static_cast<std::size_t>(span - spans.begin())], note.key);
             }
         }

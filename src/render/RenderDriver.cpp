@@ -6,10 +6,12 @@
 
 #include "harmony/Voicing.h"
 #include "render/Arpeggiator.h"
+#include "render/Band.h"
 #include "render/Humanisation.h"
 #include "render/Melody.h"
 #include "render/SmfWriter.h"
 #include "render/Stagger.h"
+#include "render/Swing.h"
 #include "render/WrittenFileRules.h"
 #include "util/Memory.h"
 
@@ -216,6 +218,7 @@ void RenderStrike(StrikeContext& context, int melodyValue, int strikeIndex, cons
     moment.chord = chord;
     moment.root = FoldKey(chord->chord.rootNote, context.params);
     if (RenderMelodyStrike(context, moment)) return;
+    if (context.params.melodyOnly) return;
     RenderChord(context, moment);
 }
 
@@ -357,9 +360,15 @@ void ApplyPostPasses(EventList& events, const Parameters& params) {
     EnforceWrittenFileRules(events);
 }
 
+int PieceStartBar(const Parameters& params) {
+    return StartBar(params);
+}
+
 RenderedEvents RenderEvents(const ParsedFile& file, Random& random) {
+    if (file.params.bandOn) return RenderBand(file, random);
     RenderedEvents rendered = BuildEvents(file, random);
     ApplyPostPasses(rendered.events, file.params);
+    ApplySwing(rendered.events, file.params.swingPercent, file.params.TimeSignature);
     return rendered;
 }
 
@@ -381,6 +390,7 @@ std::optional<Failure> CheckPieceLength(const ParsedFile& file) {
 }
 
 Bytes EncodeRender(const RenderedEvents& rendered, const Parameters& params) {
+    if (params.bandOn) return EncodeBandSmf(rendered, params);
     return EncodeSmf(rendered.events, params.TrackName, params.Program,
                      {params.TimeSignature, params.Tempo}, rendered.tempoChanges);
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cmdfile/Parse.h"
+#include "render/BandTypes.h"
 #include "render/RenderTypes.h"
 #include "util/Random.h"
 #include "util/TextUtil.h"
@@ -21,6 +22,8 @@ struct RenderedEvents {
     std::string melodyFileText;
     // The song's later tempos: (tick, beats per minute x 100).
     std::vector<std::pair<std::int32_t, int>> tempoChanges;
+    // The other parts of a band render; empty otherwise.
+    BandRender band;
 };
 
 // The chord of every strike in order, as an index into music.chords, or -1 when the
@@ -54,10 +57,16 @@ int MaxPieceBars(const Parameters& params);
 // beyond what a MIDI file can hold.
 std::optional<Failure> CheckPieceLength(const ParsedFile& file);
 
-// BuildEvents followed by ApplyPostPasses: the list exactly as it is written.
+// The bar the piece starts in: 1 when a start offset without trim may move the first
+// note earlier, else 0.
+int PieceStartBar(const Parameters& params);
+
+// BuildEvents followed by ApplyPostPasses and the swing: the list exactly as it is
+// written. With a part of the band on, the band's render (render/Band.h).
 RenderedEvents RenderEvents(const ParsedFile& file, Random& random);
 
-// The whole MIDI file of the events and the file's track name.
+// The whole MIDI file of the events and the file's track name; format 1 with a track per
+// part for a band render.
 Bytes EncodeRender(const RenderedEvents& rendered, const Parameters& params);
 
 // Lowers a key by octaves while it lies above the register's C plus the transpose

@@ -89,6 +89,11 @@ constexpr std::size_t kTimingBytes = 15;
 
 }  // namespace
 
+void AppendTiming(Bytes& track, const SmfTiming& timing) {
+    AppendTimeSignature(track, timing.metre);
+    AppendTempo(track, timing.tempoHundredths);
+}
+
 Bytes EncodeSmf(const EventList& events, std::string_view trackName, int program,
                 const SmfTiming& timing,
                 std::span<const std::pair<std::int32_t, int>> tempoChanges) {

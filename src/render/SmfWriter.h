@@ -28,6 +28,9 @@ struct SmfTiming {
     int tempoHundredths = 0;  // beats per minute x 100; 0 writes no tempo
 };
 
+// The time signature and, when asked for, the tempo, each at delta 0.
+void AppendTiming(Bytes& track, const SmfTiming& timing);
+
 // The whole file: header chunk, then the track chunk with the track name, the time
 // signature, the tempo, the events in list order and the end of track. The list must already obey
 // the written-file rules (EnforceWrittenFileRules): ticks from 0 up, data bytes below 128.
