@@ -17,11 +17,11 @@ SONG_DIR holds NNN.mid and NNN.chords.txt (`start_s end_s Harte-label` per line)
 Needs midicsv for the files' tempo maps.
 """
 import os
+import resource
 import re
 import subprocess
 import sys
 import tempfile
-import time
 
 NOTE_PC = {"C": 0, "D": 2, "E": 4, "F": 5, "G": 7, "A": 9, "B": 11}
 IMPORT_TICKS = 96  # per quarter note in the command file
@@ -190,9 +190,11 @@ def run_part(exe, folder, names, part, listing, work):
             if track is None:
                 continue
             args += ["--tracks", str(track)]
-        began = time.perf_counter()
+        # The processor time of the run: the machine may be busy with other work.
+        before = resource.getrusage(resource.RUSAGE_CHILDREN)
         run = subprocess.run(args, capture_output=True, text=True, errors="replace")
-        seconds.append(time.perf_counter() - began)
+        after = resource.getrusage(resource.RUSAGE_CHILDREN)
+        seconds.append(after.ru_utime + after.ru_stime - before.ru_utime - before.ru_stime)
         if run.returncode != 0:
             refused += 1
             print("%s: import refused: %s" % (name, (run.stdout + run.stderr).strip()))
@@ -234,6 +236,7 @@ def main():
         parts = [sys.argv[sys.argv.index("--part") + 1]]
     print("%-6s %5s %7s %7s %7s %9s %8s %8s %8s" % (
         "part", "songs", "root", "majmin", "cover", "approx.", "refused", "mean ms", "max ms"))
+    print("(ms: processor time of a whole program run per song)")
     with tempfile.TemporaryDirectory() as work:
         for part in parts:
             r = run_part(exe, folder, names, part, listing, work)

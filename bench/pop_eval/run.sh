@@ -2,7 +2,7 @@
 # The chord import on real pop arrangements: imports every song of a folder of
 # NNN.mid / NNN.chords.txt pairs with build/vorlax -m, whole and piano track alone, and
 # prints MIREX root and major/minor recall, coverage, the share of approximated chords
-# and the time of a whole program run per song (evaluate.py).
+# and the processor time of a whole program run per song (evaluate.py).
 #
 #   bench/pop_eval/run.sh [song folder] [--list]
 #
