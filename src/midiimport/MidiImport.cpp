@@ -8,6 +8,7 @@
 #include "cmdfile/Grid.h"
 #include "cmdfile/MusicLines.h"
 #include "cmdfile/Parse.h"
+#include "harmony/ChordVocabulary.h"
 #include "midiimport/ChordImport.h"
 #include "midiimport/HeardNotes.h"
 #include "midiimport/ImportReport.h"
@@ -68,6 +69,39 @@ Selection Select(const SmfFile& smf, const ImportOptions& options) {
     return selection;
 }
 
+// The name with its root and slash bass in the flat spelling every imported name has.
+std::string FlatSpelled(std::string_view name) {
+    std::string out;
+    const auto respell = [&out](std::string_view text) -> std::size_t {
+        std::size_t length = text.size() >= 2 && (text[1] == '#' || text[1] == 'b') ? 2 : 1;
+        std::optional<int> pitchClass = PitchClassByName(text.substr(0, length));
+        if (!pitchClass && length == 2) pitchClass = PitchClassByName(text.substr(0, length = 1));
+        if (!pitchClass) return 0;
+        out += FlatNameOfPitchClass(*pitchClass);
+        return length;
+    };
+    const std::size_t root = respell(name);
+    const std::size_t slash = name.find('/', root);
+    if (slash == std::string_view::npos) return out + std::string(name.substr(root));
+    out += name.substr(root, slash + 1 - root);
+    const std::size_t bass = respell(name.substr(slash + 1));
+    return out + std::string(name.substr(slash + 1 + bass));
+}
+
+// The chord a marker of the file names where a chord starts on `column`: the marker in
+// force there, when its text is a chord name, respelled as the import spells. A file this
+// program wrote with chord markers thus comes back with the chords as written, whatever
+// the voicing made of them.
+std::optional<std::string> MarkedChord(const std::vector<SmfMarker>& markers, int column) {
+    const auto after = std::upper_bound(
+        markers.begin(), markers.end(), column,
+        [](int c, const SmfMarker& marker) { return c < ColumnOfTick(marker.tick); });
+    if (after == markers.begin()) return std::nullopt;
+    const std::string& text = std::prev(after)->text;
+    if (!ParseChordName(text, "3")) return std::nullopt;
+    return FlatSpelled(text);
+}
+
 std::string Joined(const std::vector<std::string>& lines) {
     std::string text;
     for (const std::string& line : lines) text += line + "\n";
@@ -106,7 +140,8 @@ std::optional<ImportOutcome> ImportNoteGroups(const SmfFile& smf, const Selectio
         std::vector<std::string> names;
         names.reserve(groups.size());
         for (const ChordGroup& group : groups) {
-            std::optional<std::string> name = NameChord(group.notes);
+            std::optional<std::string> name = MarkedChord(smf.markers, group.startColumn);
+            if (!name) name = NameChord(group.notes);
             if (!name) return std::nullopt;
             names.push_back(std::move(*name));
         }

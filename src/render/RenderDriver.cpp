@@ -287,8 +287,17 @@ RenderedEvents BuildEvents(const ParsedFile& file, Random& random) {
     // the list rarely has to grow (and copy itself) while it fills.
     ReserveLarge(context.events, strikeChords.size() * 8);
     RenderStrikes(context, strikeChords, StartBar(file.params));
-    return RenderedEvents{std::move(context.events), lastStrikeIndex,
-                          std::move(context.melodyFileText)};
+    RenderedEvents rendered{
+        std::move(context.events), lastStrikeIndex, std::move(context.melodyFileText), {}};
+    if (file.params.ChordMarkers) {
+        rendered.strikeNames.reserve(strikeChords.size());
+        for (const int chord : strikeChords) {
+            rendered.strikeNames.push_back(
+                chord < 0 ? std::string()
+                          : file.music.chords[static_cast<std::size_t>(chord)].name);
+        }
+    }
+    return rendered;
 }
 
 void ApplyPostPasses(EventList& events, const Parameters& params) {
@@ -326,5 +335,6 @@ std::optional<Failure> CheckPieceLength(const ParsedFile& file) {
 
 Bytes EncodeRender(const RenderedEvents& rendered, const Parameters& params) {
     return EncodeSmf(rendered.events, params.TrackName, params.Program,
-                     {params.TimeSignature, params.Tempo});
+                     {params.TimeSignature, params.Tempo},
+                     ChordChangeMarkers(rendered.events, rendered.strikeNames));
 }

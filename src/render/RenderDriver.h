@@ -17,6 +17,9 @@ struct RenderedEvents {
     // With +AutoMelody: one block per note-position line, everything of the melody file
     // after its header.
     std::string melodyFileText;
+    // With +ChordMarkers: the chord name of every strike as the file wrote it, by strike
+    // index (empty for a strike without a chord).
+    std::vector<std::string> strikeNames;
 };
 
 // The chord of every strike in order, as an index into music.chords, or -1 when the

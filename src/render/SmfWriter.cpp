@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <iterator>
+#include <limits>
 
 #include "util/Memory.h"
 
@@ -85,7 +86,7 @@ constexpr std::size_t kTimingBytes = 15;
 }  // namespace
 
 Bytes EncodeSmf(const EventList& events, std::string_view trackName, int program,
-                const SmfTiming& timing) {
+                const SmfTiming& timing, const std::vector<ChordMarker>& markers) {
     // One buffer large enough for any list, so the file is written once and never moved;
     // what it does not use is never touched.
     Bytes file(std::begin(kHeaderChunk), std::end(kHeaderChunk));
@@ -111,7 +112,21 @@ Bytes EncodeSmf(const EventList& events, std::string_view trackName, int program
     std::uint8_t block[kBlockBytes];
     std::size_t used = 0;
     std::int32_t previousTick = 0;
+    std::size_t nextMarker = 0;
+    const auto writeMarkersUntil = [&](std::int32_t tick) {
+        if (nextMarker == markers.size() || markers[nextMarker].tick > tick) return;
+        file.insert(file.end(), block, block + used);
+        used = 0;
+        for (; nextMarker < markers.size() && markers[nextMarker].tick <= tick; ++nextMarker) {
+            const std::int32_t at = std::max(markers[nextMarker].tick, previousTick);
+            AppendDelta(file, static_cast<std::uint32_t>(at - previousTick));
+            const Bytes marker = MarkerEvent(markers[nextMarker].name);
+            file.insert(file.end(), marker.begin(), marker.end());
+            previousTick = at;
+        }
+    };
     for (const NoteEvent& event : events) {
+        writeMarkersUntil(event.tick);
         assert(event.tick >= previousTick && event.key < 128 && event.velocity < 128);
         if (used + kMaxEventBytes > kBlockBytes) {
             file.insert(file.end(), block, block + used);
@@ -125,6 +140,8 @@ Bytes EncodeSmf(const EventList& events, std::string_view trackName, int program
         previousTick = event.tick;
     }
     file.insert(file.end(), block, block + used);
+    used = 0;
+    writeMarkersUntil(std::numeric_limits<std::int32_t>::max());
     file.push_back(0);
     file.insert(file.end(), std::begin(kEndOfTrack), std::end(kEndOfTrack));
     file.push_back(0);

@@ -6,6 +6,7 @@
 
 #include "cmdfile/Grid.h"
 #include "cmdfile/Metre.h"
+#include "render/ChordMarkers.h"
 #include "render/RenderTypes.h"
 #include "util/TextUtil.h"
 
@@ -30,5 +31,6 @@ struct SmfTiming {
 // the written-file rules (EnforceWrittenFileRules): ticks from 0 up, data bytes below 128.
 // A program 0..127 is written as a Program Change on channel 0 at tick 0, after the time
 // signature; below 0 writes none.
+// Markers (in time order) are written before the events of their tick.
 Bytes EncodeSmf(const EventList& events, std::string_view trackName, int program = -1,
-                const SmfTiming& timing = {});
+                const SmfTiming& timing = {}, const std::vector<ChordMarker>& markers = {});
