@@ -108,8 +108,6 @@ inline constexpr ParameterRow kOwnRows[] = {
      [](Parameters& p, const ParameterRow&, const ParameterValue& v) { p.AutoRhythmNoteLenBias = JoinNumbers(v.numbers); }},
     {"BassNote", ParameterForm::Switch, 0, 1, 3, "Invalid +BassNote value (valid: 0 or 1).",
      [](Parameters& p, const ParameterRow&, const ParameterValue& v) { p.BassNote = v.integer == 1; }},
-    {"ChordMarkers", ParameterForm::Switch, 0, 1, 93, "Invalid +ChordMarkers value (valid: 0 or 1).",
-     [](Parameters& p, const ParameterRow&, const ParameterValue& v) { p.ChordMarkers = v.integer == 1; }},
     // Funk strum has no storage of its own: it drives the stagger.
     {"FunkStrum", ParameterForm::Integer, 0, 6, 29, "Invalid +FunkStrum value (range 0-6).",
      [](Parameters& p, const ParameterRow&, const ParameterValue& v) { p.funkStrumOn = v.integer > 0; if (v.integer > 0) p.NoteStagger = static_cast<std::int8_t>(v.integer); }},
@@ -158,6 +156,8 @@ inline constexpr ParameterRow kOwnRows[] = {
      [](Parameters& p, const ParameterRow&, const ParameterValue& v) { p.Tempo = v.integer; }},
     {"Voicing", ParameterForm::Voicing, 0, 0, kStatusInvalidVoicing, "Invalid +Voicing value (valid: root, close, drop2, shell or spread).",
      [](Parameters& p, const ParameterRow&, const ParameterValue& v) { p.Voicing = static_cast<VoicingMode>(v.integer); }},
+    {"ChordMarkers", ParameterForm::Switch, 0, 1, 93, "Invalid +ChordMarkers value (valid: 0 or 1).",
+     [](Parameters& p, const ParameterRow&, const ParameterValue& v) { p.ChordMarkers = v.integer == 1; }},
 };
 // clang-format on
 

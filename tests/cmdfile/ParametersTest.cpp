@@ -54,8 +54,8 @@ TEST(ParseCommandFile, ParsingTheSameLinesTwiceGivesTheSameFile) {
 }
 
 TEST(ParameterTable, NamesRoundTripAndChordTypeWeightsFollowTheOwnRows) {
-    ASSERT_EQ(kParameterCount, 54u);
-    for (int number = 0; number < 54; ++number) {
+    ASSERT_EQ(kParameterCount, 55u);
+    for (int number = 0; number < 55; ++number) {
         EXPECT_EQ(FindParameter(ParameterName(number)), number);
     }
     EXPECT_EQ(ParameterName(0), "AllMelodyNotes");
