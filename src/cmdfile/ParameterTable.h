@@ -193,6 +193,8 @@ inline constexpr ParameterRow kOwnRows[] = {
      [](Parameters& p, const ParameterRow&, const ParameterValue& v) { p.MelodyVelocity = static_cast<std::uint8_t>(v.integer); }},
     {"DrumsVelocity", ParameterForm::Integer, 1, 127, kStatusInvalidDrumsVelocity, "Invalid +DrumsVelocity value (range 1-127).",
      [](Parameters& p, const ParameterRow&, const ParameterValue& v) { p.DrumsVelocity = static_cast<std::uint8_t>(v.integer); }},
+    {"ChordMarkers", ParameterForm::Switch, 0, 1, kStatusInvalidChordMarkers, "Invalid +ChordMarkers value (valid: 0 or 1).",
+     [](Parameters& p, const ParameterRow&, const ParameterValue& v) { p.ChordMarkers = v.integer == 1; }},
 };
 // clang-format on
 

@@ -30,6 +30,8 @@ struct Parameters {
     std::string AutoRhythmGapLenBias = "0, 0, 0, 4, 8, 1";
     std::string AutoRhythmNoteLenBias = "0, 0, 4, 8, 4, 2";
     bool BassNote = false;
+    // Each chord change is also written as a marker holding the chord's name.
+    bool ChordMarkers = false;
     double FunkStrumUpStrokeAttenuation = 1.0;
     std::uint8_t FunkStrumVelDeclineIncrement = 5;
     std::uint8_t ModalInterchangeChancePercentage = 0;

@@ -342,6 +342,14 @@ RenderedEvents BuildEvents(const ParsedFile& file, Random& random) {
         if (tick > std::numeric_limits<std::int32_t>::max()) break;
         rendered.tempoChanges.emplace_back(static_cast<std::int32_t>(tick), change.tempoHundredths);
     }
+    if (file.params.ChordMarkers) {
+        rendered.strikeNames.reserve(strikeChords.size());
+        for (const int chord : strikeChords) {
+            rendered.strikeNames.push_back(
+                chord < 0 ? std::string()
+                          : file.music.chords[static_cast<std::size_t>(chord)].name);
+        }
+    }
     return rendered;
 }
 
@@ -392,5 +400,6 @@ std::optional<Failure> CheckPieceLength(const ParsedFile& file) {
 Bytes EncodeRender(const RenderedEvents& rendered, const Parameters& params) {
     if (params.bandOn) return EncodeBandSmf(rendered, params);
     return EncodeSmf(rendered.events, params.TrackName, params.Program,
-                     {params.TimeSignature, params.Tempo}, rendered.tempoChanges);
+                     {params.TimeSignature, params.Tempo}, rendered.tempoChanges,
+                     ChordChangeMarkers(rendered.events, rendered.strikeNames));
 }

@@ -24,6 +24,9 @@ struct RenderedEvents {
     std::vector<std::pair<std::int32_t, int>> tempoChanges;
     // The other parts of a band render; empty otherwise.
     BandRender band;
+    // With +ChordMarkers: the chord name of every strike as the file wrote it, by strike
+    // index (empty for a strike without a chord).
+    std::vector<std::string> strikeNames;
 };
 
 // The chord of every strike in order, as an index into music.chords, or -1 when the

@@ -9,6 +9,7 @@
 
 #include "cmdfile/Grid.h"
 #include "cmdfile/Metre.h"
+#include "render/ChordMarkers.h"
 #include "render/RenderTypes.h"
 #include "util/TextUtil.h"
 
@@ -37,7 +38,9 @@ void AppendTiming(Bytes& track, const SmfTiming& timing);
 // A program 0..127 is written as a Program Change on channel 0 at tick 0, after the time
 // signature; below 0 writes none.
 // `tempoChanges` are later tempos in tick order: (tick, beats per minute x 100), each
-// written before the notes of its tick.
+// written before the notes of its tick. Markers (in time order) are written before the
+// events of their tick too.
 Bytes EncodeSmf(const EventList& events, std::string_view trackName, int program = -1,
                 const SmfTiming& timing = {},
-                std::span<const std::pair<std::int32_t, int>> tempoChanges = {});
+                std::span<const std::pair<std::int32_t, int>> tempoChanges = {},
+                const std::vector<ChordMarker>& markers = {});

@@ -54,8 +54,8 @@ TEST(ParseCommandFile, ParsingTheSameLinesTwiceGivesTheSameFile) {
 }
 
 TEST(ParameterTable, NamesRoundTripAndChordTypeWeightsFollowTheOwnRows) {
-    ASSERT_EQ(kParameterCount, 66u);
-    for (int number = 0; number < 66; ++number) {
+    ASSERT_EQ(kParameterCount, 67u);
+    for (int number = 0; number < 67; ++number) {
         EXPECT_EQ(FindParameter(ParameterName(number)), number);
     }
     EXPECT_EQ(ParameterName(0), "AllMelodyNotes");
@@ -69,8 +69,9 @@ TEST(ParameterTable, NamesRoundTripAndChordTypeWeightsFollowTheOwnRows) {
     EXPECT_EQ(ParameterName(37), "Bass");
     EXPECT_EQ(ParameterName(42), "Style");
     EXPECT_EQ(ParameterName(48), "DrumsVelocity");
-    EXPECT_EQ(ParameterName(49), "AutoChords_CTV_maj");
-    EXPECT_EQ(ParameterName(65), "AutoChords_CTV_m7b5");
+    EXPECT_EQ(ParameterName(49), "ChordMarkers");
+    EXPECT_EQ(ParameterName(50), "AutoChords_CTV_maj");
+    EXPECT_EQ(ParameterName(66), "AutoChords_CTV_m7b5");
     EXPECT_FALSE(FindParameter("velocity").has_value());
     EXPECT_FALSE(FindParameter("").has_value());
     EXPECT_FALSE(FindParameter("AutoChords_CTV_5").has_value());
