@@ -22,9 +22,20 @@ constexpr SwitchRow kSwitches[] = {
     {"-p", Operation::SetParameter},     {"-rfg", Operation::FunkGroove},
     {"-ar", Operation::AutoRhythm},      {"-ac", Operation::AutoChords},
     {"-grm", Operation::RandomMelodies}, {"-m", Operation::ImportMidi},
+    {"-x", Operation::ImportChart},
 };
 
-enum class OptionKind { Overwrite, Check, Help, Seed, Takes, Preview, ImportList, ImportSwitch };
+enum class OptionKind {
+    Overwrite,
+    Check,
+    Help,
+    Seed,
+    Takes,
+    Preview,
+    ImportList,
+    ImportSwitch,
+    Song
+};
 
 struct OptionRow {
     std::string_view word;
@@ -49,6 +60,7 @@ constexpr OptionRow kOptions[] = {
     {"--analyse", OptionKind::ImportSwitch, false},
     {"--analyze", OptionKind::ImportSwitch, false},
     {"--verbose", OptionKind::ImportSwitch, false},
+    {"--song", OptionKind::Song, true},
 };
 
 constexpr std::string_view kSetParameterForm =
@@ -69,6 +81,12 @@ constexpr std::string_view kImportForm =
     "Command specified incorrectly. The MIDI-To-VORLAX command should be\n"
     "something like:\n\n"
     "    VORLAX.exe -m mymidi.mid mymidi.txt\n";
+constexpr std::string_view kChartForm =
+    "Command specified incorrectly. The Chart-To-VORLAX command should be\n"
+    "something like:\n\n"
+    "    VORLAX.exe -x mychart.txt mysong.txt\n";
+constexpr std::string_view kSongValue = "The --song value must be a whole number from 1 to 100000.";
+constexpr int kMostSongs = 100000;
 
 constexpr std::string_view kSeedValue =
     "The --seed value must be a whole number from 0 to 18446744073709551615.";
@@ -165,6 +183,8 @@ std::optional<UsageError> CheckNameCount(Operation operation, std::size_t count)
             return twoFiles(kAutoChordsForm);
         case Operation::ImportMidi:
             return twoFiles(kImportForm);
+        case Operation::ImportChart:
+            return twoFiles(kChartForm);
     }
     return usage;
 }
@@ -233,6 +253,11 @@ std::variant<ParsedCommandLine, UsageError> ParseCommandLine(const std::vector<s
             case OptionKind::Preview:
                 previewWords.push_back({row->word, value});
                 break;
+            case OptionKind::Song:
+                if (value == nullptr || !ParseInt(*value, 1, kMostSongs, options.song)) {
+                    return FormError(kSongValue);
+                }
+                break;
             case OptionKind::ImportList:
             case OptionKind::ImportSwitch:
                 importWords.push_back(word);
@@ -268,6 +293,9 @@ std::variant<ParsedCommandLine, UsageError> ParseCommandLine(const std::vector<s
         }
         const std::string refused = ReadImportOptions(importWords, options.import);
         if (!refused.empty()) return FormError(refused);
+    }
+    if (options.song > 0 && parsed.operation != Operation::ImportChart) {
+        return BadOption("vorlax: option '--song' applies only to -x");
     }
     if (options.takes > 0) {
         if (!options.preview.rollFile.empty() || !options.preview.wavFiles.empty()) {

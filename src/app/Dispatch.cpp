@@ -8,6 +8,7 @@
 #include <optional>
 #include <variant>
 
+#include "app/ChartCommands.h"
 #include "app/CommandLine.h"
 #include "app/Commands.h"
 #include "app/FilePolicy.h"
@@ -81,6 +82,8 @@ constexpr std::string_view kNewUsageLines[] = {
     "    --roll FILE       also write a piano roll",
     "    --wav FILE        also render audio, with --soundfont FILE",
     "    --tracks LIST, --channels LIST, --analyse, --verbose",
+    "    -x CHART OUT      a command file from an iReal Pro link, one per song of a playlist",
+    "    --song N          with -x: only the playlist's song N",
     "    -h, --help        this screen;  -v, --version  the version",
     "",
 };
@@ -310,6 +313,9 @@ int RunProgram(const std::vector<std::string>& args, const ProgramOptions& given
         return kExitUsage;
     }
     switch (command.operation) {
+        case Operation::ImportChart:
+            return Report(
+                ImportChartCommand(inputName, outputName, overwrite, commandOptions.song));
         case Operation::ImportMidi:
             return Report(ImportWithPreview(inputName, outputName, overwrite, commandOptions.import,
                                             preview, random));
