@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "charts/ChartLayout.h"
+#include "charts/IReal.h"
 #include "cmdfile/Parse.h"
 #include "midiimport/ChordImport.h"
 #include "midiimport/MidiImport.h"
@@ -99,5 +101,22 @@ int FuzzSetParameter(const std::uint8_t* data, std::size_t size) {
     if (!edited) return 0;
     const Expected<ParsedFile> check = ParseCommandFile(*edited, {}, random);
     if (check && !RenderAndCheck(*check).empty()) __builtin_trap();
+    return 0;
+}
+
+int FuzzIRealChart(const std::uint8_t* data, std::size_t size) {
+    const IRealBook book = ReadIRealText(AsText(data, size));
+    for (const Chart& chart : book.songs) {
+        if (chart.bars.empty() || chart.bars.size() > 4096) __builtin_trap();
+        const std::vector<std::string> lines = ChartCommandLines(chart, book.playlist);
+        Random random(kParseSeed);
+        const Expected<ParsedFile> file = ParseCommandFile(lines, {}, random);
+        if (!file) __builtin_trap();
+        bool anyChord = false;
+        for (const ChartBar& bar : chart.bars) {
+            for (const ChartChord& chord : bar.chords) anyChord = anyChord || chord.name;
+        }
+        if (anyChord && !RenderAndCheck(*file).empty()) __builtin_trap();
+    }
     return 0;
 }

@@ -9,15 +9,19 @@
 #include "app/FilePolicy.h"
 #include "charts/ChartLayout.h"
 #include "charts/IReal.h"
+#include "charts/MusicXml.h"
 
 namespace {
+
+// A chart that cannot be read or has no song to write.
+constexpr Status kStatusInvalidChart = 110;
 
 constexpr std::string_view kChartExample = "VORLAX.exe -x mychart.txt mysong.txt -o";
 
 Failure NoChart() {
     return {kStatusInvalidChart,
             "No chart found in the input: it holds no iReal Pro link (irealb:// or "
-            "irealbook://)."};
+            "irealbook://) and is no MusicXML score."};
 }
 
 struct Planned {
@@ -44,8 +48,7 @@ std::vector<Planned> PlanPlaylist(const IRealBook& book, const std::string& outp
     return planned;
 }
 
-std::string SourceText(const std::string& playlist) {
-    std::string text = "an iReal Pro chart";
+std::string SourceText(std::string text, const std::string& playlist) {
     if (!playlist.empty()) text += " of the playlist \"" + playlist + "\"";
     return text;
 }
@@ -60,8 +63,26 @@ std::optional<Failure> ImportChartCommand(const std::string& chartName,
     } else if (auto failed = ReadInputFile(chartName, content)) {
         return failed;
     }
-    if (!HoldsIRealLink(content)) return NoChart();
-    const IRealBook book = ReadIRealText(content);
+    IRealBook book;
+    std::string source = "an iReal Pro chart";
+    if (HoldsIRealLink(content)) {
+        book = ReadIRealText(content);
+    } else if (content.starts_with("PK\x03\x04")) {
+        return Failure{kStatusInvalidChart,
+                       "Compressed MusicXML (.mxl) cannot be read yet: export the chart as "
+                       "uncompressed MusicXML (.musicxml) instead."};
+    } else if (LooksLikeMusicXml(content)) {
+        MusicXmlChart score = ReadMusicXml(content);
+        if (!score.readable) {
+            return Failure{kStatusInvalidChart,
+                           "The MusicXML score cannot be read: it is not well-formed XML."};
+        }
+        if (score.chart.bars.empty()) {
+            return Failure{kStatusInvalidChart, "The MusicXML score has no chord symbols to read."};
+        }
+        book.songs.push_back(std::move(score.chart));
+        source = "a MusicXML score";
+    }
     if (book.songs.empty()) return NoChart();
     const auto count = static_cast<int>(book.songs.size());
     if (song > count) {
@@ -86,7 +107,7 @@ std::optional<Failure> ImportChartCommand(const std::string& chartName,
     // Every output is checked before the first is written.
     for (const Planned& plan : planned) {
         if (plan.fileName == kStandardStreamName) continue;
-        if (SameInputAndOutput(chartName, plan.fileName)) {
+        if (chartName != kStandardStreamName && SameInputAndOutput(chartName, plan.fileName)) {
             return Failure{kStatusOutputsCollide,
                            "Input and output filenames must not be the same: " + plan.fileName};
         }
@@ -97,14 +118,12 @@ std::optional<Failure> ImportChartCommand(const std::string& chartName,
     }
     for (const Planned& plan : planned) {
         const std::vector<std::string> lines =
-            ChartCommandLines(*plan.chart, SourceText(book.playlist));
+            ChartCommandLines(*plan.chart, SourceText(source, book.playlist));
         if (auto failed = WriteOutputLines(plan.fileName, lines)) return failed;
         const std::vector<std::string> notes = ChartNotes(*plan.chart);
         const std::string prefix = planned.size() > 1 ? plan.fileName + ": " : std::string();
         for (const std::string& note : notes) std::cerr << prefix << note << "\n";
-        if (planned.size() > 1) std::cout << plan.fileName << "\n";
     }
-    std::cout << std::flush;
     std::cerr << std::flush;
     return std::nullopt;
 }

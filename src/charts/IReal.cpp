@@ -6,14 +6,13 @@
 #include <cstddef>
 #include <utility>
 
+#include "charts/SongForm.h"
 #include "harmony/ChordVocabulary.h"
 
 namespace {
 
 constexpr std::string_view kMusicMarker = "1r34LbKcu7";
 constexpr std::array<std::string_view, 2> kSchemes = {"irealb://", "irealbook://"};
-// A chart that would play longer than this is cut here rather than filling the disk.
-constexpr std::size_t kMostBars = 4096;
 constexpr int kMostRepeats = 16;
 
 // iReal's chord qualities the table spells otherwise; the rest are the table's own.
@@ -176,22 +175,12 @@ struct Slot {
     bool slash = false;
 };
 
-enum class Jump { None, DaCapo, DalSegno };
-
 // A bar as written, before the repeats and jumps are taken.
 struct WrittenBar {
     Metre metre;
     std::vector<Slot> slots;
     std::string section;
-    bool repeatStart = false;
-    bool repeatEnd = false;
-    int repeatTimes = 2;
-    int ending = 0;
-    bool segno = false;
-    bool coda = false;
-    bool fine = false;
-    Jump jump = Jump::None;
-    bool toCoda = false;  // the jump ends at the coda sign ("al Coda"), else at Fine
+    FormMarks form;
 };
 
 // Reads the music text into written bars.
@@ -228,10 +217,10 @@ private:
         switch (rest[0]) {
             case '{':
                 Close(false);
-                open_.repeatStart = true;
+                open_.form.repeatStart = true;
                 return 1;
             case '}':
-                open_.repeatEnd = true;
+                open_.form.repeatEnd = true;
                 Close(true);
                 return 1;
             case '[':
@@ -252,7 +241,7 @@ private:
                 return ReadTimeSignature(rest);
             case 'N':
                 if (rest.size() > 1 && rest[1] >= '1' && rest[1] <= '9') {
-                    open_.ending = rest[1] - '0';
+                    open_.form.ending = rest[1] - '0';
                     return 2;
                 }
                 return 1;
@@ -274,10 +263,10 @@ private:
                 hasContent_ = true;
                 return 1;
             case 'S':
-                open_.segno = true;
+                open_.form.segno = true;
                 return 1;
             case 'Q':
-                open_.coda = true;
+                open_.form.coda = true;
                 return 1;
             case '(':
                 // An alternate chord shown small above the bar: not played.
@@ -307,10 +296,11 @@ private:
         std::string text(rest.substr(1, end == std::string_view::npos ? rest.size() - 1 : end - 1));
         for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         WrittenBar& bar = open_;
-        if (text.find("d.c.") != std::string::npos) bar.jump = Jump::DaCapo;
-        if (text.find("d.s.") != std::string::npos) bar.jump = Jump::DalSegno;
-        if (bar.jump != Jump::None) bar.toCoda = text.find("coda") != std::string::npos;
-        if (bar.jump == Jump::None && text.find("fine") != std::string::npos) bar.fine = true;
+        if (text.find("d.c.") != std::string::npos) bar.form.jump = Jump::DaCapo;
+        if (text.find("d.s.") != std::string::npos) bar.form.jump = Jump::DalSegno;
+        if (bar.form.jump != Jump::None) bar.form.toCoda = text.find("coda") != std::string::npos;
+        if (bar.form.jump == Jump::None && text.find("fine") != std::string::npos)
+            bar.form.fine = true;
         // "3x": the repeat that ends here is played three times.
         for (std::size_t at = 1; at < text.size(); ++at) {
             if (text[at] != 'x' || std::isdigit(static_cast<unsigned char>(text[at - 1])) == 0) {
@@ -376,31 +366,31 @@ private:
     // between bar lines that stand together make no bar and move on to the next.
     void Close(bool barLine) {
         const bool keep = hasContent_ || (barLine && openedByBarLine_ && blankCells_);
-        if (open_.repeatEnd) {
-            open_.repeatTimes = pendingTimes_;
+        if (open_.form.repeatEnd) {
+            open_.form.repeatTimes = pendingTimes_;
             pendingTimes_ = 2;
         }
         if (!keep) {
             if (!bars_.empty()) {
                 // A repeat's end or a jump written after the last bar's line is that bar's.
                 WrittenBar& last = bars_.back();
-                if (open_.repeatEnd) {
-                    last.repeatEnd = true;
-                    last.repeatTimes = open_.repeatTimes;
-                    open_.repeatEnd = false;
+                if (open_.form.repeatEnd) {
+                    last.form.repeatEnd = true;
+                    last.form.repeatTimes = open_.form.repeatTimes;
+                    open_.form.repeatEnd = false;
                 }
-                if (open_.jump != Jump::None) {
-                    last.jump = std::exchange(open_.jump, Jump::None);
-                    last.toCoda = open_.toCoda;
+                if (open_.form.jump != Jump::None) {
+                    last.form.jump = std::exchange(open_.form.jump, Jump::None);
+                    last.form.toCoda = open_.form.toCoda;
                 }
-                if (open_.fine) last.fine = std::exchange(open_.fine, false);
+                if (open_.form.fine) last.form.fine = std::exchange(open_.form.fine, false);
             }
             open_.metre = metre_;
             openedByBarLine_ = barLine;
             blankCells_ = false;
             return;
         }
-        if (bars_.size() < kMostBars) bars_.push_back(std::move(open_));
+        if (bars_.size() < kMostChartBars) bars_.push_back(std::move(open_));
         open_ = WrittenBar{};
         open_.metre = metre_;
         hasContent_ = false;
@@ -418,80 +408,6 @@ private:
     bool blankCells_ = false;
     int pendingTimes_ = 2;
 };
-
-// The bars from `at` to the end of the ending that starts there.
-std::size_t EndingEnd(const std::vector<WrittenBar>& bars, std::size_t at, bool& leadsBack) {
-    leadsBack = false;
-    for (std::size_t i = at; i < bars.size(); ++i) {
-        if (bars[i].repeatEnd) {
-            leadsBack = true;
-            return i + 1;
-        }
-        if (i + 1 < bars.size() && bars[i + 1].ending > 0) return i + 1;
-    }
-    return bars.size();
-}
-
-// The bars in playing order: each repeat taken as often as marked, its endings in turn,
-// then D.C. or D.S. once, after which repeats are not taken again and the last ending
-// is played.
-std::vector<const WrittenBar*> PlayingOrder(const std::vector<WrittenBar>& bars) {
-    std::vector<const WrittenBar*> order;
-    std::size_t start = 0;
-    int pass = 1;
-    bool jumped = false;
-    bool toCoda = false;
-    std::size_t i = 0;
-    while (i < bars.size() && order.size() < kMostBars) {
-        const WrittenBar& bar = bars[i];
-        if (bar.repeatStart && i != start) {
-            start = i;
-            pass = 1;
-        }
-        if (bar.ending > 0) {
-            bool leadsBack = false;
-            const std::size_t end = EndingEnd(bars, i, leadsBack);
-            const bool play =
-                jumped ? !leadsBack : bar.ending == pass || (!leadsBack && bar.ending < pass);
-            if (!play) {
-                i = end;
-                continue;
-            }
-        }
-        order.push_back(&bar);
-        if (jumped && bar.fine && !toCoda) break;
-        if (jumped && toCoda && bar.coda) {
-            std::size_t next = i + 1;
-            while (next < bars.size() && !bars[next].coda) ++next;
-            if (next >= bars.size()) break;
-            toCoda = false;
-            i = next;
-            continue;
-        }
-        if (bar.repeatEnd && !jumped) {
-            if (pass < bar.repeatTimes) {
-                ++pass;
-                i = start;
-                continue;
-            }
-            start = i + 1;
-            pass = 1;
-        }
-        if (bar.jump != Jump::None && !jumped) {
-            jumped = true;
-            toCoda = bar.toCoda;
-            std::size_t to = 0;
-            if (bar.jump == Jump::DalSegno) {
-                while (to < bars.size() && !bars[to].segno) ++to;
-                if (to >= bars.size()) to = 0;
-            }
-            i = to;
-            continue;
-        }
-        ++i;
-    }
-    return order;
-}
 
 // Each slot's share of the bar: as many whole beats each as fit, the first ones longer
 // (three chords in 4/4 are 2 + 1 + 1 beats); more slots than beats share it evenly.
@@ -545,7 +461,10 @@ Chart ReadSong(const std::vector<std::string>& fields, bool scrambled) {
     const std::string music = scrambled ? UnscrambleIRealMusic(fields[musicAt]) : fields[musicAt];
     MusicReader reader(chart);
     const std::vector<WrittenBar> written = reader.Read(music);
-    const std::vector<const WrittenBar*> order = PlayingOrder(written);
+    std::vector<FormMarks> marks;
+    for (const WrittenBar& bar : written) marks.push_back(bar.form);
+    std::vector<const WrittenBar*> order;
+    for (const std::size_t index : PlayingOrder(marks)) order.push_back(&written[index]);
     const Metre first = order.empty() ? Metre{} : order.front()->metre;
     for (const WrittenBar* bar : order) {
         ChartBar out;
@@ -576,7 +495,8 @@ void ReadLink(std::string_view scheme, std::string_view body, IRealBook& book) {
         for (std::size_t at = 0; at + 6 <= fields.size(); at += 6) {
             std::vector<std::string> song(fields.begin() + static_cast<std::ptrdiff_t>(at),
                                           fields.begin() + static_cast<std::ptrdiff_t>(at + 6));
-            book.songs.push_back(ReadSong(song, false));
+            Chart chart = ReadSong(song, false);
+            if (!chart.bars.empty()) book.songs.push_back(std::move(chart));
         }
         return;
     }
@@ -591,7 +511,7 @@ void ReadLink(std::string_view scheme, std::string_view body, IRealBook& book) {
             if (!field.empty()) fields.push_back(std::move(field));
         }
         Chart chart = ReadSong(fields, true);
-        if (!chart.bars.empty() || !chart.title.empty()) book.songs.push_back(std::move(chart));
+        if (!chart.bars.empty()) book.songs.push_back(std::move(chart));
     }
 }
 

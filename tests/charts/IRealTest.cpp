@@ -19,9 +19,12 @@ std::string ChartData(const std::string& name) {
     return std::string(VORLAX_SOURCE_DIR) + "/tests/data/charts/" + name;
 }
 
-// A link of one song whose music is short enough to be left unscrambled.
+// A link of one song whose music is short enough to be left unscrambled, its blanks
+// percent-encoded as a link's are.
 std::string Link(const std::string& music, const std::string& title = "Song") {
-    return "irealb://" + title + "=Someone==Rock=C==1r34LbKcu7" + music + "=Rock=100=1";
+    std::string encoded;
+    for (const char c : music) encoded += c == ' ' ? std::string("%20") : std::string(1, c);
+    return "irealb://" + title + "=Someone==Rock=C==1r34LbKcu7" + encoded + "=Rock=100=1";
 }
 
 std::vector<std::string> ChordsOf(const Chart& chart) {
@@ -227,7 +230,7 @@ TEST(ChartImportCli, Refusals) {
         {{"-x", dir.File("plain.txt"), dir.File("a.txt")},
          1,
          ErrorText("No chart found in the input: it holds no iReal Pro link (irealb:// or "
-                   "irealbook://).")},
+                   "irealbook://) and is no MusicXML score.")},
         {{"-x", book, dir.File("a.txt"), "--song", "0"},
          2,
          ErrorText("The --song value must be a whole number from 1 to 100000.")},
