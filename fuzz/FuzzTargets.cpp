@@ -8,6 +8,7 @@
 
 #include "charts/ChartLayout.h"
 #include "charts/IReal.h"
+#include "charts/MusicXml.h"
 #include "cmdfile/Parse.h"
 #include "midiimport/ChordImport.h"
 #include "midiimport/MidiImport.h"
@@ -117,6 +118,18 @@ int FuzzIRealChart(const std::uint8_t* data, std::size_t size) {
             for (const ChartChord& chord : bar.chords) anyChord = anyChord || chord.name;
         }
         if (anyChord && !RenderAndCheck(*file).empty()) __builtin_trap();
+    }
+    return 0;
+}
+
+int FuzzMusicXml(const std::uint8_t* data, std::size_t size) {
+    const MusicXmlChart score = ReadMusicXml(AsText(data, size));
+    if (!score.readable && !score.chart.bars.empty()) __builtin_trap();
+    if (score.chart.bars.empty()) return 0;
+    if (score.chart.bars.size() > 4096) __builtin_trap();
+    Random random(kParseSeed);
+    if (!ParseCommandFile(ChartCommandLines(score.chart, "a score"), {}, random)) {
+        __builtin_trap();
     }
     return 0;
 }

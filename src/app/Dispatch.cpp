@@ -82,7 +82,7 @@ constexpr std::string_view kNewUsageLines[] = {
     "    --roll FILE       also write a piano roll",
     "    --wav FILE        also render audio, with --soundfont FILE",
     "    --tracks LIST, --channels LIST, --analyse, --verbose",
-    "    -x CHART OUT      a command file from an iReal Pro link, one per song of a playlist",
+    "    -x CHART OUT      a command file from MusicXML or iReal Pro links (one per song)",
     "    --song N          with -x: only the playlist's song N",
     "    -h, --help        this screen;  -v, --version  the version",
     "",

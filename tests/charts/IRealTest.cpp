@@ -19,11 +19,16 @@ std::string ChartData(const std::string& name) {
     return std::string(VORLAX_SOURCE_DIR) + "/tests/data/charts/" + name;
 }
 
-// A link of one song whose music is short enough to be left unscrambled, its blanks
-// percent-encoded as a link's are.
+// A link of one song whose music is short enough to be left unscrambled, its blanks and
+// brackets percent-encoded as a link's are.
 std::string Link(const std::string& music, const std::string& title = "Song") {
     std::string encoded;
-    for (const char c : music) encoded += c == ' ' ? std::string("%20") : std::string(1, c);
+    for (const char c : music) {
+        encoded += c == ' '   ? std::string("%20")
+                   : c == '<' ? std::string("%3C")
+                   : c == '>' ? std::string("%3E")
+                              : std::string(1, c);
+    }
     return "irealb://" + title + "=Someone==Rock=C==1r34LbKcu7" + encoded + "=Rock=100=1";
 }
 

@@ -95,3 +95,15 @@ TEST(FuzzCorpus, IRealChartsWriteCommandFilesThatParse) {
         EXPECT_EQ(FuzzIRealChart(Data(text), text.size()), 0);
     }
 }
+
+// Every MusicXML input is read to an end; a score with chords writes a command file that
+// reads back.
+TEST(FuzzCorpus, MusicXmlScoresWriteCommandFilesThatParse) {
+    const std::vector<std::string> inputs = Inputs("musicxml_chart", false);
+    ASSERT_GE(inputs.size(), 2u);
+    for (const std::string& input : inputs) {
+        SCOPED_TRACE(input);
+        const std::string text = testsupport::ReadFile(input);
+        EXPECT_EQ(FuzzMusicXml(Data(text), text.size()), 0);
+    }
+}
