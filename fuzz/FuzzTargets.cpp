@@ -6,6 +6,9 @@
 #include <string_view>
 #include <vector>
 
+#include "charts/ChartLayout.h"
+#include "charts/IReal.h"
+#include "charts/MusicXml.h"
 #include "cmdfile/Parse.h"
 #include "midiimport/ChordImport.h"
 #include "midiimport/MidiImport.h"
@@ -112,5 +115,34 @@ int FuzzSetParameter(const std::uint8_t* data, std::size_t size) {
     if (!edited) return 0;
     const Expected<ParsedFile> check = ParseCommandFile(*edited, {}, random);
     if (check && !RenderAndCheck(*check).empty()) __builtin_trap();
+    return 0;
+}
+
+int FuzzIRealChart(const std::uint8_t* data, std::size_t size) {
+    const IRealBook book = ReadIRealText(AsText(data, size));
+    for (const Chart& chart : book.songs) {
+        if (chart.bars.empty() || chart.bars.size() > 4096) __builtin_trap();
+        const std::vector<std::string> lines = ChartCommandLines(chart, book.playlist);
+        Random random(kParseSeed);
+        const Expected<ParsedFile> file = ParseCommandFile(lines, {}, random);
+        if (!file) __builtin_trap();
+        bool anyChord = false;
+        for (const ChartBar& bar : chart.bars) {
+            for (const ChartChord& chord : bar.chords) anyChord = anyChord || chord.name;
+        }
+        if (anyChord && !RenderAndCheck(*file).empty()) __builtin_trap();
+    }
+    return 0;
+}
+
+int FuzzMusicXml(const std::uint8_t* data, std::size_t size) {
+    const MusicXmlChart score = ReadMusicXml(AsText(data, size));
+    if (!score.readable && !score.chart.bars.empty()) __builtin_trap();
+    if (score.chart.bars.empty()) return 0;
+    if (score.chart.bars.size() > 4096) __builtin_trap();
+    Random random(kParseSeed);
+    if (!ParseCommandFile(ChartCommandLines(score.chart, "a score"), {}, random)) {
+        __builtin_trap();
+    }
     return 0;
 }

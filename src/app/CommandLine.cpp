@@ -23,6 +23,7 @@ constexpr SwitchRow kSwitches[] = {
     {"-p", Operation::SetParameter},     {"-rfg", Operation::FunkGroove},
     {"-ar", Operation::AutoRhythm},      {"-ac", Operation::AutoChords},
     {"-grm", Operation::RandomMelodies}, {"-m", Operation::ImportMidi},
+    {"-x", Operation::ImportChart},
 };
 
 enum class OptionKind {
@@ -34,7 +35,8 @@ enum class OptionKind {
     Preview,
     ImportList,
     ImportSwitch,
-    Style
+    Style,
+    Song
 };
 
 struct OptionRow {
@@ -61,6 +63,7 @@ constexpr OptionRow kOptions[] = {
     {"--analyze", OptionKind::ImportSwitch, false},
     {"--verbose", OptionKind::ImportSwitch, false},
     {"--style", OptionKind::Style, true},
+    {"--song", OptionKind::Song, true},
 };
 
 constexpr std::string_view kSetParameterForm =
@@ -81,6 +84,12 @@ constexpr std::string_view kImportForm =
     "Command specified incorrectly. The MIDI-To-VORLAX command should be\n"
     "something like:\n\n"
     "    VORLAX.exe -m mymidi.mid mymidi.txt\n";
+constexpr std::string_view kChartForm =
+    "Command specified incorrectly. The Chart-To-VORLAX command should be\n"
+    "something like:\n\n"
+    "    VORLAX.exe -x mychart.txt mysong.txt\n";
+constexpr std::string_view kSongValue = "The --song value must be a whole number from 1 to 100000.";
+constexpr int kMostSongs = 100000;
 
 constexpr std::string_view kSeedValue =
     "The --seed value must be a whole number from 0 to 18446744073709551615.";
@@ -180,6 +189,8 @@ std::optional<UsageError> CheckNameCount(Operation operation, std::size_t count)
             return twoFiles(kAutoChordsForm);
         case Operation::ImportMidi:
             return twoFiles(kImportForm);
+        case Operation::ImportChart:
+            return twoFiles(kChartForm);
     }
     return usage;
 }
@@ -248,6 +259,11 @@ std::variant<ParsedCommandLine, UsageError> ParseCommandLine(const std::vector<s
             case OptionKind::Preview:
                 previewWords.push_back({row->word, value});
                 break;
+            case OptionKind::Song:
+                if (value == nullptr || !ParseInt(*value, 1, kMostSongs, options.song)) {
+                    return FormError(kSongValue);
+                }
+                break;
             case OptionKind::ImportList:
             case OptionKind::ImportSwitch:
                 importWords.push_back(word);
@@ -293,6 +309,9 @@ std::variant<ParsedCommandLine, UsageError> ParseCommandLine(const std::vector<s
     }
     if (!options.style.empty() && parsed.operation != Operation::FunkGroove) {
         return BadOption("vorlax: option '--style' applies only to -rfg");
+    }
+    if (options.song > 0 && parsed.operation != Operation::ImportChart) {
+        return BadOption("vorlax: option '--song' applies only to -x");
     }
     if (options.takes > 0) {
         if (!options.preview.rollFile.empty() || !options.preview.wavFiles.empty()) {

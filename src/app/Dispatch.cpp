@@ -9,6 +9,7 @@
 #include <optional>
 #include <variant>
 
+#include "app/ChartCommands.h"
 #include "app/CommandLine.h"
 #include "app/Commands.h"
 #include "app/FilePolicy.h"
@@ -82,6 +83,8 @@ constexpr std::string_view kNewUsageLines[] = {
     "    --roll FILE       also write a piano roll",
     "    --wav FILE        also render audio, with --soundfont FILE",
     "    --tracks LIST, --channels LIST, --analyse, --verbose",
+    "    -x CHART OUT      a command file from MusicXML or iReal Pro links (one per song)",
+    "    --song N          with -x: only the playlist's song N",
     "    -h, --help        this screen;  -v, --version  the version",
     "",
 };
@@ -332,6 +335,9 @@ int RunProgram(const std::vector<std::string>& args, const ProgramOptions& given
         return kExitUsage;
     }
     switch (command.operation) {
+        case Operation::ImportChart:
+            return Report(
+                ImportChartCommand(inputName, outputName, overwrite, commandOptions.song));
         case Operation::ImportMidi:
             return Report(ImportWithPreview(inputName, outputName, overwrite, commandOptions.import,
                                             preview, random));
