@@ -50,7 +50,7 @@ TEST(ParseCommandFile, ParsingTheSameLinesTwiceGivesTheSameFile) {
     EXPECT_EQ(parsetest::ChordNames(second.music), parsetest::ChordNames(first.music));
     EXPECT_EQ(second.parameterLines, first.parameterLines);
     EXPECT_EQ(second.params.baseVelocity, 90);
-    EXPECT_EQ(std::vector<int>(66, 0).size(), first.parameterLines.size());
+    EXPECT_EQ(std::vector<int>(67, 0).size(), first.parameterLines.size());
 }
 
 TEST(ParameterTable, NamesRoundTripAndChordTypeWeightsFollowTheOwnRows) {
