@@ -85,6 +85,11 @@ constexpr std::string_view kNewUsageLines[] = {
     "",
 };
 
+// Explanations after a message and its hint, one "note: " line each.
+void ShowNotes(const std::vector<std::string>& notes) {
+    for (const std::string& note : notes) std::cerr << "note: " << note << "\n";
+}
+
 // A message that says which line it is about needs no location after it.
 bool NamesItsLine(std::string_view message) {
     for (std::size_t at = message.find("ine "); at != std::string_view::npos;
@@ -102,9 +107,9 @@ bool NamesItsLine(std::string_view message) {
 // The lines after a failure's message. For a command file a render read, the problem a
 // full reading finds first is the one that stopped the render: its location when the
 // message names no line, and its hint. Otherwise the hint the message alone allows.
-void ShowFollowUp(const Failure& failure, const std::string& commandFile) {
+void ShowFollowUp(const Failure& failure, const std::string& commandFile, const Random* engine) {
     if (!commandFile.empty()) {
-        const std::vector<ParseProblem> problems = CheckCommandFile(commandFile);
+        const std::vector<ParseProblem> problems = CheckCommandFile(commandFile, engine);
         if (!problems.empty() && !problems.front().text.empty() &&
             std::string_view(failure.text).ends_with(problems.front().text)) {
             const ParseProblem& problem = problems.front();
@@ -113,6 +118,7 @@ void ShowFollowUp(const Failure& failure, const std::string& commandFile) {
                           << ": here\n";
             }
             if (!problem.hint.empty()) std::cerr << problem.hint << "\n";
+            ShowNotes(problem.notes);
             return;
         }
     }
@@ -125,11 +131,13 @@ void ShowFollowUp(const Failure& failure, const std::string& commandFile) {
 }
 
 // The exit code of an operation's outcome, its message shown on failure. `commandFile`
-// names the command file a render read, for the lines after the message.
-int Report(const std::optional<Failure>& failure, const std::string& commandFile = "") {
+// names the command file a render read, for the lines after the message; `engine`, the
+// engine the render began with.
+int Report(const std::optional<Failure>& failure, const std::string& commandFile = "",
+           const Random* engine = nullptr) {
     if (!failure) return kExitOk;
     ShowError(failure->text);
-    ShowFollowUp(*failure, commandFile);
+    ShowFollowUp(*failure, commandFile, engine);
     std::cerr << std::flush;
     return kExitFailed;
 }
@@ -149,7 +157,9 @@ int Refuse(const UsageError& error) {
             break;
         case UsageError::Kind::BadOption:
             Beep();
-            std::cerr << error.text << "\n" << kUsageHint << "\n" << std::flush;
+            std::cerr << error.text << "\n";
+            if (!error.closest.empty()) std::cerr << "Did you mean '" << error.closest << "'? ";
+            std::cerr << kUsageHint << "\n" << std::flush;
             break;
     }
     return kExitUsage;
@@ -172,7 +182,10 @@ template <typename Run>
 int RunOrTakes(Operation operation, const std::string& inputName, const std::string& outputName,
                const ProgramOptions& options, bool overwrite, Random& random, const Run& run) {
     const std::string renderInput = operation == Operation::Render ? inputName : std::string();
-    if (options.takes == 0) return Report(run(outputName, random, std::nullopt), renderInput);
+    if (options.takes == 0) {
+        const Random began = random;
+        return Report(run(outputName, random, std::nullopt), renderInput, &began);
+    }
     if (outputName == kStandardStreamName) {
         ShowError(kTakesToStandardOutput);
         return kExitUsage;
@@ -233,6 +246,7 @@ int CheckCommand(const std::string& fileName) {
         if (problem.line != 0) std::cerr << problem.line << ':' << problem.column << ':';
         std::cerr << ' ' << problem.text << "\n";
         if (!problem.hint.empty()) std::cerr << problem.hint << "\n";
+        ShowNotes(problem.notes);
     }
     std::cerr << std::flush;
     return found.empty() ? kExitOk : kExitFailed;
@@ -327,8 +341,9 @@ int RunProgram(const std::vector<std::string>& args, const ProgramOptions& given
             break;
     }
     if (options.takes == 0) {
+        const Random began = random;
         return Report(RenderWithPreview(inputName, outputName, overwrite, preview, random),
-                      inputName);
+                      inputName, &began);
     }
     return RunOrTakes(
         command.operation, inputName, outputName, options, overwrite, random,

@@ -74,6 +74,7 @@ Status ReplaceChordItem(ParseRun& run, int listLine, int position, std::string_v
         return run.FailAtLine(kStatusNoReplacementChord, listLine, text);
     }
     chord = *drawn;
+    run.file.chordsReplaced = true;
     // The list as written becomes the newest history line under the list drawn now.
     run.EditLines();
     std::vector<std::string>& lines = run.file.lines;

@@ -105,6 +105,10 @@ Status Parser::ReadLine(const std::string& line) {
     const std::size_t open = FindCommentMark(compact, "(#");
     if (open != std::string::npos) {
         if (open != 0) {
+            if (run_.Collecting()) {
+                run_.failureNotes =
+                    CommentMarkNotes(compact, open, expectation_ == Expectation::AfterNotes);
+            }
             return run_.Fail(kStatusTextBeforeCommentBlock,
                              Numbered("Illegal text before start of comment block (line ", n, ")"));
         }

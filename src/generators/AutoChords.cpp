@@ -164,11 +164,19 @@ Expected<std::vector<std::string>> MakeAutoChordsLines(const std::vector<std::st
     poolSettings.majorBias = BiasTripleOf(params.majorChordBiasValues);
     poolSettings.minorBias = BiasTripleOf(params.minorChordBiasValues);
     poolSettings.parallelPercent = params.ModalInterchangeChancePercentage;
+    // The key is the first chord that sounds: an "N.C." names none.
+    const auto keyChord =
+        std::find_if(music.chords.begin(), music.chords.end(),
+                     [](const NamedChord& chord) { return !chord.chord.IsSilent(); });
+    if (keyChord == music.chords.end()) {
+        return Failure{kStatusNoValidChords, "No valid chords specified."};
+    }
     // A chord the parser accepted always has a root that reads as a key root.
-    std::optional<KeyPools> pools = BuildKeyPools(music.chords.front().name, poolSettings);
+    const std::string keyName = WithPlainAccidentals(keyChord->name);
+    std::optional<KeyPools> pools = BuildKeyPools(keyName, poolSettings);
     if (!pools) {
         return FailureAtLine(kStatusInvalidChordName, music.blocks.front().chordLine,
-                             "Invalid/blank chord name: " + music.chords.front().name);
+                             "Invalid/blank chord name: " + keyChord->name);
     }
     AutoChordsSettings settings;
     settings.geometry = GeometryForBars(params.AutoChordsNumBars);
