@@ -6,6 +6,7 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <span>
 #include <variant>
 
 #include "app/CommandLine.h"
@@ -107,7 +108,16 @@ bool NamesItsLine(std::string_view message) {
 // The lines after a failure's message. For a command file a render read, the problem a
 // full reading finds first is the one that stopped the render: its location when the
 // message names no line, and its hint. Otherwise the hint the message alone allows.
-void ShowFollowUp(const Failure& failure, const std::string& commandFile, const Random* engine) {
+void ShowFollowUp(const Failure& failure, const std::string& commandFile, const Random* engine,
+                  std::span<const std::string> inputs) {
+    if (failure.text == kCannotOpenInput) {
+        for (const std::string& input : inputs) {
+            const std::string note = UnreadableFileNote(input);
+            if (note.empty()) continue;
+            ShowNotes({note});
+            return;
+        }
+    }
     if (!commandFile.empty()) {
         const std::vector<ParseProblem> problems = CheckCommandFile(commandFile, engine);
         if (!problems.empty() && !problems.front().text.empty() &&
@@ -134,10 +144,10 @@ void ShowFollowUp(const Failure& failure, const std::string& commandFile, const 
 // names the command file a render read, for the lines after the message; `engine`, the
 // engine the render began with.
 int Report(const std::optional<Failure>& failure, const std::string& commandFile = "",
-           const Random* engine = nullptr) {
+           const Random* engine = nullptr, std::span<const std::string> inputs = {}) {
     if (!failure) return kExitOk;
     ShowError(failure->text);
-    ShowFollowUp(*failure, commandFile, engine);
+    ShowFollowUp(*failure, commandFile, engine, inputs);
     std::cerr << std::flush;
     return kExitFailed;
 }
@@ -184,7 +194,8 @@ int RunOrTakes(Operation operation, const std::string& inputName, const std::str
     const std::string renderInput = operation == Operation::Render ? inputName : std::string();
     if (options.takes == 0) {
         const Random began = random;
-        return Report(run(outputName, random, std::nullopt), renderInput, &began);
+        return Report(run(outputName, random, std::nullopt), renderInput, &began,
+                      std::span<const std::string>(&inputName, inputName.empty() ? 0 : 1));
     }
     if (outputName == kStandardStreamName) {
         ShowError(kTakesToStandardOutput);
@@ -207,11 +218,12 @@ int RunOrTakes(Operation operation, const std::string& inputName, const std::str
             return kExitUsage;
         }
     }
+    const std::span<const std::string> inputs(&inputName, inputName.empty() ? 0 : 1);
     return Report(RunTakes(outputName, seeds, overwrite,
                            [&](const std::string& output, Random& engine, std::uint64_t seed) {
                                return run(output, engine, seed);
                            }),
-                  renderInput);
+                  renderInput, nullptr, inputs);
 }
 
 WizardServices MakeWizardServices(Random& random) {
@@ -295,7 +307,8 @@ int RunProgram(const std::vector<std::string>& args, const ProgramOptions& given
         case Operation::Wizard:
             return RunWizard(MakeWizardServices(random));
         case Operation::SetParameter:
-            return Report(SetParameterCommand(names[0], names[1], random));
+            return Report(SetParameterCommand(names[0], names[1], random), "", nullptr,
+                          std::span<const std::string>(names).subspan(1, 1));
         case Operation::Check:
             return CheckCommand(names[0]);
         case Operation::FunkGroove:
@@ -316,7 +329,9 @@ int RunProgram(const std::vector<std::string>& args, const ProgramOptions& given
     const std::string& outputName = names[1];
     const bool fromStandardInput = inputName == kStandardStreamName;
     if (!fromStandardInput && !FileExists(inputName)) {
-        ShowError("Unable to open input file.");
+        ShowError(kCannotOpenInput);
+        ShowNotes({UnreadableFileNote(inputName)});
+        std::cerr << std::flush;
         return kExitFailed;
     }
     if (!fromStandardInput && SameInputAndOutput(inputName, outputName)) {
@@ -326,7 +341,8 @@ int RunProgram(const std::vector<std::string>& args, const ProgramOptions& given
     switch (command.operation) {
         case Operation::ImportMidi:
             return Report(ImportWithPreview(inputName, outputName, overwrite, commandOptions.import,
-                                            preview, random));
+                                            preview, random),
+                          "", nullptr, std::span<const std::string>(names).first(2));
         case Operation::AutoRhythm:
             return RunOrTakes(command.operation, inputName, outputName, options, overwrite, random,
                               [&](const std::string& output, Random& engine, auto) {
@@ -343,7 +359,7 @@ int RunProgram(const std::vector<std::string>& args, const ProgramOptions& given
     if (options.takes == 0) {
         const Random began = random;
         return Report(RenderWithPreview(inputName, outputName, overwrite, preview, random),
-                      inputName, &began);
+                      inputName, &began, std::span<const std::string>(names).first(1));
     }
     return RunOrTakes(
         command.operation, inputName, outputName, options, overwrite, random,

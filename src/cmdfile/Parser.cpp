@@ -206,6 +206,13 @@ Status Parser::ReadParameterLine(const std::string& line, const std::string& com
     return StoreValue(row, value);
 }
 
+// The one word-valued parameter so far: "flats" (0) or "key" (1), in any case.
+std::optional<int> ReadSpellingChoice(std::string_view value) {
+    if (EditDistance(value, "flats", true) == 0) return 0;
+    if (EditDistance(value, "key", true) == 0) return 1;
+    return std::nullopt;
+}
+
 Status Parser::StoreValue(const ParameterRow& row, const std::string& value) {
     ParameterValue read;
     read.text = value;
@@ -255,6 +262,13 @@ Status Parser::StoreValue(const ParameterRow& row, const std::string& value) {
         case ParameterForm::Tempo:
             if (const std::optional<int> tempo = ReadTempo(value)) {
                 read.integer = *tempo;
+            } else {
+                return Refuse(row);
+            }
+            break;
+        case ParameterForm::Choice:
+            if (const std::optional<int> choice = ReadSpellingChoice(value)) {
+                read.integer = *choice;
             } else {
                 return Refuse(row);
             }

@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "harmony/KeyPools.h"
+#include "harmony/Spelling.h"
 #include "util/TextUtil.h"
 
 namespace {
@@ -183,10 +184,14 @@ Expected<std::vector<std::string>> MakeAutoChordsLines(const std::vector<std::st
     settings.shortSharePercent = params.AutoChordsShortNoteBiasPercent;
     settings.ruler = params.outputRuler;
     settings.columnsPerBar = params.TimeSignature.ColumnsPerBar();
-    const auto drawChord = [&pools, &random] {
+    // +Spelling = key names the chords by the first chord's key.
+    const std::optional<SpellingKey> spellingKey = ReadSpellingKey(keyName);
+    const SpellingKey* key = spellingKey ? &*spellingKey : nullptr;
+    const Spelling spelling = params.spelling;
+    const auto drawChord = [&pools, &random, spelling, key] {
         ChordPool& pool = pools->pools[pools->selection[random.Index(kPoolSize)]];
         const PoolPick pick = PickChord(pool, random);
-        return pick.rootName + pick.suffix;
+        return RespellChordName(pick.rootName + pick.suffix, spelling, key);
     };
     std::vector<std::string> rewritten =
         RewriteWithAutoChords(lines, music, settings, drawChord, random);
