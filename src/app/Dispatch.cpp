@@ -16,6 +16,7 @@
 #include "app/Takes.h"
 #include "cmdfile/Hints.h"
 #include "midiimport/MidiImport.h"
+#include "midiimport/MidiReader.h"
 #include "ui/Wizard.h"
 
 namespace {
@@ -91,6 +92,32 @@ void ShowNotes(const std::vector<std::string>& notes) {
     for (const std::string& note : notes) std::cerr << "note: " << note << "\n";
 }
 
+// A render writes MIDI data whatever the output is called, so a name that promises a
+// compressed audio format would hold something no player expects.
+std::string RefusedAudioFormat(const std::string& outputName) {
+    const std::size_t dot = outputName.rfind('.');
+    const std::size_t slash = outputName.rfind('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+    std::string extension = outputName.substr(dot + 1);
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const std::string_view audio : {"mp3", "ogg", "oga", "opus", "flac", "m4a", "aac"}) {
+        if (extension != audio) continue;
+        return "Cannot write " + outputName + ": VORLAX writes MIDI files (.mid) and WAV " +
+               "audio (.wav), not ." + extension + " files.";
+    }
+    return {};
+}
+
+// Enough of a file to tell a MIDI file, a WAV file or text.
+constexpr std::size_t kHeadBytes = 512;
+
+// The note after a render refused a MIDI file as its command file.
+std::string MidiInputNote(const std::string& fileName) {
+    return "'" + fileName +
+           "' is a MIDI file, not a command file; -m reads MIDI files: vorlax -m " + fileName +
+           " song.txt";
+}
+
 // A message that says which line it is about needs no location after it.
 bool NamesItsLine(std::string_view message) {
     for (std::size_t at = message.find("ine "); at != std::string_view::npos;
@@ -117,6 +144,15 @@ void ShowFollowUp(const Failure& failure, const std::string& commandFile, const 
             ShowNotes({note});
             return;
         }
+    }
+    if (failure.text == kInvalidMidiFileText && !inputs.empty()) {
+        const std::string note = DescribeRefusedMidiFile(ReadFileHead(inputs.front(), kHeadBytes));
+        if (!note.empty()) ShowNotes({note});
+        return;
+    }
+    if (!commandFile.empty() && LooksLikeMidiFile(ReadFileHead(commandFile, kHeadBytes))) {
+        ShowNotes({MidiInputNote(commandFile)});
+        return;
     }
     if (!commandFile.empty()) {
         const std::vector<ParseProblem> problems = CheckCommandFile(commandFile, engine);
@@ -337,6 +373,12 @@ int RunProgram(const std::vector<std::string>& args, const ProgramOptions& given
     if (!fromStandardInput && SameInputAndOutput(inputName, outputName)) {
         ShowError("Input and output filenames must not be the same.");
         return kExitUsage;
+    }
+    if (command.operation == Operation::Render) {
+        if (const std::string refused = RefusedAudioFormat(outputName); !refused.empty()) {
+            ShowError(refused);
+            return kExitUsage;
+        }
     }
     switch (command.operation) {
         case Operation::ImportMidi:

@@ -81,6 +81,17 @@ std::string UnreadableFileNote(const std::string& fileName) {
     return "cannot read '" + fileName + "': " + reason;
 }
 
+Bytes ReadFileHead(const std::string& fileName, std::size_t size) {
+    if (InspectPath(fileName) != PathKind::kRegular) return {};
+    const int descriptor = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (descriptor < 0) return {};
+    Bytes head(size);
+    const ssize_t got = ::read(descriptor, head.data(), size);
+    ::close(descriptor);
+    head.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    return head;
+}
+
 bool FileExists(const std::string& fileName) {
     return InspectPath(fileName) != PathKind::kMissing;
 }

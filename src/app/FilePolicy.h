@@ -39,6 +39,9 @@ std::optional<Bytes> ReadBinaryFile(const std::string& fileName);
 // True when something exists under the name (decided without opening it).
 bool FileExists(const std::string& fileName);
 
+// Up to `size` first bytes of a regular file, to tell what it is; empty for anything else.
+Bytes ReadFileHead(const std::string& fileName, std::size_t size);
+
 inline constexpr std::string_view kCannotOpenInput = "Unable to open input file.";
 
 // Why a file cannot be read, for the note after "Unable to open input file.": "cannot
