@@ -108,6 +108,8 @@ std::string RefusedAudioFormat(const std::string& outputName) {
     return {};
 }
 
+constexpr std::string_view kNoMidiChordsText = "No chords found in MIDI file.";
+
 // Enough of a file to tell a MIDI file, a WAV file or text.
 constexpr std::size_t kHeadBytes = 512;
 
@@ -136,7 +138,7 @@ bool NamesItsLine(std::string_view message) {
 // full reading finds first is the one that stopped the render: its location when the
 // message names no line, and its hint. Otherwise the hint the message alone allows.
 void ShowFollowUp(const Failure& failure, const std::string& commandFile, const Random* engine,
-                  std::span<const std::string> inputs) {
+                  std::span<const std::string> inputs, bool importSelected) {
     if (failure.text == kCannotOpenInput) {
         for (const std::string& input : inputs) {
             const std::string note = UnreadableFileNote(input);
@@ -144,6 +146,12 @@ void ShowFollowUp(const Failure& failure, const std::string& commandFile, const 
             ShowNotes({note});
             return;
         }
+    }
+    if (failure.text == kNoMidiChordsText && !inputs.empty() && importSelected) {
+        const std::optional<Bytes> midi = ReadBinaryFile(inputs.front());
+        const std::string note = midi ? WhereNotesAre(*midi) : std::string();
+        if (!note.empty()) ShowNotes({note});
+        return;
     }
     if (failure.text == kInvalidMidiFileText && !inputs.empty()) {
         const std::string note = DescribeRefusedMidiFile(ReadFileHead(inputs.front(), kHeadBytes));
@@ -180,10 +188,11 @@ void ShowFollowUp(const Failure& failure, const std::string& commandFile, const 
 // names the command file a render read, for the lines after the message; `engine`, the
 // engine the render began with.
 int Report(const std::optional<Failure>& failure, const std::string& commandFile = "",
-           const Random* engine = nullptr, std::span<const std::string> inputs = {}) {
+           const Random* engine = nullptr, std::span<const std::string> inputs = {},
+           bool importSelected = false) {
     if (!failure) return kExitOk;
     ShowError(failure->text);
-    ShowFollowUp(*failure, commandFile, engine, inputs);
+    ShowFollowUp(*failure, commandFile, engine, inputs, importSelected);
     std::cerr << std::flush;
     return kExitFailed;
 }
@@ -382,9 +391,11 @@ int RunProgram(const std::vector<std::string>& args, const ProgramOptions& given
     }
     switch (command.operation) {
         case Operation::ImportMidi:
-            return Report(ImportWithPreview(inputName, outputName, overwrite, commandOptions.import,
-                                            preview, random),
-                          "", nullptr, std::span<const std::string>(names).first(2));
+            return Report(
+                ImportWithPreview(inputName, outputName, overwrite, commandOptions.import, preview,
+                                  random),
+                "", nullptr, std::span<const std::string>(names).first(2),
+                !commandOptions.import.tracks.empty() || !commandOptions.import.channels.empty());
         case Operation::AutoRhythm:
             return RunOrTakes(command.operation, inputName, outputName, options, overwrite, random,
                               [&](const std::string& output, Random& engine, auto) {

@@ -442,6 +442,26 @@ ImportOutcome ImportMidi(std::span<const std::uint8_t> file, const ImportOptions
     return *outcome;
 }
 
+std::string WhereNotesAre(std::span<const std::uint8_t> file) {
+    const std::optional<SmfFile> smf = ReadSmf(file);
+    if (!smf) return {};
+    std::string where;
+    for (std::size_t track = 0; track < smf->tracks.size(); ++track) {
+        std::array<std::size_t, 16> starts{};
+        for (const SmfNote& note : smf->tracks[track].notes) {
+            if (note.start) ++starts[note.channel & 0x0F];
+        }
+        for (std::size_t channel = 0; channel < starts.size(); ++channel) {
+            if (starts[channel] == 0) continue;
+            where += where.empty() ? "notes are on channel " : ", channel ";
+            where += std::to_string(channel + 1) + " in track " + std::to_string(track + 1) + " (" +
+                     std::to_string(starts[channel]) +
+                     (starts[channel] == 1 ? " note)" : " notes)");
+        }
+    }
+    return where;
+}
+
 namespace {
 
 // Whether the command file's parameters ask for chord names in the spelling of the key.

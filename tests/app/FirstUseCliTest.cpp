@@ -179,6 +179,11 @@ TEST(FirstUse, WrongKindsOfFileAreNamed) {
         EXPECT_EQ(result.err, refused + note + "\n") << name;
         EXPECT_EQ(result.exitCode, 1);
     }
+    // Options that left every note out say where the notes are.
+    const auto leftOut = RunVorlax({"-m", "song.mid", "out.txt", "-o", "--channels", "2"}, at);
+    EXPECT_EQ(leftOut.err,
+              "\nERROR! No chords found in MIDI file.\n\nnote: notes are on channel 1 in track 1 "
+              "(12 notes)\n");
     const auto midiAsText = RunVorlax({"song.mid", "x.txt"}, at);
     EXPECT_EQ(midiAsText.err,
               "\nERROR! Line 1: Invalid line.\n\nnote: 'song.mid' is a MIDI file, not a command "
