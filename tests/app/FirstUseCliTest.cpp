@@ -236,3 +236,39 @@ TEST(FirstUse, SpellingByKeyAppliesToEveryWriter) {
     const auto refused = RunVorlax({"-p", "+Spelling = sharps", "imported.txt"}, at);
     EXPECT_EQ(refused.err, "\nERROR! Invalid +Spelling value (valid: flats or key).\n\n");
 }
+
+// +ArpTime divides the bar of the file's metre: eighths in 3/4 and 6/8 are 6 steps.
+TEST(FirstUse, ArpeggioStepsDivideTheBarOfTheMetre) {
+    const struct {
+        const char* metre;
+        const char* ruler;
+        const char* steps;
+        bool accepted;
+    } cases[] = {
+        {"6/8", "$ . . . . . | . . . . . ", "6", true},
+        {"6/8", "$ . . . . . | . . . . . ", "12", true},
+        {"6/8", "$ . . . . . | . . . . . ", "5", false},
+        {"3/4", "$ . . . | . . . | . . . ", "3", true},
+        {"3/4", "$ . . . | . . . | . . . ", "6", true},
+        {"4/4", "$ . . . | . . . | . . . | . . . ", "8", true},
+        {"4/4", "$ . . . | . . . | . . . | . . . ", "6", false},
+        {"4/4", "$ . . . | . . . | . . . | . . . ", "64", false},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        const std::string bar(c.ruler);
+        // The metre after +ArpTime: the steps are checked once every parameter is read.
+        WriteFile(dir.File("a.txt"), std::string("+Arpeggiator = 1\n+ArpTime = ") + c.steps +
+                                         "\n+TimeSignature = " + c.metre + "\n\n" + bar + "\n+" +
+                                         std::string(bar.size() - 1, '#') + "\nC\n");
+        const auto result = RunVorlax({"a.txt", "a.mid"}, dir.path().string());
+        EXPECT_EQ(result.exitCode, c.accepted ? 0 : 1) << c.metre << " " << c.steps;
+        if (c.accepted) continue;
+        EXPECT_TRUE(result.err.starts_with(
+            "\nERROR! Invalid +ArpTime value (Valid: 1, 2, 4, 8, 16, 32).\n\n"))
+            << result.err;
+        EXPECT_NE(result.err.find(std::string("note: in ") + c.metre + " +ArpTime may be 1, 2,"),
+                  std::string::npos)
+            << result.err;
+    }
+}
