@@ -104,6 +104,15 @@ bool LooksLikeMidiFile(std::span<const std::uint8_t> head) {
 }
 
 std::string DescribeRefusedMidiFile(std::span<const std::uint8_t> head) {
+    constexpr std::size_t kHeaderSize = 14;
+    if (head.empty()) return "the file is empty";
+    if (head.size() < kHeaderSize) {
+        const std::string_view magic = "MThd";
+        const std::size_t compared = std::min(head.size(), magic.size());
+        if (StartsWith(head, 0, magic.substr(0, compared))) {
+            return "the MIDI file ends inside its 14-byte header";
+        }
+    }
     if (StartsWith(head, 0, "RIFF")) {
         if (StartsWith(head, 8, "WAVE")) return "this is a WAV audio file, not a MIDI file";
         if (StartsWith(head, 8, "sfbk")) return "this is a SoundFont, not a MIDI file";

@@ -50,12 +50,12 @@ TEST(ParseCommandFile, ParsingTheSameLinesTwiceGivesTheSameFile) {
     EXPECT_EQ(parsetest::ChordNames(second.music), parsetest::ChordNames(first.music));
     EXPECT_EQ(second.parameterLines, first.parameterLines);
     EXPECT_EQ(second.params.baseVelocity, 90);
-    EXPECT_EQ(std::vector<int>(53, 0).size(), first.parameterLines.size());
+    EXPECT_EQ(std::vector<int>(54, 0).size(), first.parameterLines.size());
 }
 
 TEST(ParameterTable, NamesRoundTripAndChordTypeWeightsFollowTheOwnRows) {
-    ASSERT_EQ(kParameterCount, 53u);
-    for (int number = 0; number < 53; ++number) {
+    ASSERT_EQ(kParameterCount, 54u);
+    for (int number = 0; number < 54; ++number) {
         EXPECT_EQ(FindParameter(ParameterName(number)), number);
     }
     EXPECT_EQ(ParameterName(0), "AllMelodyNotes");
