@@ -22,6 +22,7 @@
 // BarSteps a power of two from min to max, or any other whole number of steps up to
 // kMaxBarSteps that the bar's columns divide into (checked against the metre at the end);
 // Choice one of the words the row's message lists, in any case, its position the integer.
+// Voicing a mode name of kVoicingModes, in any letter case.
 enum class ParameterForm {
     Switch,
     Integer,
@@ -37,7 +38,8 @@ enum class ParameterForm {
     TimeSignature,
     Tempo,
     Choice,
-    BarSteps
+    BarSteps,
+    Voicing
 };
 
 // A value that passed its row's form, in every shape the setters need.
@@ -163,6 +165,8 @@ inline constexpr ParameterRow kOwnRows[] = {
      [](Parameters& p, const ParameterRow&, const ParameterValue& v) { p.Tempo = v.integer; }},
     {"Spelling", ParameterForm::Choice, 0, 1, kStatusInvalidSpelling, "Invalid +Spelling value (valid: flats or key).",
      [](Parameters& p, const ParameterRow&, const ParameterValue& v) { p.spelling = v.integer == 1 ? Spelling::Key : Spelling::Flats; }},
+    {"Voicing", ParameterForm::Voicing, 0, 0, kStatusInvalidVoicing, "Invalid +Voicing value (valid: root, close, drop2, shell or spread).",
+     [](Parameters& p, const ParameterRow&, const ParameterValue& v) { p.Voicing = static_cast<VoicingMode>(v.integer); }},
 };
 // clang-format on
 

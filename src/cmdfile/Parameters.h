@@ -9,6 +9,7 @@
 #include "cmdfile/Metre.h"
 #include "harmony/ChordTypes.h"
 #include "harmony/Spelling.h"
+#include "harmony/Voicing.h"
 
 // The parameters in their storage forms, and the values derived from them.
 struct Parameters {
@@ -61,6 +62,8 @@ struct Parameters {
     // +Spelling: how the chord names the program writes spell their roots; flats unless
     // "key" asks for the spelling of the key in force.
     Spelling spelling = Spelling::Flats;
+    // +Voicing: how each chord is laid out; root, the stack on the root, by default.
+    VoicingMode Voicing = VoicingMode::Root;
 
     // Derived: set by the setters or by DeriveSettings.
     std::uint8_t baseVelocity = 80;  // Velocity lowered by half the variation

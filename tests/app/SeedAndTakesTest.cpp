@@ -350,7 +350,8 @@ std::vector<GoldenRun> GoldenRuns() {
     runs.push_back({{"key_spelling.txt", "ks.mid", "--seed", "1"},
                     "key_spelling.txt",
                     "key_spelling.rewritten.txt"});
-    runs.push_back({{"-ac", "key_spelling.txt", "ack.txt", "--seed", "5"}, "ack.txt", "ac_key.txt"});
+    runs.push_back(
+        {{"-ac", "key_spelling.txt", "ack.txt", "--seed", "5"}, "ack.txt", "ac_key.txt"});
     return runs;
 }
 
