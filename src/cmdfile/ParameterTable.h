@@ -163,10 +163,10 @@ inline constexpr ParameterRow kOwnRows[] = {
      [](Parameters& p, const ParameterRow&, const ParameterValue& v) { p.TimeSignature = v.metre; }},
     {"Tempo", ParameterForm::Tempo, 20, 400, kStatusInvalidTempo, "Invalid +Tempo value (range 20-400, at most two decimals).",
      [](Parameters& p, const ParameterRow&, const ParameterValue& v) { p.Tempo = v.integer; }},
-    {"Spelling", ParameterForm::Choice, 0, 1, kStatusInvalidSpelling, "Invalid +Spelling value (valid: flats or key).",
-     [](Parameters& p, const ParameterRow&, const ParameterValue& v) { p.spelling = v.integer == 1 ? Spelling::Key : Spelling::Flats; }},
     {"Voicing", ParameterForm::Voicing, 0, 0, kStatusInvalidVoicing, "Invalid +Voicing value (valid: root, close, drop2, shell or spread).",
      [](Parameters& p, const ParameterRow&, const ParameterValue& v) { p.Voicing = static_cast<VoicingMode>(v.integer); }},
+    {"Spelling", ParameterForm::Choice, 0, 1, kStatusInvalidSpelling, "Invalid +Spelling value (valid: flats or key).",
+     [](Parameters& p, const ParameterRow&, const ParameterValue& v) { p.spelling = v.integer == 1 ? Spelling::Key : Spelling::Flats; }},
 };
 // clang-format on
 

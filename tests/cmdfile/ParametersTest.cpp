@@ -66,8 +66,9 @@ TEST(ParameterTable, NamesRoundTripAndChordTypeWeightsFollowTheOwnRows) {
     EXPECT_EQ(ParameterName(34), "TimeSignature");
     EXPECT_EQ(ParameterName(35), "Tempo");
     EXPECT_EQ(ParameterName(36), "Voicing");
-    EXPECT_EQ(ParameterName(37), "AutoChords_CTV_maj");
-    EXPECT_EQ(ParameterName(53), "AutoChords_CTV_m7b5");
+    EXPECT_EQ(ParameterName(37), "Spelling");
+    EXPECT_EQ(ParameterName(38), "AutoChords_CTV_maj");
+    EXPECT_EQ(ParameterName(54), "AutoChords_CTV_m7b5");
     EXPECT_FALSE(FindParameter("velocity").has_value());
     EXPECT_FALSE(FindParameter("").has_value());
     EXPECT_FALSE(FindParameter("AutoChords_CTV_5").has_value());
