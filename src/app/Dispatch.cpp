@@ -4,11 +4,13 @@
 
 #include <cctype>
 #include <iostream>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <span>
 #include <variant>
 
+#include "app/ChartCommands.h"
 #include "app/CommandLine.h"
 #include "app/Commands.h"
 #include "app/FilePolicy.h"
@@ -83,13 +85,15 @@ constexpr std::string_view kNewUsageLines[] = {
     "    --roll FILE       also write a piano roll",
     "    --wav FILE        also render audio, with --soundfont FILE",
     "    --tracks LIST, --channels LIST, --analyse, --verbose",
+    "    -x CHART OUT      a command file from MusicXML or iReal Pro links (one per song)",
+    "    --song N          with -x: only the playlist's song N",
     "    -h, --help        this screen;  -v, --version  the version",
     "",
 };
 
 // Explanations after a message and its hint, one "note: " line each.
 void ShowNotes(const std::vector<std::string>& notes) {
-    for (const std::string& note : notes) std::cerr << "note: " << note << "\n";
+    for (const std::string& note : notes) std::cerr << "note: " << ShownText(note) << "\n";
 }
 
 // A render writes MIDI data whatever the output is called, so a name that promises a
@@ -158,20 +162,27 @@ void ShowFollowUp(const Failure& failure, const std::string& commandFile, const 
         if (!note.empty()) ShowNotes({note});
         return;
     }
-    if (!commandFile.empty() && LooksLikeMidiFile(ReadFileHead(commandFile, kHeadBytes))) {
+    // A FIFO or a device is not read a second time: it would wait for another writer.
+    const bool readAgain = commandFile == kStandardStreamName ||
+                           (!commandFile.empty() && InspectPath(commandFile) == PathKind::kRegular);
+    if (readAgain && commandFile != kStandardStreamName &&
+        LooksLikeMidiFile(ReadFileHead(commandFile, kHeadBytes))) {
         ShowNotes({MidiInputNote(commandFile)});
         return;
     }
-    if (!commandFile.empty()) {
-        const std::vector<ParseProblem> problems = CheckCommandFile(commandFile, engine);
+    if (readAgain) {
+        std::vector<ParseProblem> problems = CheckCommandFile(commandFile, engine);
+        std::erase_if(problems, [](const ParseProblem& problem) {
+            return problem.text.starts_with(kWarningPrefix);
+        });
         if (!problems.empty() && !problems.front().text.empty() &&
             std::string_view(failure.text).ends_with(problems.front().text)) {
             const ParseProblem& problem = problems.front();
             if (problem.line != 0 && !NamesItsLine(failure.text)) {
-                std::cerr << commandFile << ':' << problem.line << ':' << problem.column
+                std::cerr << ShownText(commandFile) << ':' << problem.line << ':' << problem.column
                           << ": here\n";
             }
-            if (!problem.hint.empty()) std::cerr << problem.hint << "\n";
+            if (!problem.hint.empty()) std::cerr << ShownText(problem.hint) << "\n";
             ShowNotes(problem.notes);
             return;
         }
@@ -180,7 +191,7 @@ void ShowFollowUp(const Failure& failure, const std::string& commandFile, const 
     if (failure.text.starts_with(kUnknown)) {
         const std::string hint =
             ParameterHint(std::string_view(failure.text).substr(kUnknown.size()));
-        if (!hint.empty()) std::cerr << hint << "\n";
+        if (!hint.empty()) std::cerr << ShownText(hint) << "\n";
     }
 }
 
@@ -194,7 +205,7 @@ int Report(const std::optional<Failure>& failure, const std::string& commandFile
     ShowError(failure->text);
     ShowFollowUp(*failure, commandFile, engine, inputs, importSelected);
     std::cerr << std::flush;
-    return kExitFailed;
+    return failure->code == kStatusOutputIsInput ? kExitUsage : kExitFailed;
 }
 
 int UsageExit() {
@@ -212,7 +223,7 @@ int Refuse(const UsageError& error) {
             break;
         case UsageError::Kind::BadOption:
             Beep();
-            std::cerr << error.text << "\n";
+            std::cerr << ShownText(error.text) << "\n";
             if (!error.closest.empty()) std::cerr << "Did you mean '" << error.closest << "'? ";
             std::cerr << kUsageHint << "\n" << std::flush;
             break;
@@ -256,6 +267,17 @@ int RunOrTakes(Operation operation, const std::string& inputName, const std::str
         }
         if (!first) first = facts.seed;
     }
+    // The takes' seeds follow the first one by one; past the largest seed they would wrap
+    // to 0 and repeat the draws of other runs under names that do not say so.
+    const auto lastTakeGap = static_cast<std::uint64_t>(options.takes - 1);
+    if (first && *first > std::numeric_limits<std::uint64_t>::max() - lastTakeGap) {
+        ShowError("The first seed, " + std::to_string(*first) + ", is too large for " +
+                  std::to_string(options.takes) + " takes: the last take's seed would pass " +
+                  std::to_string(std::numeric_limits<std::uint64_t>::max()) +
+                  ". Give a first seed of at most " +
+                  std::to_string(std::numeric_limits<std::uint64_t>::max() - lastTakeGap) + ".");
+        return kExitUsage;
+    }
     const std::vector<std::uint64_t> seeds = TakeSeeds(options.takes, first);
     for (std::uint64_t seed : seeds) {
         if (!inputName.empty() && SameInputAndOutput(inputName, TakeFileName(outputName, seed))) {
@@ -298,15 +320,18 @@ WizardServices MakeWizardServices(Random& random) {
 // the whole file without the numbers) and its hint on the next line; writes nothing.
 int CheckCommand(const std::string& fileName) {
     const std::vector<ParseProblem> found = CheckCommandFile(fileName);
+    bool failed = false;
     for (const ParseProblem& problem : found) {
-        std::cerr << fileName << ':';
+        failed = failed || !problem.text.starts_with(kWarningPrefix);
+        std::cerr << ShownText(fileName) << ':';
         if (problem.line != 0) std::cerr << problem.line << ':' << problem.column << ':';
-        std::cerr << ' ' << problem.text << "\n";
-        if (!problem.hint.empty()) std::cerr << problem.hint << "\n";
+        std::cerr << ' ' << ShownText(problem.text) << "\n";
+        if (!problem.hint.empty()) std::cerr << ShownText(problem.hint) << "\n";
         ShowNotes(problem.notes);
     }
     std::cerr << std::flush;
-    return found.empty() ? kExitOk : kExitFailed;
+    // Warnings alone leave the file usable.
+    return failed ? kExitFailed : kExitOk;
 }
 
 }  // namespace
@@ -319,7 +344,7 @@ void Beep() {
 
 void ShowError(std::string_view text) {
     Beep();
-    std::cerr << "\nERROR! " << text << "\n\n" << std::flush;
+    std::cerr << "\nERROR! " << ShownText(text) << "\n\n" << std::flush;
 }
 
 void ShowUsage(std::ostream& out) {
@@ -359,7 +384,8 @@ int RunProgram(const std::vector<std::string>& args, const ProgramOptions& given
         case Operation::FunkGroove:
             return RunOrTakes(command.operation, {}, names[0], options, overwrite, random,
                               [&](const std::string& output, Random& engine, auto) {
-                                  return FunkGrooveCommand(output, overwrite, engine);
+                                  return FunkGrooveCommand(output, overwrite, engine,
+                                                           commandOptions.style);
                               });
         case Operation::RandomMelodies:
             return RunOrTakes(command.operation, {}, names[0], options, overwrite, random,
@@ -390,6 +416,9 @@ int RunProgram(const std::vector<std::string>& args, const ProgramOptions& given
         }
     }
     switch (command.operation) {
+        case Operation::ImportChart:
+            return Report(
+                ImportChartCommand(inputName, outputName, overwrite, commandOptions.song));
         case Operation::ImportMidi:
             return Report(
                 ImportWithPreview(inputName, outputName, overwrite, commandOptions.import, preview,

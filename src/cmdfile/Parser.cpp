@@ -9,6 +9,7 @@
 #include "cmdfile/ParameterTable.h"
 #include "cmdfile/Parse.h"
 #include "cmdfile/ParseRun.h"
+#include "cmdfile/SongForm.h"
 #include "harmony/KeyPools.h"
 #include "util/TextUtil.h"
 
@@ -57,6 +58,7 @@ private:
     Status Refuse(const ParameterRow& row) { return run_.Fail(row.code, RefusalText(row)); }
     Status Finish();
     Status CheckArpSteps();
+    Status CheckDrumMetre();
 
     ParseRun run_;
     std::vector<std::string>* owned_;  // the lines, when the parse may take them over
@@ -225,13 +227,6 @@ std::string ArpStepsNote(const Metre& metre) {
     return "in " + MetreText(metre) + " +ArpTime may be " + list;
 }
 
-// The one word-valued parameter so far: "flats" (0) or "key" (1), in any case.
-std::optional<int> ReadSpellingChoice(std::string_view value) {
-    if (EditDistance(value, "flats", true) == 0) return 0;
-    if (EditDistance(value, "key", true) == 0) return 1;
-    return std::nullopt;
-}
-
 Status Parser::StoreValue(const ParameterRow& row, const std::string& value) {
     ParameterValue read;
     read.text = value;
@@ -289,8 +284,8 @@ Status Parser::StoreValue(const ParameterRow& row, const std::string& value) {
             if (!ParseInt(value, row.min, kMaxBarSteps, read.integer)) return Refuse(row);
             break;
         case ParameterForm::Choice:
-            if (const std::optional<int> choice = ReadSpellingChoice(value)) {
-                read.integer = *choice;
+            if (const std::optional<int> index = FindWord(row.choices, value)) {
+                read.integer = *index;
             } else {
                 return Refuse(row);
             }
@@ -343,14 +338,37 @@ Status Parser::Finish() {
     if (file.music.chords.empty() && firstMusicProblem_ == 0) {
         return run_.FailWholeFile(kStatusNoValidChords, "No valid chords specified.");
     }
+    if (run_.Collecting() && firstMusicProblem_ == 0) {
+        for (ParseProblem& warning : BlockCountWarnings(file.music, run_.lines)) {
+            run_.options.problems->push_back(std::move(warning));
+        }
+    }
     if (file.music.chords.size() != run_.noteTotal && firstMusicProblem_ == 0) {
         if (run_.Collecting()) run_.failureHint = ChordCountHint(file.music, run_.noteTotal);
-        return run_.FailWholeFile(
-            kStatusChordCountMismatch,
+        // Placed at the first block whose counts part, where the slip most likely is.
+        return run_.FailAtPlace(
+            kStatusChordCountMismatch, FirstPartingLine(file.music),
             "Number of chords does not match number of notes. (Check your + signs.)");
     }
     DeriveSettings(file.params);
-    return kStatusOk;
+    return CheckDrumMetre();
+}
+
+Status Parser::CheckDrumMetre() {
+    const Parameters& params = run_.file.params;
+    if (params.Drums <= 0) return kStatusOk;
+    const auto pattern = static_cast<DrumPattern>(params.Drums);
+    const Metre fits = PatternMetre(pattern);
+    if (fits == params.TimeSignature) return kStatusOk;
+    const std::optional<int> drumsNumber = FindParameter("Drums");
+    const std::optional<int> styleNumber = FindParameter("Style");
+    int line = run_.file.parameterLines[static_cast<std::size_t>(*drumsNumber)];
+    if (line == 0) line = run_.file.parameterLines[static_cast<std::size_t>(*styleNumber)];
+    const std::string text = "The drum pattern " +
+                             std::string(kDrumPatternNames[static_cast<std::size_t>(pattern)]) +
+                             " is written for " + MetreText(fits) + " time; this piece is in " +
+                             MetreText(params.TimeSignature) + ".";
+    return run_.FailAtLine(kStatusDrumsDoNotFitMetre, line, text);
 }
 
 // +ArpTime beyond the powers of two must divide the bar of the file's metre (6 or 12 in
@@ -374,13 +392,20 @@ Status Parser::CheckArpSteps() {
 
 }  // namespace
 
+Expected<ParsedFile> ParseFlatCommandFile(std::span<const std::string> lines,
+                                          const ParseOptions& options, Random& random) {
+    return Parser(lines, options, random).Run();
+}
+
 Expected<ParsedFile> ParseCommandFile(std::span<const std::string> lines,
                                       const ParseOptions& options, Random& random) {
+    if (MayHaveSongForm(lines)) return ParseSongForm(lines, options, random);
     return Parser(lines, options, random).Run();
 }
 
 Expected<ParsedFile> ParseCommandFile(std::vector<std::string>&& lines, const ParseOptions& options,
                                       Random& random) {
+    if (MayHaveSongForm(lines)) return ParseSongForm(lines, options, random);
     return Parser(lines, options, random, &lines).Run();
 }
 
