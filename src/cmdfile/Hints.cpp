@@ -144,6 +144,7 @@ std::vector<ParseProblem> BlockCountWarnings(const MusicData& music,
                                             std::to_string(block.rulerLine) + " has " +
                                             std::to_string(block.chordCount) + " chords for its " +
                                             std::to_string(strikes) + " strikes.",
+                                        {},
                                         {}});
     }
     return warnings;
