@@ -59,7 +59,9 @@ std::optional<Failure> ImportChartCommand(const std::string& chartName,
                                           const std::string& outputName, bool overwrite, int song) {
     std::string content;
     if (chartName == kStandardStreamName) {
-        content = StandardInputText();
+        const StandardInput& input = ReadStandardInput();
+        if (auto failed = InputFailure(input.result)) return failed;
+        content = input.text;
     } else if (auto failed = ReadInputFile(chartName, content)) {
         return failed;
     }

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "render/ChordMarkers.h"
 #include "render/RenderTypes.h"
 
 // The parts a band render adds beside the chords, each written as its own track.
@@ -19,14 +20,6 @@ struct BandPart {
     std::uint8_t channel = 0;  // also in every event's status
     int program = -1;          // General MIDI program, or below 0 for none
     EventList events;          // obeying the written-file rules
-};
-
-// A chord's name where the harmony changes, for the chord lane of the first track.
-struct ChordMarker {
-    std::int32_t tick = 0;
-    std::string name;
-
-    bool operator==(const ChordMarker&) const = default;
 };
 
 // Empty parts: the chords alone, written as today's single track.

@@ -335,7 +335,7 @@ RenderedEvents BuildEvents(const ParsedFile& file, Random& random) {
     ReserveLarge(context.events, strikeChords.size() * 8);
     RenderStrikes(context, strikeChords, StartBar(file.params));
     RenderedEvents rendered{
-        std::move(context.events), lastStrikeIndex, std::move(context.melodyFileText), {}};
+        std::move(context.events), lastStrikeIndex, std::move(context.melodyFileText), {}, {}, {}};
     const std::int64_t ticksPerBar = file.params.TimeSignature.TicksPerBar();
     for (const TempoChange& change : file.music.tempoChanges) {
         const std::int64_t tick = (StartBar(file.params) + change.bar) * ticksPerBar;
