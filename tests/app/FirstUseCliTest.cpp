@@ -73,7 +73,7 @@ TEST(FirstUse, RandomGrooveCountLineNamesTheDrawnStrikes) {
         const auto result = RunVorlax({"g.txt", "g.mid", "--seed", c.seed}, dir.path().string());
         EXPECT_EQ(result.err,
                   "\nERROR! Number of chords does not match number of notes. (Check your + "
-                  "signs.)\n\n" +
+                  "signs.)\n\ng.txt:5:1: here\n" +
                       std::string(c.line) + "; the strikes run out after line 4\n")
             << c.seed;
     }
