@@ -128,7 +128,7 @@ std::optional<Failure> SetParameterCommand(const std::string& parameterText,
 
 // Every problem in a command file that the format lets the reader go on after, in the
 // order of the file; one problem of line 0 when the file cannot be read.
-std::vector<ParseProblem> CheckCommandFile(const std::string& fileName);
+std::vector<Failure> CheckCommandFile(const std::string& fileName);
 
 // Writes the lines to a file, or for "-" to standard output in one piece.
 std::optional<Failure> WriteOutputLines(const std::string& fileName,

@@ -2,7 +2,6 @@
 
 #include <unistd.h>
 
-#include <cctype>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -13,7 +12,6 @@
 #include "app/FilePolicy.h"
 #include "app/Preview.h"
 #include "app/Takes.h"
-#include "cmdfile/Hints.h"
 #include "midiimport/MidiImport.h"
 #include "ui/Wizard.h"
 
@@ -85,52 +83,41 @@ constexpr std::string_view kNewUsageLines[] = {
     "",
 };
 
-// A message that says which line it is about needs no location after it.
-bool NamesItsLine(std::string_view message) {
-    for (std::size_t at = message.find("ine "); at != std::string_view::npos;
-         at = message.find("ine ", at + 1)) {
-        const bool word = at > 0 && (message[at - 1] == 'l' || message[at - 1] == 'L');
-        const std::size_t digit = at + 4;
-        if (word && digit < message.size() &&
-            std::isdigit(static_cast<unsigned char>(message[digit])) != 0) {
-            return true;
-        }
+// How a failure is shown. A render's failure is followed by where in its command file the
+// problem stands (when the message does not name its line) and every hint; the other
+// operations have only ever added the parameter an unknown name most likely meant. A
+// --check lists each problem on one line that starts with its place.
+enum class DiagnosticForm { Render, Plain, Listed };
+
+// "FILE:LINE:COLUMN", or "FILE" for a problem of the whole file.
+std::string PlaceText(const SourcePlace& place) {
+    std::string text = place.file;
+    if (place.line != 0) {
+        text += ':' + std::to_string(place.line) + ':' + std::to_string(place.column);
     }
-    return false;
+    return text;
 }
 
-// The lines after a failure's message. For a command file a render read, the problem a
-// full reading finds first is the one that stopped the render: its location when the
-// message names no line, and its hint. Otherwise the hint the message alone allows.
-void ShowFollowUp(const Failure& failure, const std::string& commandFile) {
-    if (!commandFile.empty()) {
-        const std::vector<ParseProblem> problems = CheckCommandFile(commandFile);
-        if (!problems.empty() && !problems.front().text.empty() &&
-            std::string_view(failure.text).ends_with(problems.front().text)) {
-            const ParseProblem& problem = problems.front();
-            if (problem.line != 0 && !NamesItsLine(failure.text)) {
-                std::cerr << commandFile << ':' << problem.line << ':' << problem.column
-                          << ": here\n";
-            }
-            if (!problem.hint.empty()) std::cerr << problem.hint << "\n";
-            return;
+void ShowDiagnostic(const Failure& failure, DiagnosticForm form) {
+    if (form == DiagnosticForm::Listed) {
+        std::cerr << PlaceText(failure.place) << ": " << failure.Message() << "\n";
+    } else {
+        ShowError(failure.text);
+        if (form == DiagnosticForm::Render && failure.place.line != 0 && !failure.namesLine &&
+            !failure.place.file.empty()) {
+            std::cerr << PlaceText(failure.place) << ": here\n";
         }
     }
-    constexpr std::string_view kUnknown = "Invalid command file parameter: +";
-    if (failure.text.starts_with(kUnknown)) {
-        const std::string hint =
-            ParameterHint(std::string_view(failure.text).substr(kUnknown.size()));
-        if (!hint.empty()) std::cerr << hint << "\n";
+    if (form != DiagnosticForm::Plain || failure.code == kStatusUnknownParameter) {
+        for (const std::string& note : failure.notes) std::cerr << note << "\n";
     }
-}
-
-// The exit code of an operation's outcome, its message shown on failure. `commandFile`
-// names the command file a render read, for the lines after the message.
-int Report(const std::optional<Failure>& failure, const std::string& commandFile = "") {
-    if (!failure) return kExitOk;
-    ShowError(failure->text);
-    ShowFollowUp(*failure, commandFile);
     std::cerr << std::flush;
+}
+
+// The exit code of an operation's outcome, its diagnostic shown on failure.
+int Report(const std::optional<Failure>& failure, DiagnosticForm form = DiagnosticForm::Plain) {
+    if (!failure) return kExitOk;
+    ShowDiagnostic(*failure, form);
     return kExitFailed;
 }
 
@@ -166,13 +153,13 @@ constexpr std::string_view kTakesToStandardOutput =
     "standard output (-).";
 
 // The operation once with the run's engine, or with --takes once per take. An input
-// file's +Seed starts the takes' seeds when --seed does not. A render names its command
-// file for the lines after a failure's message.
+// file's +Seed starts the takes' seeds when --seed does not.
 template <typename Run>
 int RunOrTakes(Operation operation, const std::string& inputName, const std::string& outputName,
                const ProgramOptions& options, bool overwrite, Random& random, const Run& run) {
-    const std::string renderInput = operation == Operation::Render ? inputName : std::string();
-    if (options.takes == 0) return Report(run(outputName, random, std::nullopt), renderInput);
+    const DiagnosticForm form =
+        operation == Operation::Render ? DiagnosticForm::Render : DiagnosticForm::Plain;
+    if (options.takes == 0) return Report(run(outputName, random, std::nullopt), form);
     if (outputName == kStandardStreamName) {
         ShowError(kTakesToStandardOutput);
         return kExitUsage;
@@ -198,7 +185,7 @@ int RunOrTakes(Operation operation, const std::string& inputName, const std::str
                            [&](const std::string& output, Random& engine, std::uint64_t seed) {
                                return run(output, engine, seed);
                            }),
-                  renderInput);
+                  form);
 }
 
 WizardServices MakeWizardServices(Random& random) {
@@ -227,13 +214,8 @@ WizardServices MakeWizardServices(Random& random) {
 // --check: every problem found, one "FILE:LINE:COLUMN: message" line each (a problem of
 // the whole file without the numbers) and its hint on the next line; writes nothing.
 int CheckCommand(const std::string& fileName) {
-    const std::vector<ParseProblem> found = CheckCommandFile(fileName);
-    for (const ParseProblem& problem : found) {
-        std::cerr << fileName << ':';
-        if (problem.line != 0) std::cerr << problem.line << ':' << problem.column << ':';
-        std::cerr << ' ' << problem.text << "\n";
-        if (!problem.hint.empty()) std::cerr << problem.hint << "\n";
-    }
+    const std::vector<Failure> found = CheckCommandFile(fileName);
+    for (const Failure& problem : found) ShowDiagnostic(problem, DiagnosticForm::Listed);
     std::cerr << std::flush;
     return found.empty() ? kExitOk : kExitFailed;
 }
@@ -328,7 +310,7 @@ int RunProgram(const std::vector<std::string>& args, const ProgramOptions& given
     }
     if (options.takes == 0) {
         return Report(RenderWithPreview(inputName, outputName, overwrite, preview, random),
-                      inputName);
+                      DiagnosticForm::Render);
     }
     return RunOrTakes(
         command.operation, inputName, outputName, options, overwrite, random,

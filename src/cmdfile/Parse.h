@@ -47,22 +47,14 @@ struct ParsedFile {
     std::vector<int> parameterLines;  // by parameter number: the line that gave it, or 0
 };
 
-// One problem of a file read in full: where it stands (line and column count from 1;
-// line 0 for a problem of the whole file), the message as a render gives it, and the line
-// that may follow it (cmdfile/Hints.h), or empty.
-struct ParseProblem {
-    int line = 0;
-    int column = 0;
-    std::string text;
-    std::string hint;
-};
-
 struct ParseOptions {
     // -ac invents its own chords: +RandomChordReplacementKey is then ignored.
     bool ignoreReplacementKey = false;
     // When given, every problem is added here and the reading carries on with the next
-    // line (the next chord of a chord list); the result is then the last failure.
-    std::vector<ParseProblem>* problems = nullptr;
+    // line (the next chord of a chord list); the result is then the last failure. Every
+    // failure, collected or not, carries its line and column (line 0 for a problem of the
+    // whole file) and the hint cmdfile/Hints.h gives for it, if any.
+    std::vector<Failure>* problems = nullptr;
 };
 
 // Reads the lines of a command file. The draws of "RandomGroove" lines and of "?" chords

@@ -105,8 +105,9 @@ Status Parser::ReadLine(const std::string& line) {
     const std::size_t open = FindCommentMark(compact, "(#");
     if (open != std::string::npos) {
         if (open != 0) {
-            return run_.Fail(kStatusTextBeforeCommentBlock,
-                             Numbered("Illegal text before start of comment block (line ", n, ")"));
+            return run_.FailNamingLine(
+                kStatusTextBeforeCommentBlock,
+                Numbered("Illegal text before start of comment block (line ", n, ")"));
         }
         inCommentBlock_ = true;
         return kStatusOk;
@@ -114,8 +115,9 @@ Status Parser::ReadLine(const std::string& line) {
     const std::size_t close = FindCommentMark(compact, "#)");
     if (close != std::string::npos) {
         if (close + 2 != compact.size()) {
-            return run_.Fail(kStatusTextAfterCommentBlock,
-                             Numbered("Illegal text after end of comment block (line ", n, ")"));
+            return run_.FailNamingLine(
+                kStatusTextAfterCommentBlock,
+                Numbered("Illegal text after end of comment block (line ", n, ")"));
         }
         inCommentBlock_ = false;
         return kStatusOk;
@@ -174,7 +176,7 @@ Status Parser::ReadParameterLine(const std::string& line, const std::string& com
 
     const std::optional<int> number = FindParameter(name);
     if (!number) {
-        if (run_.Collecting()) run_.failureHint = ParameterHint(name);
+        run_.failureHint = ParameterHint(name);
         return run_.Fail(kStatusUnknownParameter, "Invalid command file parameter: +" + name);
     }
     const ParameterRow& row = kParameters[static_cast<std::size_t>(*number)];
@@ -294,7 +296,7 @@ Status Parser::Finish() {
         return run_.FailWholeFile(kStatusNoValidChords, "No valid chords specified.");
     }
     if (file.music.chords.size() != run_.noteTotal && firstMusicProblem_ == 0) {
-        if (run_.Collecting()) run_.failureHint = ChordCountHint(file.music, run_.noteTotal);
+        run_.failureHint = ChordCountHint(file.music, run_.noteTotal);
         return run_.FailWholeFile(
             kStatusChordCountMismatch,
             "Number of chords does not match number of notes. (Check your + signs.)");

@@ -145,5 +145,6 @@ TEST(SetParameter, EditsTheListItIsGiven) {
     EXPECT_EQ(again->front(), "+Velocity = 70");
     const Expected<std::vector<std::string>> unknown = SetParameter(lines, *file, "+Swing=60");
     ASSERT_FALSE(unknown);
-    EXPECT_EQ(unknown.error(), (Failure{18, "Invalid command file parameter: +Swing"}));
+    EXPECT_EQ(unknown.error(),
+              (Failure{kStatusUnknownParameter, "Invalid command file parameter: +Swing"}));
 }
