@@ -68,21 +68,6 @@ constexpr std::string_view kUsageLines[] = {
     "",
 };
 
-// The options added since; the screen above stays as it always was.
-constexpr std::string_view kNewUsageLines[] = {
-    "Options (anywhere after the switch; \"-\" as a file name is standard input/output):",
-    "",
-    "    -o                overwrite an existing output (-m: append to it)",
-    "    --check <infile>  list every problem in a command file as FILE:LINE:COLUMN",
-    "    --seed N          repeat the random draws of an earlier run",
-    "    --takes K         make K versions at once",
-    "    --roll FILE       also write a piano roll",
-    "    --wav FILE        also render audio, with --soundfont FILE",
-    "    --tracks LIST, --channels LIST, --analyse, --verbose",
-    "    -h, --help        this screen;  -v, --version  the version",
-    "",
-};
-
 // How a failure is shown. A render's failure is followed by where in its command file the
 // problem stands (when the message does not name its line) and every hint; the other
 // operations have only ever added the parameter an unknown name most likely meant. A
@@ -236,7 +221,10 @@ void ShowError(std::string_view text) {
 void ShowUsage(std::ostream& out) {
     out << "\nQuorvane (VORLAX v" << kProgramVersion << ")\n" << std::string(47, '-') << "\n";
     for (std::string_view line : kUsageLines) out << line << "\n";
-    for (std::string_view line : kNewUsageLines) out << line << "\n";
+    out << "Options (anywhere after the switch; \"-\" as a file name is standard "
+           "input/output):\n\n";
+    for (const std::string& line : OptionUsageLines()) out << line << "\n";
+    out << "\n";
     out << std::flush;
 }
 
