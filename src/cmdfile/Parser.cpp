@@ -257,6 +257,13 @@ Status Parser::StoreValue(const ParameterRow& row, const std::string& value) {
                 return Refuse(row);
             }
             break;
+        case ParameterForm::Voicing:
+            if (const std::optional<VoicingMode> mode = FindVoicingMode(value)) {
+                read.integer = static_cast<int>(*mode);
+            } else {
+                return Refuse(row);
+            }
+            break;
         case ParameterForm::Seed:
             if (!ParseSeed(value)) return Refuse(row);
             // Parameters stand before the music, so this comes before the first draw of

@@ -102,6 +102,7 @@
     X(InvalidTempo, 90) \
     X(InvalidTimeSignature, 91) \
     X(RulerContradictsMetre, 92) \
+    X(InvalidVoicing, 96) \
     /* end of the list */
 // clang-format on
 
