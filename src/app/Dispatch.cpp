@@ -12,6 +12,7 @@
 #include "app/FilePolicy.h"
 #include "app/Preview.h"
 #include "app/Takes.h"
+#include "cmdfile/Hints.h"
 #include "midiimport/MidiImport.h"
 #include "ui/Wizard.h"
 
@@ -200,9 +201,14 @@ WizardServices MakeWizardServices(Random& random) {
 // the whole file without the numbers) and its hint on the next line; writes nothing.
 int CheckCommand(const std::string& fileName) {
     const std::vector<Failure> found = CheckCommandFile(fileName);
-    for (const Failure& problem : found) ShowDiagnostic(problem, DiagnosticForm::Listed);
+    bool failed = false;
+    for (const Failure& problem : found) {
+        failed = failed || !problem.text.starts_with(kWarningPrefix);
+        ShowDiagnostic(problem, DiagnosticForm::Listed);
+    }
     std::cerr << std::flush;
-    return found.empty() ? kExitOk : kExitFailed;
+    // Warnings alone leave the file usable.
+    return failed ? kExitFailed : kExitOk;
 }
 
 }  // namespace

@@ -85,6 +85,10 @@ struct ParseRun {
     Status FailAtLine(Status code, int number, std::string_view text) {
         return Keep(FailureAtLine(code, number, text), number);
     }
+    // A failure whose message names no line, placed at one.
+    Status FailAtPlace(Status code, int number, std::string text) {
+        return Keep(Failure{code, std::move(text)}, number);
+    }
     // A failure that belongs to no one line.
     Status FailWholeFile(Status code, std::string text) {
         return Keep(Failure{code, std::move(text)}, 0);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 
 #include "harmony/Voicing.h"
 #include "render/Arpeggiator.h"
@@ -330,8 +331,15 @@ RenderedEvents BuildEvents(const ParsedFile& file, Random& random) {
     // the list rarely has to grow (and copy itself) while it fills.
     ReserveLarge(context.events, strikeChords.size() * 8);
     RenderStrikes(context, strikeChords, StartBar(file.params));
-    return RenderedEvents{std::move(context.events), lastStrikeIndex,
-                          std::move(context.melodyFileText)};
+    RenderedEvents rendered{
+        std::move(context.events), lastStrikeIndex, std::move(context.melodyFileText), {}};
+    const std::int64_t ticksPerBar = file.params.TimeSignature.TicksPerBar();
+    for (const TempoChange& change : file.music.tempoChanges) {
+        const std::int64_t tick = (StartBar(file.params) + change.bar) * ticksPerBar;
+        if (tick > std::numeric_limits<std::int32_t>::max()) break;
+        rendered.tempoChanges.emplace_back(static_cast<std::int32_t>(tick), change.tempoHundredths);
+    }
+    return rendered;
 }
 
 void ApplyPostPasses(EventList& events, const Parameters& params) {
@@ -369,5 +377,5 @@ std::optional<Failure> CheckPieceLength(const ParsedFile& file) {
 
 Bytes EncodeRender(const RenderedEvents& rendered, const Parameters& params) {
     return EncodeSmf(rendered.events, params.TrackName, params.Program,
-                     {params.TimeSignature, params.Tempo});
+                     {params.TimeSignature, params.Tempo}, rendered.tempoChanges);
 }

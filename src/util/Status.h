@@ -103,6 +103,12 @@
     X(InvalidTimeSignature, 91) \
     X(RulerContradictsMetre, 92) \
     X(InvalidVoicing, 96) \
+    X(InvalidSectionLine, 120) \
+    X(SectionCountMismatch, 121) \
+    X(InvalidFormLine, 122) \
+    X(InvalidTranspose, 123) \
+    X(MusicOutsideSection, 124) \
+    X(InvalidEnding, 125) \
     /* end of the list */
 // clang-format on
 

@@ -332,7 +332,7 @@ std::vector<GoldenRun> GoldenRuns() {
     std::vector<GoldenRun> runs;
     for (const char* example :
          {"arpeggio", "chord_colours", "funk", "generator_source", "humanised", "melody", "minimal",
-          "plain", "random_chords", "waltz", "ballad68"}) {
+          "plain", "random_chords", "waltz", "ballad68", "aaba_standard", "pop_modulation"}) {
         const std::string name(example);
         runs.push_back(
             {{name + ".txt", name + ".mid", "--seed", "1"}, name + ".mid", name + ".mid"});
