@@ -12,6 +12,7 @@
 #include "midiimport/MidiImport.h"
 #include "render/Melody.h"
 #include "render/RenderDriver.h"
+#include "util/Random.h"
 #include "util/TextUtil.h"
 
 namespace {

@@ -16,6 +16,7 @@
 #include "cmdfile/Hints.h"
 #include "midiimport/MidiImport.h"
 #include "ui/Wizard.h"
+#include "util/Random.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "app/RollPictures.h"
 #include "midiimport/MidiReader.h"
 #include "render/PianoRoll.h"
+#include "util/Random.h"
 
 namespace {
 

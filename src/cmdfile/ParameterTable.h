@@ -9,7 +9,6 @@
 
 #include "cmdfile/Parameters.h"
 #include "harmony/ChordTypes.h"
-#include "util/Random.h"
 #include "util/Status.h"
 #include "util/TextUtil.h"
 

@@ -10,6 +10,7 @@
 #include "cmdfile/Parse.h"
 #include "cmdfile/ParseRun.h"
 #include "harmony/KeyPools.h"
+#include "util/Random.h"
 #include "util/TextUtil.h"
 
 namespace {

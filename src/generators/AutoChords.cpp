@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "harmony/KeyPools.h"
+#include "util/Random.h"
 #include "util/TextUtil.h"
 
 namespace {

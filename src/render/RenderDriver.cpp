@@ -10,6 +10,7 @@
 #include "render/Stagger.h"
 #include "render/WrittenFileRules.h"
 #include "util/Memory.h"
+#include "util/Random.h"
 
 namespace {
 
