@@ -13,6 +13,7 @@
 #include "midiimport/ImportReport.h"
 #include "midiimport/MidiReader.h"
 #include "midiimport/SmfTracks.h"
+#include "util/Random.h"
 #include "util/TextUtil.h"
 
 namespace {
@@ -204,16 +205,12 @@ std::string BarsComment(int firstBar, int lastBar) {
                : "# bars " + std::to_string(firstBar) + "-" + std::to_string(lastBar);
 }
 
-std::string MeterText(const Meter& meter) {
-    return std::to_string(meter.numerator) + "/" + std::to_string(meter.denominator);
-}
-
 // The metre a command file can hold for the file's first time signature: 4/4 when it
 // gives none or one no command file can hold.
 Metre MetreOf(const TempoMap& tempo) {
-    const std::optional<Meter> first = tempo.FirstMeter();
+    const std::optional<Metre> first = tempo.FirstMetre();
     if (!first) return {};
-    return ReadMetre(MeterText(*first)).value_or(Metre{});
+    return ReadMetre(MetreText(*first)).value_or(Metre{});
 }
 
 // The file's first tempo, unless it is the 120 beats a minute every player assumes
@@ -233,13 +230,13 @@ std::string BarOf(std::uint32_t tick, const Metre& metre) {
 // What the file says of time that the command file cannot keep.
 std::string TimeReport(const TempoMap& tempo, const Metre& metre) {
     std::string report;
-    const std::optional<Meter> first = tempo.FirstMeter();
-    if (first && !ReadMetre(MeterText(*first))) {
+    const std::optional<Metre> first = tempo.FirstMetre();
+    if (first && !ReadMetre(MetreText(*first))) {
         report +=
-            "The file is in " + MeterText(*first) + ": its music is written in bars of 4/4.\n";
+            "The file is in " + MetreText(*first) + ": its music is written in bars of 4/4.\n";
     }
-    if (const auto change = tempo.LaterMeterChange()) {
-        report += "The time signature changes to " + MeterText(change->second) + " in bar " +
+    if (const auto change = tempo.LaterMetreChange()) {
+        report += "The time signature changes to " + MetreText(change->second) + " in bar " +
                   BarOf(change->first, metre) + ": the music is written in bars of " +
                   MetreText(metre) + " throughout.\n";
     }

@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr double kTicksPerQuarter = 96.0;
+constexpr double kQuarterTicks = kTicksPerQuarter;
 constexpr std::uint32_t kDefaultMicrosecondsPerQuarter = 500000;
 
 // Sorts by tick and keeps, of changes at one tick, the one given last.
@@ -31,15 +31,15 @@ void TempoMap::AddTempo(std::uint32_t tick, std::uint32_t microsecondsPerQuarter
     tempos_.push_back({tick, microsecondsPerQuarter});
 }
 
-void TempoMap::AddMeter(std::uint32_t tick, int numerator, int denominatorPower) {
+void TempoMap::AddMetre(std::uint32_t tick, int numerator, int denominatorPower) {
     // A denominator beyond a 1/64 note or a zero numerator is no metre a player reads.
     if (numerator <= 0 || denominatorPower < 0 || denominatorPower > 6) return;
-    meters_.push_back({tick, {numerator, 1 << denominatorPower}});
+    metres_.push_back({tick, {numerator, 1 << denominatorPower}});
 }
 
 void TempoMap::Finish() {
     OrderKeepingLast(tempos_);
-    OrderKeepingLast(meters_);
+    OrderKeepingLast(metres_);
 }
 
 double TempoMap::SecondsAt(std::uint32_t tick) const {
@@ -48,23 +48,23 @@ double TempoMap::SecondsAt(std::uint32_t tick) const {
     std::uint32_t microseconds = kDefaultMicrosecondsPerQuarter;
     for (const TempoChange& change : tempos_) {
         if (change.tick >= tick) break;
-        seconds += (change.tick - from) / kTicksPerQuarter * microseconds / 1e6;
+        seconds += (change.tick - from) / kQuarterTicks * microseconds / 1e6;
         from = change.tick;
         microseconds = change.microsecondsPerQuarter;
     }
-    return seconds + (tick - from) / kTicksPerQuarter * microseconds / 1e6;
+    return seconds + (tick - from) / kQuarterTicks * microseconds / 1e6;
 }
 
-std::optional<Meter> TempoMap::FirstMeterOtherThanFourFour() const {
-    for (const MeterChange& change : meters_) {
-        if (change.meter != Meter{}) return change.meter;
+std::optional<Metre> TempoMap::FirstMetreOtherThanFourFour() const {
+    for (const MetreChange& change : metres_) {
+        if (change.metre != Metre{}) return change.metre;
     }
     return std::nullopt;
 }
 
-std::optional<Meter> TempoMap::FirstMeter() const {
-    if (meters_.empty()) return std::nullopt;
-    return meters_.front().meter;
+std::optional<Metre> TempoMap::FirstMetre() const {
+    if (metres_.empty()) return std::nullopt;
+    return metres_.front().metre;
 }
 
 std::optional<std::uint32_t> TempoMap::FirstMicrosecondsPerQuarter() const {
@@ -72,9 +72,9 @@ std::optional<std::uint32_t> TempoMap::FirstMicrosecondsPerQuarter() const {
     return tempos_.front().microsecondsPerQuarter;
 }
 
-std::optional<std::pair<std::uint32_t, Meter>> TempoMap::LaterMeterChange() const {
-    for (const MeterChange& change : meters_) {
-        if (change.meter != meters_.front().meter) return std::pair{change.tick, change.meter};
+std::optional<std::pair<std::uint32_t, Metre>> TempoMap::LaterMetreChange() const {
+    for (const MetreChange& change : metres_) {
+        if (change.metre != metres_.front().metre) return std::pair{change.tick, change.metre};
     }
     return std::nullopt;
 }
