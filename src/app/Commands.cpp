@@ -209,7 +209,8 @@ std::optional<Failure> AutoRhythmCommand(const std::string& inputName,
                                          Random& random) {
     const Expected<std::vector<std::string>> lines = ReadCommandFile(inputName);
     if (!lines) return lines.error();
-    const Expected<ParsedFile> parsed = ParseCommandFile(*lines, {}, random);
+    // A song's form is kept: each written block gets its rhythm once, on its own lines.
+    const Expected<ParsedFile> parsed = ParseCommandFile(*lines, {.asWritten = true}, random);
     if (!parsed) return parsed.error();
     if (auto refused = RefuseExisting(outputName, overwrite, kAutoRhythmExample)) {
         return refused;
@@ -225,7 +226,7 @@ std::optional<Failure> AutoChordsCommand(const std::string& inputName,
     const Expected<std::vector<std::string>> lines = ReadCommandFile(inputName);
     if (!lines) return lines.error();
     const Expected<ParsedFile> parsed =
-        ParseCommandFile(*lines, {.ignoreReplacementKey = true}, random);
+        ParseCommandFile(*lines, {.ignoreReplacementKey = true, .asWritten = true}, random);
     if (!parsed) return parsed.error();
     if (auto refused = RefuseExisting(outputName, overwrite, kAutoChordsExample)) {
         return refused;

@@ -105,7 +105,10 @@ bool NamesItsLine(std::string_view message) {
 // message names no line, and its hint. Otherwise the hint the message alone allows.
 void ShowFollowUp(const Failure& failure, const std::string& commandFile) {
     if (!commandFile.empty()) {
-        const std::vector<ParseProblem> problems = CheckCommandFile(commandFile);
+        std::vector<ParseProblem> problems = CheckCommandFile(commandFile);
+        std::erase_if(problems, [](const ParseProblem& problem) {
+            return problem.text.starts_with(kWarningPrefix);
+        });
         if (!problems.empty() && !problems.front().text.empty() &&
             std::string_view(failure.text).ends_with(problems.front().text)) {
             const ParseProblem& problem = problems.front();
@@ -229,14 +232,17 @@ WizardServices MakeWizardServices(Random& random) {
 // the whole file without the numbers) and its hint on the next line; writes nothing.
 int CheckCommand(const std::string& fileName) {
     const std::vector<ParseProblem> found = CheckCommandFile(fileName);
+    bool failed = false;
     for (const ParseProblem& problem : found) {
+        failed = failed || !problem.text.starts_with(kWarningPrefix);
         std::cerr << fileName << ':';
         if (problem.line != 0) std::cerr << problem.line << ':' << problem.column << ':';
         std::cerr << ' ' << problem.text << "\n";
         if (!problem.hint.empty()) std::cerr << problem.hint << "\n";
     }
     std::cerr << std::flush;
-    return found.empty() ? kExitOk : kExitFailed;
+    // Warnings alone leave the file usable.
+    return failed ? kExitFailed : kExitOk;
 }
 
 }  // namespace

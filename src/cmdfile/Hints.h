@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "cmdfile/Parse.h"
 
@@ -15,6 +17,19 @@ std::string ParameterHint(std::string_view name);
 
 // "did you mean Cmaj7?" for a refused chord name close to a spelling of the vocabulary.
 std::string ChordHint(std::string_view chordName);
+
+// What --check says before a warning's text; a problem with it does not fail the check.
+inline constexpr std::string_view kWarningPrefix = "warning: ";
+
+// A warning for each block whose chord list gives more or fewer chords than its own
+// strikes: legal, the chords run on across blocks, but most often a slip. Located at the
+// chord list.
+std::vector<ParseProblem> BlockCountWarnings(const MusicData& music,
+                                             std::span<const std::string> lines);
+
+// The chord list line of the first block whose chords and strikes differ, or of the last
+// block when every block balances; 0 without blocks.
+int FirstPartingLine(const MusicData& music);
 
 // "chords 17, strikes 16; the strikes run out after line 14": the two counts and the last
 // line that holds one of the fewer, from the music as read.

@@ -17,7 +17,8 @@
 // (BiasTriple, summing to at most 100) or 6 (LengthBias) comma-separated numbers within
 // the row's range; Text is taken as written without blanks, TextAsWritten from the line
 // itself with its blanks folded; Key must name a key root; Seed is a decimal 0..2^64-1;
-// TimeSignature is "N/D" (Metre.h); Tempo a number of beats per minute, two decimals at most.
+// TimeSignature is "N/D" (Metre.h); Tempo a number of beats per minute, two decimals at most;
+// Voicing a mode name of kVoicingModes, in any letter case.
 enum class ParameterForm {
     Switch,
     Integer,
@@ -31,7 +32,8 @@ enum class ParameterForm {
     Key,
     Seed,
     TimeSignature,
-    Tempo
+    Tempo,
+    Voicing
 };
 
 // A value that passed its row's form, in every shape the setters need.
@@ -151,6 +153,8 @@ inline constexpr ParameterRow kOwnRows[] = {
      [](Parameters& p, const ParameterRow&, const ParameterValue& v) { p.TimeSignature = v.metre; }},
     {"Tempo", ParameterForm::Tempo, 20, 400, kStatusInvalidTempo, "Invalid +Tempo value (range 20-400, at most two decimals).",
      [](Parameters& p, const ParameterRow&, const ParameterValue& v) { p.Tempo = v.integer; }},
+    {"Voicing", ParameterForm::Voicing, 0, 0, kStatusInvalidVoicing, "Invalid +Voicing value (valid: root, close, drop2, shell or spread).",
+     [](Parameters& p, const ParameterRow&, const ParameterValue& v) { p.Voicing = static_cast<VoicingMode>(v.integer); }},
 };
 // clang-format on
 

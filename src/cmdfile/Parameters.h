@@ -8,6 +8,7 @@
 #include "cmdfile/Grid.h"
 #include "cmdfile/Metre.h"
 #include "harmony/ChordTypes.h"
+#include "harmony/Voicing.h"
 
 // The parameters in their storage forms, and the values derived from them.
 struct Parameters {
@@ -57,6 +58,8 @@ struct Parameters {
     // +Tempo in hundredths of a beat per minute; 0 when not given, and then no tempo is
     // written and players keep their own.
     std::int32_t Tempo = 0;
+    // +Voicing: how each chord is laid out; root, the stack on the root, by default.
+    VoicingMode Voicing = VoicingMode::Root;
 
     // Derived: set by the setters or by DeriveSettings.
     std::uint8_t baseVelocity = 80;  // Velocity lowered by half the variation

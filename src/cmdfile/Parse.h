@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <span>
 #include <string>
 #include <string_view>
@@ -32,10 +33,19 @@ struct MusicBlock {
     std::vector<int> melody;  // the values of its "M:" line; empty when it has none
 };
 
+// A tempo that takes over at the start of a bar, counted from the first bar of the music.
+struct TempoChange {
+    std::int64_t bar = 0;
+    int tempoHundredths = 0;  // beats per minute x 100
+
+    bool operator==(const TempoChange&) const = default;
+};
+
 struct MusicData {
     std::vector<MusicBlock> blocks;
-    ChordList chords;        // every list entry in file order, counts expanded
-    int firstMusicLine = 0;  // line of the first ruler; 0 while none seen
+    std::vector<TempoChange> tempoChanges;  // of a song's sections, in bar order
+    ChordList chords;                       // every list entry in file order, counts expanded
+    int firstMusicLine = 0;                 // line of the first ruler; 0 while none seen
 };
 
 struct ParsedFile {
@@ -64,6 +74,9 @@ struct ParseOptions {
     // When given, every problem is added here and the reading carries on with the next
     // line (the next chord of a chord list); the result is then the last failure.
     std::vector<ParseProblem>* problems = nullptr;
+    // A song with sections and a play order is read as written: each written line once,
+    // in file order, untransposed (for -ar and -ac, which rewrite those lines).
+    bool asWritten = false;
 };
 
 // Reads the lines of a command file. The draws of "RandomGroove" lines and of "?" chords
@@ -74,6 +87,10 @@ Expected<ParsedFile> ParseCommandFile(std::span<const std::string> lines,
 // lines instead of a copy.
 Expected<ParsedFile> ParseCommandFile(std::vector<std::string>&& lines, const ParseOptions& options,
                                       Random& random);
+
+// The same for a file read line by line as it stands, without song form.
+Expected<ParsedFile> ParseFlatCommandFile(std::span<const std::string> lines,
+                                          const ParseOptions& options, Random& random);
 
 // The line of the first ruler the parse of these lines reaches, whether or not it then
 // succeeds; 0 when it stops before one.

@@ -82,6 +82,12 @@ struct ParseRun {
         failure = FailureAtLine(code, number, text);
         return code;
     }
+    // A failure whose message names no line, placed at one.
+    Status FailAtPlace(Status code, int number, std::string text) {
+        Collect(number, text);
+        failure = Failure{code, std::move(text)};
+        return code;
+    }
     // A failure that belongs to no one line.
     Status FailWholeFile(Status code, std::string text) {
         Collect(0, text);

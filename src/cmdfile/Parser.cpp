@@ -9,6 +9,7 @@
 #include "cmdfile/ParameterTable.h"
 #include "cmdfile/Parse.h"
 #include "cmdfile/ParseRun.h"
+#include "cmdfile/SongForm.h"
 #include "harmony/KeyPools.h"
 #include "util/Random.h"
 #include "util/TextUtil.h"
@@ -256,6 +257,13 @@ Status Parser::StoreValue(const ParameterRow& row, const std::string& value) {
                 return Refuse(row);
             }
             break;
+        case ParameterForm::Voicing:
+            if (const std::optional<VoicingMode> mode = FindVoicingMode(value)) {
+                read.integer = static_cast<int>(*mode);
+            } else {
+                return Refuse(row);
+            }
+            break;
         case ParameterForm::Seed:
             if (!ParseSeed(value)) return Refuse(row);
             // Parameters stand before the music, so this comes before the first draw of
@@ -294,10 +302,16 @@ Status Parser::Finish() {
     if (file.music.chords.empty() && firstMusicProblem_ == 0) {
         return run_.FailWholeFile(kStatusNoValidChords, "No valid chords specified.");
     }
+    if (run_.Collecting() && firstMusicProblem_ == 0) {
+        for (ParseProblem& warning : BlockCountWarnings(file.music, run_.lines)) {
+            run_.options.problems->push_back(std::move(warning));
+        }
+    }
     if (file.music.chords.size() != run_.noteTotal && firstMusicProblem_ == 0) {
         if (run_.Collecting()) run_.failureHint = ChordCountHint(file.music, run_.noteTotal);
-        return run_.FailWholeFile(
-            kStatusChordCountMismatch,
+        // Placed at the first block whose counts part, where the slip most likely is.
+        return run_.FailAtPlace(
+            kStatusChordCountMismatch, FirstPartingLine(file.music),
             "Number of chords does not match number of notes. (Check your + signs.)");
     }
     DeriveSettings(file.params);
@@ -306,13 +320,20 @@ Status Parser::Finish() {
 
 }  // namespace
 
+Expected<ParsedFile> ParseFlatCommandFile(std::span<const std::string> lines,
+                                          const ParseOptions& options, Random& random) {
+    return Parser(lines, options, random).Run();
+}
+
 Expected<ParsedFile> ParseCommandFile(std::span<const std::string> lines,
                                       const ParseOptions& options, Random& random) {
+    if (MayHaveSongForm(lines)) return ParseSongForm(lines, options, random);
     return Parser(lines, options, random).Run();
 }
 
 Expected<ParsedFile> ParseCommandFile(std::vector<std::string>&& lines, const ParseOptions& options,
                                       Random& random) {
+    if (MayHaveSongForm(lines)) return ParseSongForm(lines, options, random);
     return Parser(lines, options, random, &lines).Run();
 }
 

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 
+#include "harmony/Voicing.h"
 #include "render/Arpeggiator.h"
 #include "render/Humanisation.h"
 #include "render/Melody.h"
@@ -45,6 +47,11 @@ struct StrikeContext {
     MelodyRecord melodyRecord;
     int lastMelodyKey = 0;       // the release of a melody note sounds this key
     std::string melodyFileText;  // the blocks of the lines walked so far
+    // Every mode but root: the chord sounding now, which its release sounds again, and
+    // when the last chord ended, so that a long rest may start the leading afresh.
+    ChordVoicer voicer;
+    VoicedChord soundingVoicing;
+    int lastChordEndTick = 0;
 };
 
 // One moment of a note: its strike (sounding goes from false to true) or its release
@@ -101,8 +108,35 @@ void RenderSlashChord(StrikeContext& context, const StrikeMoment& moment) {
         AppendNote(context, moment, key, DrawOffset(context, moment));
 }
 
+// A chord laid out by the voicer. Its release sounds the keys its strike chose.
+void RenderVoicedChord(StrikeContext& context, const StrikeMoment& moment) {
+    const Parameters& params = context.params;
+    if (moment.isStrike) {
+        const bool afterLongRest =
+            moment.tick - context.lastChordEndTick >= params.TimeSignature.TicksPerBar();
+        context.soundingVoicing = context.voicer.Voice(moment.chord->chord, afterLongRest);
+    } else {
+        context.lastChordEndTick = moment.tick;
+    }
+    const VoicedChord& voiced = context.soundingVoicing;
+    if (params.BassNote) {
+        const int offset = DrawOffset(context, moment);
+        if (voiced.bassNote >= 0) AppendNote(context, moment, voiced.bassNote, offset);
+    }
+    if (params.RootNoteOnly) {
+        AppendNote(context, moment, voiced.rootKey, DrawOffset(context, moment));
+        return;
+    }
+    for (const int key : voiced.keys.View())
+        AppendNote(context, moment, key, DrawOffset(context, moment));
+}
+
 void RenderChord(StrikeContext& context, const StrikeMoment& moment) {
     const Parameters& params = context.params;
+    if (params.Voicing != VoicingMode::Root) {
+        RenderVoicedChord(context, moment);
+        return;
+    }
     if (moment.chord->chord.HasBass()) {
         RenderSlashChord(context, moment);
         return;
@@ -283,13 +317,30 @@ RenderedEvents BuildEvents(const ParsedFile& file, Random& random) {
     const std::vector<int> strikeChords = CompleteChordList(file.music);
     const int lastStrikeIndex = static_cast<int>(strikeChords.size()) - 1;
     StrikeContext context{
-        file, file.params, random, Humaniser(file.params, lastStrikeIndex, random), {}, {}, 0, {}};
+        file,
+        file.params,
+        random,
+        Humaniser(file.params, lastStrikeIndex, random),
+        {},
+        {},
+        0,
+        {},
+        ChordVoicer(file.params.Voicing, file.params.octaveBaseNote, file.params.BassNote),
+        {},
+        0};
     // A strike and its release of a triad with a bass note: enough for most pieces, so
     // the list rarely has to grow (and copy itself) while it fills.
     ReserveLarge(context.events, strikeChords.size() * 8);
     RenderStrikes(context, strikeChords, StartBar(file.params));
-    return RenderedEvents{std::move(context.events), lastStrikeIndex,
-                          std::move(context.melodyFileText)};
+    RenderedEvents rendered{
+        std::move(context.events), lastStrikeIndex, std::move(context.melodyFileText), {}};
+    const std::int64_t ticksPerBar = file.params.TimeSignature.TicksPerBar();
+    for (const TempoChange& change : file.music.tempoChanges) {
+        const std::int64_t tick = (StartBar(file.params) + change.bar) * ticksPerBar;
+        if (tick > std::numeric_limits<std::int32_t>::max()) break;
+        rendered.tempoChanges.emplace_back(static_cast<std::int32_t>(tick), change.tempoHundredths);
+    }
+    return rendered;
 }
 
 void ApplyPostPasses(EventList& events, const Parameters& params) {
@@ -327,5 +378,5 @@ std::optional<Failure> CheckPieceLength(const ParsedFile& file) {
 
 Bytes EncodeRender(const RenderedEvents& rendered, const Parameters& params) {
     return EncodeSmf(rendered.events, params.TrackName, params.Program,
-                     {params.TimeSignature, params.Tempo});
+                     {params.TimeSignature, params.Tempo}, rendered.tempoChanges);
 }

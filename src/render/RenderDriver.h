@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "cmdfile/Parse.h"
@@ -18,6 +20,8 @@ struct RenderedEvents {
     // With +AutoMelody: one block per note-position line, everything of the melody file
     // after its header.
     std::string melodyFileText;
+    // The song's later tempos: (tick, beats per minute x 100).
+    std::vector<std::pair<std::int32_t, int>> tempoChanges;
 };
 
 // The chord of every strike in order, as an index into music.chords, or -1 when the

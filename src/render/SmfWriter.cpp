@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <iterator>
+#include <limits>
 
 #include "util/Memory.h"
 
@@ -61,10 +62,11 @@ void AppendTimeSignature(Bytes& track, const Metre& metre) {
                                power, static_cast<std::uint8_t>(clocks), 0x08});
 }
 
-void AppendTempo(Bytes& track, int tempoHundredths) {
+void AppendTempo(Bytes& track, int tempoHundredths, bool withDelta = true) {
     if (tempoHundredths <= 0) return;
     const auto micros = static_cast<std::uint32_t>(MicrosecondsPerQuarter(tempoHundredths));
-    track.insert(track.end(), {0x00, 0xFF, 0x51, 0x03, static_cast<std::uint8_t>(micros >> 16),
+    if (withDelta) track.push_back(0x00);
+    track.insert(track.end(), {0xFF, 0x51, 0x03, static_cast<std::uint8_t>(micros >> 16),
                                static_cast<std::uint8_t>((micros >> 8) & 0xFF),
                                static_cast<std::uint8_t>(micros & 0xFF)});
 }
@@ -79,18 +81,24 @@ void PutLength(std::uint8_t* at, std::size_t length) {
 // A delta of at most four bytes and a note message of three: the most one event takes.
 constexpr std::size_t kMaxEventBytes = 7;
 
+// A later tempo: a delta of at most four bytes and the six bytes of the meta event.
+constexpr std::size_t kTempoChangeBytes = 10;
+
 // The time signature (8 bytes) and the tempo (7 bytes) at most.
 constexpr std::size_t kTimingBytes = 15;
 
 }  // namespace
 
 Bytes EncodeSmf(const EventList& events, std::string_view trackName, int program,
-                const SmfTiming& timing) {
+                const SmfTiming& timing,
+                std::span<const std::pair<std::int32_t, int>> tempoChanges) {
     // One buffer large enough for any list, so the file is written once and never moved;
     // what it does not use is never touched.
     Bytes file(std::begin(kHeaderChunk), std::end(kHeaderChunk));
     ReserveLarge(file, std::size(kHeaderChunk) + 4 + 3 + 4 + trackName.size() + kTimingBytes + 3 +
-                           kMaxEventBytes * events.size() + 1 + std::size(kEndOfTrack) + 1);
+                           kMaxEventBytes * events.size() +
+                           kTempoChangeBytes * tempoChanges.size() + 1 + std::size(kEndOfTrack) +
+                           1);
     const std::size_t lengthAt = file.size();
     file.insert(file.end(), 4, 0);  // the track length, once known
 
@@ -111,7 +119,22 @@ Bytes EncodeSmf(const EventList& events, std::string_view trackName, int program
     std::uint8_t block[kBlockBytes];
     std::size_t used = 0;
     std::int32_t previousTick = 0;
+    // A tempo change goes before the notes of its tick; one after the last note still
+    // stands before the end of the track.
+    auto tempo = tempoChanges.begin();
+    const auto writeTemposUpTo = [&](std::int32_t tick) {
+        for (; tempo != tempoChanges.end() && tempo->first <= tick; ++tempo) {
+            file.insert(file.end(), block, block + used);
+            used = 0;
+            AppendDelta(file, static_cast<std::uint32_t>(tempo->first - previousTick));
+            AppendTempo(file, tempo->second, false);
+            previousTick = tempo->first;
+        }
+    };
     for (const NoteEvent& event : events) {
+        if (tempo != tempoChanges.end() && tempo->first <= event.tick) {
+            writeTemposUpTo(event.tick);
+        }
         assert(event.tick >= previousTick && event.key < 128 && event.velocity < 128);
         if (used + kMaxEventBytes > kBlockBytes) {
             file.insert(file.end(), block, block + used);
@@ -125,6 +148,8 @@ Bytes EncodeSmf(const EventList& events, std::string_view trackName, int program
         previousTick = event.tick;
     }
     file.insert(file.end(), block, block + used);
+    used = 0;
+    writeTemposUpTo(std::numeric_limits<std::int32_t>::max());
     file.push_back(0);
     file.insert(file.end(), std::begin(kEndOfTrack), std::end(kEndOfTrack));
     file.push_back(0);

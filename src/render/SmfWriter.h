@@ -1,8 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "cmdfile/Grid.h"
 #include "cmdfile/Metre.h"
@@ -30,5 +33,8 @@ struct SmfTiming {
 // the written-file rules (EnforceWrittenFileRules): ticks from 0 up, data bytes below 128.
 // A program 0..127 is written as a Program Change on channel 0 at tick 0, after the time
 // signature; below 0 writes none.
+// `tempoChanges` are later tempos in tick order: (tick, beats per minute x 100), each
+// written before the notes of its tick.
 Bytes EncodeSmf(const EventList& events, std::string_view trackName, int program = -1,
-                const SmfTiming& timing = {});
+                const SmfTiming& timing = {},
+                std::span<const std::pair<std::int32_t, int>> tempoChanges = {});

@@ -82,3 +82,4 @@ inline constexpr Status kStatusInvalidSeed = 81;
 inline constexpr Status kStatusInvalidTempo = 90;
 inline constexpr Status kStatusInvalidTimeSignature = 91;
 inline constexpr Status kStatusRulerContradictsMetre = 92;
+inline constexpr Status kStatusInvalidVoicing = 96;

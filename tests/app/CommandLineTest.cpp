@@ -300,23 +300,38 @@ TEST(Hints, AChordCountMismatchNamesBothCountsAndWhereOneRunsOut) {
         "Number of chords does not match number of notes. (Check your + signs.)";
     const struct {
         std::string music;
+        std::string place;     // the first block whose own counts part
+        std::string warnings;  // --check's, one per block that does not balance
         std::string hint;
     } cases[] = {
         // Lines 1-3 hold 4 strikes and 4 chords; lines 4-6 hold 4 strikes and 3 chords.
-        {ruler + "\n+#+#+#+#\nC, Am, F, G\n" + ruler + "\n+#+#+#+#\nC, Am, F\n",
+        {ruler + "\n+#+#+#+#\nC, Am, F, G\n" + ruler + "\n+#+#+#+#\nC, Am, F\n", "song.txt:6:1",
+         "song.txt:6:1: warning: the block of line 4 has 3 chords for its 4 strikes.\n",
          "chords 7, strikes 8; the chords run out after line 6\n"},
-        {ruler + "\n+#+#+#+#\nC, Am, F, G, Em\n" + ruler + "\n+###\nC, Am\n",
+        {ruler + "\n+#+#+#+#\nC, Am, F, G, Em\n" + ruler + "\n+###\nC, Am\n", "song.txt:3:1",
+         "song.txt:3:1: warning: the block of line 1 has 5 chords for its 4 strikes.\n"
+         "song.txt:6:1: warning: the block of line 4 has 2 chords for its 1 strikes.\n",
          "chords 7, strikes 5; the strikes run out after line 5\n"},
     };
     for (const auto& c : cases) {
         WriteFile(dir.File("song.txt"), c.music);
         const auto render = RunVorlax({"song.txt", "song.mid"}, dir.path().string());
         EXPECT_EQ(render.out, "");
-        EXPECT_EQ(render.err, ErrorText(mismatch) + c.hint);
+        EXPECT_EQ(render.err, ErrorText(mismatch) + c.place + ": here\n" + c.hint);
         EXPECT_EQ(render.exitCode, 1);
         const auto check = RunVorlax({"--check", "song.txt"}, dir.path().string());
-        EXPECT_EQ(check.err, "song.txt: " + mismatch + "\n" + c.hint);
+        EXPECT_EQ(check.err, c.warnings + c.place + ": " + mismatch + "\n" + c.hint);
+        EXPECT_EQ(check.exitCode, 1);
     }
+    // Chords handed on from one block to the next are legal: warnings alone exit with 0.
+    WriteFile(dir.File("song.txt"),
+              ruler + "\n+#+#+#+#\nC, Am, F, G, Em\n" + ruler + "\n+###+###\n  Am\n");
+    const auto check = RunVorlax({"--check", "song.txt"}, dir.path().string());
+    EXPECT_EQ(check.out, "");
+    EXPECT_EQ(check.err,
+              "song.txt:3:1: warning: the block of line 1 has 5 chords for its 4 strikes.\n"
+              "song.txt:6:3: warning: the block of line 4 has 1 chords for its 2 strikes.\n");
+    EXPECT_EQ(check.exitCode, 0);
 }
 
 TEST(Hints, AnUnknownParameterOfSetParameterIsFollowedByTheClosestName) {

@@ -342,7 +342,7 @@ std::vector<GoldenRun> GoldenRuns() {
         for (std::string arg; words >> arg;) run.args.push_back(arg);
         runs.push_back(run);
     }
-    EXPECT_EQ(runs.size(), 17u) << "runs.txt lost or gained a run";
+    EXPECT_EQ(runs.size(), 19u) << "runs.txt lost or gained a run";
     return runs;
 }
 
