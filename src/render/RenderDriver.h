@@ -21,6 +21,8 @@ struct RenderedEvents {
     std::string melodyFileText;
     // The song's later tempos: (tick, beats per minute x 100).
     std::vector<std::pair<std::int32_t, int>> tempoChanges;
+    // The song's later time signatures: (tick, metre).
+    std::vector<std::pair<std::int32_t, Metre>> metreChanges;
 };
 
 // The chord of every strike in order, as an index into music.chords, or -1 when the

@@ -34,7 +34,9 @@ struct SmfTiming {
 // A program 0..127 is written as a Program Change on channel 0 at tick 0, after the time
 // signature; below 0 writes none.
 // `tempoChanges` are later tempos in tick order: (tick, beats per minute x 100), each
-// written before the notes of its tick.
+// written before the notes of its tick; `metreChanges` later time signatures the same way,
+// each before a tempo of its tick.
 Bytes EncodeSmf(const EventList& events, std::string_view trackName, int program = -1,
                 const SmfTiming& timing = {},
-                std::span<const std::pair<std::int32_t, int>> tempoChanges = {});
+                std::span<const std::pair<std::int32_t, int>> tempoChanges = {},
+                std::span<const std::pair<std::int32_t, Metre>> metreChanges = {});
