@@ -10,6 +10,9 @@
 # by hyperfine (ten times as many for the 4-bar rows); other work on the machine only
 # ever adds time. Peak memory comes from /usr/bin/time.
 #
+# Then the band: the same chart with a walking bass and swing drums on their own tracks,
+# humanised, against mma with a groove of the same three parts (Chord, Walk, Drum).
+#
 #   bench/peers.sh [sizes...]     (default: 4000 10000 100000; mma only up to 10,000)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -65,6 +68,30 @@ make_mma() {
     }' >"$2"
 }
 
+make_vorlax_band() {
+    make_vorlax "$1" "$2.chords"
+    { echo "+Bass=walking"; echo "+Drums=swing"; echo "+Swing=66"; cat "$2.chords"; } >"$2"
+}
+make_mma_band() {
+    awk -v bars="$1" 'BEGIN {
+        print "Tempo 120"; print "Time 4";
+        print "Begin Chord"; print "  Voice Piano1";
+        print "  Sequence { 1 4 90; 2 4 90; 3 4 90; 4 4 90 }";
+        print "  Rtime 8"; print "  Rvolume 20"; print "  Octave 4"; print "End";
+        print "Begin Walk"; print "  Voice AcousticBass";
+        print "  Sequence { 1 4 90; 2 4 90; 3 4 90; 4 4 90 }";
+        print "  Rtime 8"; print "  Rvolume 20"; print "End";
+        print "Begin Drum-Ride"; print "  Tone RideCymbal1";
+        print "  Sequence { 1 0 90; 2 0 90; 2.66 0 80; 3 0 90; 4 0 90; 4.66 0 80 }";
+        print "  Rtime 8"; print "  Rvolume 20"; print "End";
+        print "Begin Drum-HH"; print "  Tone PedalHiHat"; print "  Sequence { 2 0 90; 4 0 90 }";
+        print "  Rtime 8"; print "  Rvolume 20"; print "End";
+        print "Begin Drum-Kick"; print "  Tone KickDrum1"; print "  Sequence { 1 0 60; 3 0 60 }";
+        print "  Rtime 8"; print "  Rvolume 20"; print "End";
+        for (b = 1; b <= bars; ++b) print b " C Am F G";
+    }' >"$2"
+}
+
 printf '%-34s %12s %10s\n' "job" "best time" "peak"
 make_vorlax 4 small.txt
 # Start-up takes a few milliseconds and varies most: more runs for these.
@@ -109,6 +136,13 @@ for bars in "${sizes[@]}"; do
         t_m=$(best "mma -m $((bars + 10)) -f m.mid m.mma")
         printf '%-34s %12s %7s MB\n' "mma" "$(ms "$t_m")" "$(peak mma -m $((bars + 10)) -f m.mid m.mma)"
         printf '%-34s %12s\n' "  mma / vorlax" "$(ratio "$t_m" "$t_v")"
+        make_vorlax_band "$bars" b.txt
+        t_vb=$(best "$exe b.txt b.mid -o")
+        printf '%-34s %12s %7s MB\n' "vorlax band (chords, walk, swing)" "$(ms "$t_vb")" "$(peak "$exe" b.txt b.mid -o)"
+        make_mma_band "$bars" mb.mma
+        t_mb=$(best "mma -m $((bars + 10)) -f mb.mid mb.mma")
+        printf '%-34s %12s %7s MB\n' "mma, the same three parts" "$(ms "$t_mb")" "$(peak mma -m $((bars + 10)) -f mb.mid mb.mma)"
+        printf '%-34s %12s\n' "  mma / vorlax, band" "$(ratio "$t_mb" "$t_vb")"
     fi
     t_dd=$(best "dd if=/dev/zero of=dd.out bs=$bytes count=1 status=none")
     printf '%-34s %12s\n' "dd writing the same $bytes bytes" "$(ms "$t_dd")"

@@ -6,6 +6,9 @@
 #include <string_view>
 #include <vector>
 
+#include "charts/ChartLayout.h"
+#include "charts/IReal.h"
+#include "charts/MusicXml.h"
 #include "cmdfile/Parse.h"
 #include "midiimport/ChordImport.h"
 #include "midiimport/MidiImport.h"
@@ -43,7 +46,8 @@ const std::vector<std::string>& ValidCommandFile() {
 std::string RenderAndCheck(const ParsedFile& file) {
     Random random(kRenderSeed);
     const Bytes bytes = EncodeRender(RenderEvents(file, random), file.params);
-    return rendertest::CheckWrittenFile(bytes);
+    return file.params.bandOn ? rendertest::CheckWrittenBandFile(bytes)
+                              : rendertest::CheckWrittenFile(bytes);
 }
 
 int FuzzCommandFile(const std::uint8_t* data, std::size_t size) {
@@ -70,7 +74,19 @@ void ImportWhole(std::span<const std::uint8_t> bytes, bool analyse) {
     if (outcome.music.empty()) __builtin_trap();
     Random random(kParseSeed);
     const std::vector<std::string> lines = PlaceImportedMusic(outcome, std::nullopt, random);
-    if (!ParseCommandFile(lines, {}, random)) __builtin_trap();
+    const Expected<ParsedFile> read = ParseCommandFile(lines, {}, random);
+    if (!read) __builtin_trap();
+    // Every field written reads back as the value it was written from: the name (blanks
+    // collapsed, as the reader stores it), the metre and the tempo.
+    if (!outcome.trackName.empty() &&
+        read->params.TrackName !=
+            NormaliseSpaces(outcome.trackName, kStripLeading | kStripTrailing | kCollapse)) {
+        __builtin_trap();
+    }
+    if (read->params.TimeSignature != outcome.metre) __builtin_trap();
+    if (outcome.tempoHundredths != 0 && read->params.Tempo != outcome.tempoHundredths) {
+        __builtin_trap();
+    }
 }
 
 }  // namespace
@@ -99,5 +115,34 @@ int FuzzSetParameter(const std::uint8_t* data, std::size_t size) {
     if (!edited) return 0;
     const Expected<ParsedFile> check = ParseCommandFile(*edited, {}, random);
     if (check && !RenderAndCheck(*check).empty()) __builtin_trap();
+    return 0;
+}
+
+int FuzzIRealChart(const std::uint8_t* data, std::size_t size) {
+    const IRealBook book = ReadIRealText(AsText(data, size));
+    for (const Chart& chart : book.songs) {
+        if (chart.bars.empty() || chart.bars.size() > 4096) __builtin_trap();
+        const std::vector<std::string> lines = ChartCommandLines(chart, book.playlist);
+        Random random(kParseSeed);
+        const Expected<ParsedFile> file = ParseCommandFile(lines, {}, random);
+        if (!file) __builtin_trap();
+        bool anyChord = false;
+        for (const ChartBar& bar : chart.bars) {
+            for (const ChartChord& chord : bar.chords) anyChord = anyChord || chord.name;
+        }
+        if (anyChord && !RenderAndCheck(*file).empty()) __builtin_trap();
+    }
+    return 0;
+}
+
+int FuzzMusicXml(const std::uint8_t* data, std::size_t size) {
+    const MusicXmlChart score = ReadMusicXml(AsText(data, size));
+    if (!score.readable && !score.chart.bars.empty()) __builtin_trap();
+    if (score.chart.bars.empty()) return 0;
+    if (score.chart.bars.size() > 4096) __builtin_trap();
+    Random random(kParseSeed);
+    if (!ParseCommandFile(ChartCommandLines(score.chart, "a score"), {}, random)) {
+        __builtin_trap();
+    }
     return 0;
 }

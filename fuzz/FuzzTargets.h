@@ -23,6 +23,14 @@ int FuzzMidiImport(const std::uint8_t* data, std::size_t size);
 // and, when it passes, the render, whose bytes must obey every written-file rule.
 int FuzzSetParameter(const std::uint8_t* data, std::size_t size);
 
+// The bytes as a text holding iReal Pro links: every song read and written as a command
+// file, which must read back; a song with a chord must render.
+int FuzzIRealChart(const std::uint8_t* data, std::size_t size);
+
+// The bytes as a MusicXML score: read, and when it has chord symbols written as a command
+// file, which must read back.
+int FuzzMusicXml(const std::uint8_t* data, std::size_t size);
+
 // The render of a parsed file with a fixed seed, checked against the written-file rules:
 // empty when the bytes obey them all, otherwise what is wrong.
 std::string RenderAndCheck(const ParsedFile& file);

@@ -14,11 +14,11 @@ shift || true
 CXX=clang++ cmake -S . -B build-fuzz -DVORLAX_FUZZ=ON -DCMAKE_BUILD_TYPE=Debug \
     -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" >/dev/null
 cmake --build build-fuzz -j"$(nproc)" --target vorlax command_file_fuzzer midi_import_fuzzer \
-    set_parameter_fuzzer
+    set_parameter_fuzzer ireal_chart_fuzzer musicxml_chart_fuzzer
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-for target in command_file midi_import set_parameter; do
+for target in command_file midi_import set_parameter ireal_chart musicxml_chart; do
     mkdir -p "$work/$target"
     cp fuzz/corpus/$target/* "$work/$target/" 2>/dev/null || true
 done
@@ -38,13 +38,13 @@ fuzz() {
     mkdir -p "$work/$target-findings"
     local dict=()
     # Parameter texts are command-file text too.
-    [ "$target" != midi_import ] && dict=(-dict=fuzz/command_file.dict)
+    case $target in command_file | set_parameter) dict=(-dict=fuzz/command_file.dict) ;; esac
     build-fuzz/${target}_fuzzer "$work/$target" "${dict[@]}" -max_total_time="$seconds" \
         -max_len=65536 -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 \
         -artifact_prefix="$work/$target-findings/" "$@" 2>"$work/$target.log"
 }
 
-targets=(command_file midi_import set_parameter)
+targets=(command_file midi_import set_parameter ireal_chart musicxml_chart)
 pids=()
 echo "== fuzzing ${targets[*]} for ${seconds}s"
 for target in "${targets[@]}"; do

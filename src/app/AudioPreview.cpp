@@ -1,9 +1,9 @@
 #include "app/AudioPreview.h"
 
 #include <algorithm>
-#include <fstream>
 
 #include "cmdfile/Grid.h"
+#include "util/FileSafety.h"
 
 #ifdef VORLAX_HAVE_FLUIDSYNTH
 #include <fcntl.h>
@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <csignal>
 
@@ -33,10 +34,12 @@ constexpr std::int64_t kHundredthsSecondsPerMinute = 6000;
 }  // namespace
 
 bool LooksLikeSoundFont(const std::string& fileName) {
-    std::ifstream in(fileName, std::ios::binary);
-    char head[12] = {};
-    if (!in.read(head, sizeof head)) return false;
-    return std::string_view(head, 4) == "RIFF" && std::string_view(head + 8, 4) == "sfbk";
+    // Only a regular file is read: a FIFO named as the soundfont would wait forever.
+    std::string head;
+    if (ReadRegularFileStart(fileName, 12, head) != FileResult::kOk || head.size() < 12) {
+        return false;
+    }
+    return head.starts_with("RIFF") && std::string_view(head).substr(8, 4) == "sfbk";
 }
 
 std::int64_t PreviewTickRate(int tempoHundredths) {
@@ -68,6 +71,26 @@ constexpr std::size_t kMaxMessageBytes = 4096;
 constexpr std::size_t kReadBlock = 256 * 1024;
 // What the dynamic loader or a failed exec leaves as the status.
 constexpr int kExitCannotRun = 127;
+
+// The helper renders far faster than the music plays; a helper that takes longer than a
+// few seconds plus the length of the piece has hung.
+constexpr std::int64_t kHelperBaseSeconds = 10;
+
+std::int64_t HelperTimeLimitSeconds(const EventList& events, int tempoHundredths) {
+    const std::int64_t lastTick = events.empty() ? 0 : events.back().tick;
+    const std::int64_t pieceSeconds =
+        lastTick * kHundredthsSecondsPerMinute / PreviewTickRate(tempoHundredths);
+    return kHelperBaseSeconds + pieceSeconds;
+}
+
+// RIFF, its length, WAVE: the header says how long the file is, and it is that long.
+bool IsWholeWavFile(const Bytes& bytes) {
+    if (bytes.size() < 44) return false;
+    const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    const std::size_t announced = std::size_t{bytes[4]} | std::size_t{bytes[5]} << 8 |
+                                  std::size_t{bytes[6]} << 16 | std::size_t{bytes[7]} << 24;
+    return text.starts_with("RIFF") && text.substr(8, 4) == "WAVE" && announced + 8 == bytes.size();
+}
 
 // The folder of the running program, with its final slash; empty when unknown.
 std::string ProgramFolder() {
@@ -161,15 +184,28 @@ public:
 
     // Sends the whole request while reading the answer, so that neither side can wait
     // on the other with a full buffer. False when the answer outgrew any file of ours.
-    bool Exchange(const Bytes& request, Bytes& answer) {
+    // Gives up, with `timedOut` set, when the helper has not finished by `deadline`.
+    bool Exchange(const Bytes& request, Bytes& answer,
+                  std::chrono::steady_clock::time_point deadline, bool& timedOut) {
         std::size_t sent = 0;
         bool sending = true;
+        timedOut = false;
         for (;;) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0) {
+                timedOut = true;
+                return false;
+            }
             pollfd watch = {fd_, static_cast<short>(POLLIN | (sending ? POLLOUT : 0)), 0};
-            if (poll(&watch, 1, -1) < 0) {
+            const int ready =
+                poll(&watch, 1,
+                     static_cast<int>(std::min<std::int64_t>(left.count(), std::int64_t{INT_MAX})));
+            if (ready < 0) {
                 if (errno == EINTR) continue;
                 return false;
             }
+            if (ready == 0) continue;
             if (sending && (watch.revents & (POLLOUT | POLLERR | POLLHUP)) != 0) {
                 // MSG_NOSIGNAL: a helper that has ended gives EPIPE here, not SIGPIPE.
                 const ssize_t count =
@@ -243,15 +279,24 @@ WavResult SynthesiseWav(const EventList& events, int program, const std::string&
         return result;
     }
     Bytes answer;
+    const std::int64_t seconds = HelperTimeLimitSeconds(events, tempoHundredths);
+    bool timedOut = false;
     const bool fits =
-        run.Exchange(EncodeSynthRequest(events, program, tempoHundredths, soundFont), answer);
+        run.Exchange(EncodeSynthRequest(events, program, tempoHundredths, soundFont), answer,
+                     std::chrono::steady_clock::now() + std::chrono::seconds(seconds), timedOut);
     if (!fits) {
         result.error = kFailedPlaying;
+        if (timedOut) {
+            result.error += "\nnote: it did not finish within " + std::to_string(seconds) +
+                            " seconds and was stopped.";
+        }
         return result;  // the run's end kills the helper
     }
     const int status = run.Wait();
     const int code = status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    if (code == kSynthDone && !answer.empty()) {
+    if (code == kSynthDone && !answer.empty() && !IsWholeWavFile(answer)) {
+        result.error = std::string(kFailedPlaying) + "\nnote: what it made is not a WAV file.";
+    } else if (code == kSynthDone && !answer.empty()) {
         result.wav = std::move(answer);
     } else if (code == kSynthRefused && !answer.empty() && answer.size() <= kMaxMessageBytes) {
         result.error.assign(answer.begin(), answer.end());

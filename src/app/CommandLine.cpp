@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/Takes.h"
+#include "cmdfile/ParameterTable.h"
 #include "util/Random.h"
 #include "util/TextUtil.h"
 
@@ -22,9 +23,21 @@ constexpr SwitchRow kSwitches[] = {
     {"-p", Operation::SetParameter},     {"-rfg", Operation::FunkGroove},
     {"-ar", Operation::AutoRhythm},      {"-ac", Operation::AutoChords},
     {"-grm", Operation::RandomMelodies}, {"-m", Operation::ImportMidi},
+    {"-x", Operation::ImportChart},
 };
 
-enum class OptionKind { Overwrite, Check, Help, Seed, Takes, Preview, ImportList, ImportSwitch };
+enum class OptionKind {
+    Overwrite,
+    Check,
+    Help,
+    Seed,
+    Takes,
+    Preview,
+    ImportList,
+    ImportSwitch,
+    Style,
+    Song
+};
 
 struct OptionRow {
     std::string_view word;
@@ -49,6 +62,8 @@ constexpr OptionRow kOptions[] = {
     {"--analyse", OptionKind::ImportSwitch, false},
     {"--analyze", OptionKind::ImportSwitch, false},
     {"--verbose", OptionKind::ImportSwitch, false},
+    {"--style", OptionKind::Style, true},
+    {"--song", OptionKind::Song, true},
 };
 
 constexpr std::string_view kSetParameterForm =
@@ -69,11 +84,20 @@ constexpr std::string_view kImportForm =
     "Command specified incorrectly. The MIDI-To-VORLAX command should be\n"
     "something like:\n\n"
     "    VORLAX.exe -m mymidi.mid mymidi.txt\n";
+constexpr std::string_view kChartForm =
+    "Command specified incorrectly. The Chart-To-VORLAX command should be\n"
+    "something like:\n\n"
+    "    VORLAX.exe -x mychart.txt mysong.txt\n";
+constexpr std::string_view kSongValue = "The --song value must be a whole number from 1 to 100000.";
+constexpr int kMostSongs = 100000;
 
 constexpr std::string_view kSeedValue =
     "The --seed value must be a whole number from 0 to 18446744073709551615.";
 constexpr std::string_view kTakesCommands =
     "--takes works only with a render, -rfg, -ar, -ac or -grm.";
+constexpr std::string_view kStyleValue =
+    "The --style value must be one of pop, rock, funk, swing, jazzballad, bossa, reggae, waltz, "
+    "ballad68.";
 constexpr std::string_view kTakesWithPreview = "--takes cannot be combined with --roll or --wav.";
 
 UsageError BadOption(std::string text) {
@@ -165,6 +189,8 @@ std::optional<UsageError> CheckNameCount(Operation operation, std::size_t count)
             return twoFiles(kAutoChordsForm);
         case Operation::ImportMidi:
             return twoFiles(kImportForm);
+        case Operation::ImportChart:
+            return twoFiles(kChartForm);
     }
     return usage;
 }
@@ -233,10 +259,22 @@ std::variant<ParsedCommandLine, UsageError> ParseCommandLine(const std::vector<s
             case OptionKind::Preview:
                 previewWords.push_back({row->word, value});
                 break;
+            case OptionKind::Song:
+                if (value == nullptr || !ParseInt(*value, 1, kMostSongs, options.song)) {
+                    return FormError(kSongValue);
+                }
+                break;
             case OptionKind::ImportList:
             case OptionKind::ImportSwitch:
                 importWords.push_back(word);
                 if (value != nullptr) importWords.push_back(*value);
+                break;
+            case OptionKind::Style:
+                if (value == nullptr || !FindWord(parametertable::kStyleNames, *value)) {
+                    return FormError(kStyleValue);
+                }
+                options.style = std::string(parametertable::kStyleNames[static_cast<std::size_t>(
+                    *FindWord(parametertable::kStyleNames, *value))]);
                 break;
         }
     }
@@ -268,6 +306,12 @@ std::variant<ParsedCommandLine, UsageError> ParseCommandLine(const std::vector<s
         }
         const std::string refused = ReadImportOptions(importWords, options.import);
         if (!refused.empty()) return FormError(refused);
+    }
+    if (!options.style.empty() && parsed.operation != Operation::FunkGroove) {
+        return BadOption("vorlax: option '--style' applies only to -rfg");
+    }
+    if (options.song > 0 && parsed.operation != Operation::ImportChart) {
+        return BadOption("vorlax: option '--song' applies only to -x");
     }
     if (options.takes > 0) {
         if (!options.preview.rollFile.empty() || !options.preview.wavFiles.empty()) {

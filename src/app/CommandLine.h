@@ -21,6 +21,7 @@ enum class Operation {
     AutoChords,
     RandomMelodies,
     ImportMidi,
+    ImportChart,
 };
 
 // The options, with their values, from wherever they stood on the command line.
@@ -30,6 +31,8 @@ struct CommandOptions {
     int takes = 0;  // --takes; 0 for the one plain output
     PreviewOptions preview;
     ImportOptions import;  // -m's --tracks, --channels, --analyse and --verbose
+    std::string style;     // -rfg's --style: the style the groove names; empty for none
+    int song = 0;          // -x's --song: the one song of a playlist to write; 0 for all
 };
 
 // A command line that has the form of one operation. `names` are the words that are no

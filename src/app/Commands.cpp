@@ -1,5 +1,8 @@
 #include "app/Commands.h"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <iostream>
 #include <iterator>
 
@@ -36,6 +39,13 @@ Failure NeedsRealFileForSetParameter() {
             "standard input (-)."};
 }
 
+// The refusal above for a named file that is no regular file: its content cannot be
+// replaced, and reading it again would wait for another writer.
+Failure NeedsRegularFile(Failure failure, const std::string& fileName) {
+    failure.text += "\nnote: " + fileName + " is a FIFO or a device, not a regular file.";
+    return failure;
+}
+
 // "-" as a file name stands for standard input or standard output.
 bool IsStandardStream(const std::string& fileName) {
     return fileName == kStandardStreamName;
@@ -44,7 +54,9 @@ bool IsStandardStream(const std::string& fileName) {
 // The whole content of an input file, or of standard input for "-".
 std::optional<Failure> ReadInput(const std::string& fileName, std::string& content) {
     if (!IsStandardStream(fileName)) return ReadInputFile(fileName, content);
-    content = StandardInputText();
+    const StandardInput& input = ReadStandardInput();
+    if (auto failed = InputFailure(input.result)) return failed;
+    content = input.text;
     return std::nullopt;
 }
 
@@ -82,7 +94,7 @@ Expected<std::optional<std::string>> ReplacementHistoryText(const ParsedFile& pa
         SetParameter(parsed.lines, parsed,
                      "+SYS_RCRHistoryCount=" + std::to_string(parsed.params.SYS_RCRHistoryCount));
     if (!edited) return edited.error();
-    return std::optional<std::string>(JoinTextLines(*edited, DetectTextStyle(original)));
+    return std::optional<std::string>(JoinTextLinesLike(*edited, original));
 }
 
 Expected<std::vector<std::string>> ReadCommandFile(const std::string& fileName) {
@@ -159,6 +171,10 @@ std::optional<Failure> WriteRenderFiles(const ParsedFile& parsed, const std::str
     if (IsStandardStream(inputName) && !parsed.params.RandomChordReplacementKey.empty()) {
         return NeedsRealFileForHistory();
     }
+    if (!parsed.params.RandomChordReplacementKey.empty() &&
+        InspectPath(inputName) != PathKind::kRegular) {
+        return NeedsRegularFile(NeedsRealFileForHistory(), inputName);
+    }
     const Expected<std::optional<std::string>> history = ReplacementHistoryText(parsed, lock);
     if (!history) return history.error();
     std::vector<PendingWrite> writes;
@@ -181,7 +197,9 @@ std::optional<Failure> WriteRenderFiles(const ParsedFile& parsed, const std::str
         const auto contentFor = [&take](const std::string& name) {
             return MelodyFileHeader(name) + take.rendered.melodyFileText;
         };
-        if (WriteNewFile(take.melodyFileName, contentFor, writtenName) != FileResult::kOk) {
+        // Beside a private command file, a private melody file.
+        const unsigned mode = IsStandardStream(inputName) ? 0666 : PermissionsOf(inputName);
+        if (WriteNewFile(take.melodyFileName, contentFor, writtenName, mode) != FileResult::kOk) {
             return WriteFailed(take.melodyFileName);
         }
     }
@@ -197,10 +215,18 @@ std::optional<Failure> WriteRenderFiles(const ParsedFile& parsed, const std::str
 }
 
 std::optional<Failure> FunkGrooveCommand(const std::string& outputName, bool overwrite,
-                                         Random& random) {
+                                         Random& random, const std::string& style) {
     if (auto refused = RefuseExisting(outputName, overwrite, kRenderExample)) return refused;
-    return WriteOutputLines(outputName,
-                            MakeFunkGroove(IsStandardStream(outputName) ? "" : outputName, random));
+    std::vector<std::string> lines =
+        MakeFunkGroove(IsStandardStream(outputName) ? "" : outputName, random);
+    if (!style.empty()) {
+        // With the other parameters, before the blank line that opens the music.
+        auto last = std::find_if(lines.rbegin(), lines.rend(), [](const std::string& line) {
+            return line.starts_with('+') && line.find('=') != std::string::npos;
+        });
+        lines.insert(last.base(), "+Style=" + style);
+    }
+    return WriteOutputLines(outputName, lines);
 }
 
 std::optional<Failure> AutoRhythmCommand(const std::string& inputName,
@@ -251,7 +277,7 @@ std::optional<Failure> ImportMidiCommand(const std::string& midiName, const std:
         PrepareMidiImport(midiName, outputName, append, options, random);
     if (!import) return import.error();
     if (auto failed = WriteImportedLines(outputName, *import)) return failed;
-    std::cerr << import->diagnostics << std::flush;
+    std::cerr << ShownText(import->diagnostics) << std::flush;
     return std::nullopt;
 }
 
@@ -261,7 +287,7 @@ Expected<MidiImport> PrepareMidiImport(const std::string& midiName, const std::s
     if (auto failed = ReadInput(midiName, midiText)) return *failed;
     Bytes midi(midiText.begin(), midiText.end());
     ImportOutcome outcome = ImportMidi(midi, options);
-    std::cerr << outcome.console << std::flush;
+    std::cerr << ShownText(outcome.console) << std::flush;
     if (outcome.code != kStatusOk) return Failure{outcome.code, std::move(outcome.failure)};
     if (auto refused = RefuseExisting(outputName, append, kImportExample, "append to this file")) {
         return *refused;
@@ -271,7 +297,8 @@ Expected<MidiImport> PrepareMidiImport(const std::string& midiName, const std::s
     std::unique_ptr<LockedFile> lock;
     std::optional<std::vector<std::string>> existing;
     const PathKind kind = InspectPath(outputName);
-    if (!IsStandardStream(outputName) &&
+    // A descriptor named as the output (/dev/stdout) is written to, never read back.
+    if (!IsStandardStream(outputName) && OpenDescriptorNamedBy(outputName) < 0 &&
         (kind == PathKind::kRegular || kind == PathKind::kDirectory)) {
         lock = std::make_unique<LockedFile>();
         if (lock->Open(outputName) != FileResult::kOk) return WriteFailed(outputName);
@@ -286,14 +313,18 @@ Expected<MidiImport> PrepareMidiImport(const std::string& midiName, const std::s
 
 std::optional<Failure> WriteImportedLines(const std::string& outputName, const MidiImport& import) {
     if (IsStandardStream(outputName)) return WriteOutputLines(outputName, import.lines);
-    const TextStyle style =
-        import.existing ? DetectTextStyle(import.existing->content()) : TextStyle{};
-    return WriteAtomically(outputName, JoinTextLines(import.lines, style), import.existing.get());
+    const std::string text = import.existing
+                                 ? JoinTextLinesLike(import.lines, import.existing->content())
+                                 : JoinTextLines(import.lines, TextStyle{});
+    return WriteAtomically(outputName, text, import.existing.get());
 }
 
 std::optional<Failure> SetParameterCommand(const std::string& parameterText,
                                            const std::string& fileName, Random& random) {
     if (IsStandardStream(fileName)) return NeedsRealFileForSetParameter();
+    if (InspectPath(fileName) == PathKind::kSpecial) {
+        return NeedsRegularFile(NeedsRealFileForSetParameter(), fileName);
+    }
     // Locked from reading to writing back, so that runs at once each see the other's edit.
     LockedFile lock;
     if (auto failed = InputFailure(lock.Open(fileName))) return failed;
@@ -306,8 +337,7 @@ std::optional<Failure> SetParameterCommand(const std::string& parameterText,
     if (!edited) return edited.error();
     const Expected<ParsedFile> check = ParseCommandFile(*edited, {}, random);
     if (!check) return check.error();
-    return WriteAtomically(fileName, JoinTextLines(*edited, DetectTextStyle(lock.content())),
-                           &lock);
+    return WriteAtomically(fileName, JoinTextLinesLike(*edited, lock.content()), &lock);
 }
 
 std::vector<ParseProblem> CheckCommandFile(const std::string& fileName) {
@@ -325,8 +355,11 @@ std::optional<Failure> WriteOutputLines(const std::string& fileName,
     return WriteOutput(fileName, JoinLines(lines));
 }
 
-const std::string& StandardInputText() {
-    static const std::string text((std::istreambuf_iterator<char>(std::cin)),
-                                  std::istreambuf_iterator<char>());
-    return text;
+const StandardInput& ReadStandardInput() {
+    static const StandardInput input = [] {
+        StandardInput read;
+        read.result = ReadDescriptor(STDIN_FILENO, read.text);
+        return read;
+    }();
+    return input;
 }

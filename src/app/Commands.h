@@ -81,7 +81,7 @@ std::optional<Failure> WriteRenderFiles(const ParsedFile& parsed, const std::str
 
 // -rfg <out>
 std::optional<Failure> FunkGrooveCommand(const std::string& outputName, bool overwrite,
-                                         Random& random);
+                                         Random& random, const std::string& style = {});
 
 // -ar <in> <out>
 std::optional<Failure> AutoRhythmCommand(const std::string& inputName,
@@ -135,5 +135,10 @@ std::optional<Failure> WriteOutputLines(const std::string& fileName,
                                         const std::vector<std::string>& lines);
 
 // Standard input as one text, read on first use and kept: a second look at a command
-// file read from "-" (the location of its refusal) sees the same lines.
-const std::string& StandardInputText();
+// file read from "-" (the location of its refusal) sees the same lines. Read at most to
+// the input size limit, which an endless stream reaches with kTooLarge.
+struct StandardInput {
+    FileResult result = FileResult::kOk;
+    std::string text;
+};
+const StandardInput& ReadStandardInput();

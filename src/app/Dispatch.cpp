@@ -4,10 +4,12 @@
 
 #include <cctype>
 #include <iostream>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <variant>
 
+#include "app/ChartCommands.h"
 #include "app/CommandLine.h"
 #include "app/Commands.h"
 #include "app/FilePolicy.h"
@@ -81,6 +83,8 @@ constexpr std::string_view kNewUsageLines[] = {
     "    --roll FILE       also write a piano roll",
     "    --wav FILE        also render audio, with --soundfont FILE",
     "    --tracks LIST, --channels LIST, --analyse, --verbose",
+    "    -x CHART OUT      a command file from MusicXML or iReal Pro links (one per song)",
+    "    --song N          with -x: only the playlist's song N",
     "    -h, --help        this screen;  -v, --version  the version",
     "",
 };
@@ -103,7 +107,10 @@ bool NamesItsLine(std::string_view message) {
 // full reading finds first is the one that stopped the render: its location when the
 // message names no line, and its hint. Otherwise the hint the message alone allows.
 void ShowFollowUp(const Failure& failure, const std::string& commandFile) {
-    if (!commandFile.empty()) {
+    // A FIFO or a device is not read a second time: it would wait for another writer.
+    const bool readAgain = commandFile == kStandardStreamName ||
+                           (!commandFile.empty() && InspectPath(commandFile) == PathKind::kRegular);
+    if (readAgain) {
         std::vector<ParseProblem> problems = CheckCommandFile(commandFile);
         std::erase_if(problems, [](const ParseProblem& problem) {
             return problem.text.starts_with(kWarningPrefix);
@@ -112,10 +119,10 @@ void ShowFollowUp(const Failure& failure, const std::string& commandFile) {
             std::string_view(failure.text).ends_with(problems.front().text)) {
             const ParseProblem& problem = problems.front();
             if (problem.line != 0 && !NamesItsLine(failure.text)) {
-                std::cerr << commandFile << ':' << problem.line << ':' << problem.column
+                std::cerr << ShownText(commandFile) << ':' << problem.line << ':' << problem.column
                           << ": here\n";
             }
-            if (!problem.hint.empty()) std::cerr << problem.hint << "\n";
+            if (!problem.hint.empty()) std::cerr << ShownText(problem.hint) << "\n";
             return;
         }
     }
@@ -123,7 +130,7 @@ void ShowFollowUp(const Failure& failure, const std::string& commandFile) {
     if (failure.text.starts_with(kUnknown)) {
         const std::string hint =
             ParameterHint(std::string_view(failure.text).substr(kUnknown.size()));
-        if (!hint.empty()) std::cerr << hint << "\n";
+        if (!hint.empty()) std::cerr << ShownText(hint) << "\n";
     }
 }
 
@@ -134,7 +141,7 @@ int Report(const std::optional<Failure>& failure, const std::string& commandFile
     ShowError(failure->text);
     ShowFollowUp(*failure, commandFile);
     std::cerr << std::flush;
-    return kExitFailed;
+    return failure->code == kStatusOutputIsInput ? kExitUsage : kExitFailed;
 }
 
 int UsageExit() {
@@ -152,7 +159,7 @@ int Refuse(const UsageError& error) {
             break;
         case UsageError::Kind::BadOption:
             Beep();
-            std::cerr << error.text << "\n" << kUsageHint << "\n" << std::flush;
+            std::cerr << ShownText(error.text) << "\n" << kUsageHint << "\n" << std::flush;
             break;
     }
     return kExitUsage;
@@ -189,6 +196,17 @@ int RunOrTakes(Operation operation, const std::string& inputName, const std::str
             return kExitUsage;
         }
         if (!first) first = facts.seed;
+    }
+    // The takes' seeds follow the first one by one; past the largest seed they would wrap
+    // to 0 and repeat the draws of other runs under names that do not say so.
+    const auto lastTakeGap = static_cast<std::uint64_t>(options.takes - 1);
+    if (first && *first > std::numeric_limits<std::uint64_t>::max() - lastTakeGap) {
+        ShowError("The first seed, " + std::to_string(*first) + ", is too large for " +
+                  std::to_string(options.takes) + " takes: the last take's seed would pass " +
+                  std::to_string(std::numeric_limits<std::uint64_t>::max()) +
+                  ". Give a first seed of at most " +
+                  std::to_string(std::numeric_limits<std::uint64_t>::max() - lastTakeGap) + ".");
+        return kExitUsage;
     }
     const std::vector<std::uint64_t> seeds = TakeSeeds(options.takes, first);
     for (std::uint64_t seed : seeds) {
@@ -234,10 +252,10 @@ int CheckCommand(const std::string& fileName) {
     bool failed = false;
     for (const ParseProblem& problem : found) {
         failed = failed || !problem.text.starts_with(kWarningPrefix);
-        std::cerr << fileName << ':';
+        std::cerr << ShownText(fileName) << ':';
         if (problem.line != 0) std::cerr << problem.line << ':' << problem.column << ':';
-        std::cerr << ' ' << problem.text << "\n";
-        if (!problem.hint.empty()) std::cerr << problem.hint << "\n";
+        std::cerr << ' ' << ShownText(problem.text) << "\n";
+        if (!problem.hint.empty()) std::cerr << ShownText(problem.hint) << "\n";
     }
     std::cerr << std::flush;
     // Warnings alone leave the file usable.
@@ -254,7 +272,7 @@ void Beep() {
 
 void ShowError(std::string_view text) {
     Beep();
-    std::cerr << "\nERROR! " << text << "\n\n" << std::flush;
+    std::cerr << "\nERROR! " << ShownText(text) << "\n\n" << std::flush;
 }
 
 void ShowUsage(std::ostream& out) {
@@ -293,7 +311,8 @@ int RunProgram(const std::vector<std::string>& args, const ProgramOptions& given
         case Operation::FunkGroove:
             return RunOrTakes(command.operation, {}, names[0], options, overwrite, random,
                               [&](const std::string& output, Random& engine, auto) {
-                                  return FunkGrooveCommand(output, overwrite, engine);
+                                  return FunkGrooveCommand(output, overwrite, engine,
+                                                           commandOptions.style);
                               });
         case Operation::RandomMelodies:
             return RunOrTakes(command.operation, {}, names[0], options, overwrite, random,
@@ -316,6 +335,9 @@ int RunProgram(const std::vector<std::string>& args, const ProgramOptions& given
         return kExitUsage;
     }
     switch (command.operation) {
+        case Operation::ImportChart:
+            return Report(
+                ImportChartCommand(inputName, outputName, overwrite, commandOptions.song));
         case Operation::ImportMidi:
             return Report(ImportWithPreview(inputName, outputName, overwrite, commandOptions.import,
                                             preview, random));

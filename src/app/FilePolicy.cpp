@@ -89,6 +89,10 @@ std::optional<Failure> RefuseUnwritableOutput(const std::string& fileName) {
     return WriteFailed(fileName);
 }
 
+Failure InputIsOutput() {
+    return Failure{kStatusOutputIsInput, "Input and output filenames must not be the same."};
+}
+
 Failure WriteFailed(std::string_view fileName) {
     std::string text = "Unable to write output file: ";
     text += fileName;

@@ -49,6 +49,10 @@ std::optional<Failure> RefuseExistingOutput(const std::string& fileName, bool ov
 // True when writing `output` would destroy `input`: the same name or the same file on disk.
 bool SameInputAndOutput(const std::string& input, const std::string& output);
 
+// "Input and output filenames must not be the same.": an output names a file the
+// operation reads. A command-line error, so the run ends with exit status 2.
+Failure InputIsOutput();
+
 // "Unable to write output file: <name>", status 13.
 Failure WriteFailed(std::string_view fileName);
 

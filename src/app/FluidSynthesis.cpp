@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cmdfile/Grid.h"
+#include "render/BandTypes.h"
 #include "render/WavWriter.h"
 
 namespace {
@@ -103,7 +104,10 @@ WavResult PlayThroughFluidSynth(const SynthRequest& request) {
             written = frame;
         }
         const int channel = event.status & 0x0F;
-        if ((event.status & 0xF0) == kNoteOn && event.velocity > 0) {
+        // A band's parts name their instruments as program changes, the program as key.
+        if ((event.status & 0xF0) == kProgramChange) {
+            fluid_synth_program_change(synth.get(), channel, event.key & 0x7F);
+        } else if ((event.status & 0xF0) == kNoteOn && event.velocity > 0) {
             fluid_synth_noteon(synth.get(), channel, event.key, event.velocity);
         } else {
             fluid_synth_noteoff(synth.get(), channel, event.key);

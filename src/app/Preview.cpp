@@ -10,6 +10,7 @@
 #include "app/FilePolicy.h"
 #include "app/RollPictures.h"
 #include "midiimport/MidiReader.h"
+#include "render/Band.h"
 #include "render/PianoRoll.h"
 
 namespace {
@@ -43,17 +44,23 @@ struct Target {
     std::string_view existsExample;
 };
 
-// Refusals that need no rendering: names that clash, then for each output a folder that
+// Refusals that need no rendering: an output that is one of the files read (the command
+// file or MIDI file, the soundfont), names that clash, then for each output a folder that
 // cannot take it or a file already there.
-std::optional<Failure> CheckTargets(const std::string& inputName,
+std::optional<Failure> CheckTargets(const std::vector<std::string>& inputs,
                                     const std::vector<std::string>& otherOutputs,
                                     const std::vector<Target>& targets, bool overwrite) {
+    const auto readByTheRun = [&inputs](const std::string& output) {
+        return std::any_of(inputs.begin(), inputs.end(), [&](const std::string& input) {
+            return !input.empty() && ResolveToSamePath(output, input);
+        });
+    };
+    for (const std::string& output : otherOutputs) {
+        if (readByTheRun(output)) return InputIsOutput();
+    }
     for (std::size_t i = 0; i < targets.size(); ++i) {
         const std::string& name = *targets[i].name;
-        if (ResolveToSamePath(name, inputName)) {
-            return Failure{kStatusOutputsCollide,
-                           "Input and output filenames must not be the same."};
-        }
+        if (readByTheRun(name)) return InputIsOutput();
         bool clash =
             std::any_of(otherOutputs.begin(), otherOutputs.end(),
                         [&](const std::string& other) { return ResolveToSamePath(name, other); });
@@ -89,7 +96,12 @@ std::optional<Failure> CheckSoundFont(const PreviewOptions& preview) {
         return Failure{kStatusSoundFontMissing, std::move(text)};
     }
     if (!LooksLikeSoundFont(preview.soundFont)) {
-        return Failure{kStatusSoundFontMissing, "Not a soundfont: " + preview.soundFont};
+        std::string text = "Not a soundfont: " + preview.soundFont;
+        if (InspectPath(preview.soundFont) != PathKind::kRegular) {
+            text +=
+                "\nnote: a soundfont is read from a regular file, not a FIFO, device or folder.";
+        }
+        return Failure{kStatusSoundFontMissing, std::move(text)};
     }
     return std::nullopt;
 }
@@ -167,7 +179,10 @@ std::optional<Failure> RenderWithPreview(const std::string& inputName,
         targets.push_back({&wavFiles[i], kWavExistsExample});
     }
     if (!preview.rollFile.empty()) targets.push_back({&preview.rollFile, kRollExistsExample});
-    if (auto refused = CheckTargets(inputName, otherOutputs, targets, overwrite)) return refused;
+    const std::vector<std::string> inputs = {
+        inputName == kStandardStreamName ? std::string() : inputName,
+        wavFiles.empty() ? std::string() : preview.soundFont};
+    if (auto refused = CheckTargets(inputs, otherOutputs, targets, overwrite)) return refused;
     if (!wavFiles.empty()) {
         if (auto refused = CheckSoundFont(preview)) return refused;
     }
@@ -177,14 +192,18 @@ std::optional<Failure> RenderWithPreview(const std::string& inputName,
     const RenderTake take = TakeRender(*parsed, inputName, random);
     Bytes wav;
     if (!wavFiles.empty()) {
-        WavResult result = SynthesiseWav(take.rendered.events, parsed->params.Program,
-                                         preview.soundFont, parsed->params.Tempo);
+        const bool band = parsed->params.bandOn;
+        WavResult result = SynthesiseWav(
+            band ? PreviewBandEvents(take.rendered, parsed->params) : take.rendered.events,
+            parsed->params.Program, preview.soundFont, parsed->params.Tempo);
         if (!result.error.empty()) return Failure{kStatusAudioFailed, std::move(result.error)};
         wav = std::move(result.wav);
     }
     std::string picture;
     if (!preview.rollFile.empty()) {
-        picture = DrawPianoRoll(PictureOfRender(*parsed, take.rendered.events));
+        picture = DrawPianoRoll(PictureOfRender(*parsed, parsed->params.bandOn
+                                                             ? MergedBandEvents(take.rendered)
+                                                             : take.rendered.events));
     }
 
     std::vector<RenderExtra> extras;
@@ -200,7 +219,7 @@ std::optional<Failure> ImportWithPreview(const std::string& midiName, const std:
     if (preview.rollFile.empty()) {
         return ImportMidiCommand(midiName, outputName, append, options, random);
     }
-    if (auto refused = CheckTargets(midiName, {outputName},
+    if (auto refused = CheckTargets({midiName == kStandardStreamName ? "" : midiName}, {outputName},
                                     {{&preview.rollFile, kRollExistsExample}}, append)) {
         return refused;
     }
@@ -213,6 +232,6 @@ std::optional<Failure> ImportWithPreview(const std::string& midiName, const std:
     const std::string svg = DrawPianoRoll(*picture);
     if (auto failed = WriteImportedLines(outputName, *import)) return failed;
     if (auto failed = WriteAtomically(preview.rollFile, svg)) return failed;
-    std::cerr << import->diagnostics << std::flush;
+    std::cerr << ShownText(import->diagnostics) << std::flush;
     return std::nullopt;
 }

@@ -66,13 +66,20 @@ RollPicture PictureOfRender(const ParsedFile& file, const EventList& events) {
     const std::vector<Strike> strikes = WalkStrikes(file.music);
     std::vector<bool> melody;
     melody.reserve(strikes.size());
-    for (const Strike& strike : strikes) melody.push_back(PlaysMelody(file.params, strike));
+    // A band's melody has its own track: its chords then play as chords.
+    for (const Strike& strike : strikes) {
+        melody.push_back(!file.params.MelodyTrack && PlaysMelody(file.params, strike));
+    }
     picture.notes = PairRollNotes(events, melody);
 
     // A name stands where its strike first sounds, after offsets, stagger or arpeggio.
     std::vector<int> firstTick(strikes.size(), std::numeric_limits<int>::max());
     for (const NoteEvent& event : events) {
-        if (!IsNoteOn(event) || event.velocity == 0 || event.strikeIndex < 0) continue;
+        // The chord part alone: a band's other parts count their notes in their own way.
+        if (!IsNoteOn(event) || event.velocity == 0 || event.strikeIndex < 0 ||
+            (event.status & 0x0F) != 0) {
+            continue;
+        }
         const auto index = static_cast<std::size_t>(event.strikeIndex);
         if (index < firstTick.size()) firstTick[index] = std::min(firstTick[index], event.tick);
     }

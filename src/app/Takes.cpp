@@ -49,9 +49,20 @@ std::optional<Failure> RunTakes(const std::string& outputName,
             return operation(TakeFileName(outputName, seed), random, seed);
         }
     }
+    std::size_t written = 0;
     for (std::uint64_t seed : seeds) {
         Random random = Random::Pinned(seed);
-        if (auto failed = operation(TakeFileName(outputName, seed), random, seed)) return failed;
+        if (auto failed = operation(TakeFileName(outputName, seed), random, seed)) {
+            // The takes before it are kept: the user is told which exist.
+            if (written > 0) {
+                failed->text +=
+                    "\nnote: " + std::to_string(written) + " of " + std::to_string(seeds.size()) +
+                    " takes were written before this one failed (up to " +
+                    TakeFileName(outputName, seeds[written - 1]) + "); the rest were not.";
+            }
+            return failed;
+        }
+        ++written;
     }
     return std::nullopt;
 }

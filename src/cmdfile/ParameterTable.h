@@ -3,10 +3,12 @@
 #include <array>
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "cmdfile/BandSettings.h"
 #include "cmdfile/Parameters.h"
 #include "harmony/ChordTypes.h"
 #include "util/Random.h"
@@ -19,7 +21,8 @@
 // the row's range; Text is taken as written without blanks, TextAsWritten from the line
 // itself with its blanks folded; Key must name a key root; Seed is a decimal 0..2^64-1;
 // TimeSignature is "N/D" (Metre.h); Tempo a number of beats per minute, two decimals at most;
-// Voicing a mode name of kVoicingModes, in any letter case.
+// Voicing a mode name of kVoicingModes, in any letter case;
+// Choice one of the row's words in any case, stored as its index.
 enum class ParameterForm {
     Switch,
     Integer,
@@ -34,7 +37,8 @@ enum class ParameterForm {
     Seed,
     TimeSignature,
     Tempo,
-    Voicing
+    Voicing,
+    Choice
 };
 
 // A value that passed its row's form, in every shape the setters need.
@@ -58,6 +62,7 @@ struct ParameterRow {
     std::string_view message;
     ParameterSetter store;
     std::size_t chordType = 0;  // the kChordTypes row a chord-type weight belongs to
+    std::span<const std::string_view> choices = {};  // the words of a Choice
 };
 
 // The real range of FunkStrumUpStrokeAttenuation, the one Real parameter.
@@ -70,6 +75,13 @@ inline constexpr std::string_view kBiasSumSentence = "\nThe 3 values must not ex
 namespace parametertable {
 
 std::vector<std::uint8_t> SmallNumbers(const std::vector<int>& numbers);
+
+// The style names, for the Choice row of +Style.
+inline constexpr std::array<std::string_view, std::size(kStyles)> kStyleNames = [] {
+    std::array<std::string_view, std::size(kStyles)> names{};
+    for (std::size_t i = 0; i < names.size(); ++i) names[i] = kStyles[i].name;
+    return names;
+}();
 
 inline void StoreChordTypeWeight(Parameters& p, const ParameterRow& row, const ParameterValue& v) {
     p.chordTypeWeights[row.chordType] = v.integer;
@@ -156,6 +168,33 @@ inline constexpr ParameterRow kOwnRows[] = {
      [](Parameters& p, const ParameterRow&, const ParameterValue& v) { p.Tempo = v.integer; }},
     {"Voicing", ParameterForm::Voicing, 0, 0, kStatusInvalidVoicing, "Invalid +Voicing value (valid: root, close, drop2, shell or spread).",
      [](Parameters& p, const ParameterRow&, const ParameterValue& v) { p.Voicing = static_cast<VoicingMode>(v.integer); }},
+    // The band: parts on their own tracks, each with its program and velocity.
+    {"Bass", ParameterForm::Choice, 0, 0, kStatusInvalidBass, "Invalid +Bass value (valid: none, root, root5, walking, follow, pedal).",
+     [](Parameters& p, const ParameterRow&, const ParameterValue& v) { p.Bass = v.integer; }, 0, kBassModeNames},
+    {"Drums", ParameterForm::Choice, 0, 0, kStatusInvalidDrums, "Invalid +Drums value (valid: none, rock, pop, funk, disco, swing, shuffle, bossa, samba, reggae, waltz, ballad68).",
+     [](Parameters& p, const ParameterRow&, const ParameterValue& v) { p.Drums = v.integer; }, 0, kDrumPatternNames},
+    {"DrumFill", ParameterForm::Integer, 0, 64, kStatusInvalidDrumFill, "Invalid +DrumFill value (range 0-64).",
+     [](Parameters& p, const ParameterRow&, const ParameterValue& v) { p.DrumFill = v.integer; }},
+    {"MelodyTrack", ParameterForm::Switch, 0, 1, kStatusInvalidMelodyTrack, "Invalid +MelodyTrack value (valid: 0 or 1).",
+     [](Parameters& p, const ParameterRow&, const ParameterValue& v) { p.MelodyTrack = v.integer == 1; }},
+    {"Swing", ParameterForm::Integer, 0, 100, kStatusInvalidSwing, "Invalid +Swing value (range 0-100).",
+     [](Parameters& p, const ParameterRow&, const ParameterValue& v) { p.Swing = v.integer; }},
+    {"Style", ParameterForm::Choice, 0, 0, kStatusInvalidStyle, "Invalid +Style value (valid: pop, rock, funk, swing, jazzballad, bossa, reggae, waltz, ballad68).",
+     [](Parameters& p, const ParameterRow&, const ParameterValue& v) { p.Style = v.integer; }, 0, kStyleNames},
+    {"BassProgram", ParameterForm::Integer, 0, 127, kStatusInvalidBassProgram, "Invalid +BassProgram value (range 0-127).",
+     [](Parameters& p, const ParameterRow&, const ParameterValue& v) { p.BassProgram = v.integer; }},
+    {"MelodyProgram", ParameterForm::Integer, 0, 127, kStatusInvalidMelodyProgram, "Invalid +MelodyProgram value (range 0-127).",
+     [](Parameters& p, const ParameterRow&, const ParameterValue& v) { p.MelodyProgram = v.integer; }},
+    {"DrumsProgram", ParameterForm::Integer, 0, 127, kStatusInvalidDrumsProgram, "Invalid +DrumsProgram value (range 0-127).",
+     [](Parameters& p, const ParameterRow&, const ParameterValue& v) { p.DrumsProgram = v.integer; }},
+    {"BassVelocity", ParameterForm::Integer, 1, 127, kStatusInvalidBassVelocity, "Invalid +BassVelocity value (range 1-127).",
+     [](Parameters& p, const ParameterRow&, const ParameterValue& v) { p.BassVelocity = static_cast<std::uint8_t>(v.integer); }},
+    {"MelodyVelocity", ParameterForm::Integer, 1, 127, kStatusInvalidMelodyVelocity, "Invalid +MelodyVelocity value (range 1-127).",
+     [](Parameters& p, const ParameterRow&, const ParameterValue& v) { p.MelodyVelocity = static_cast<std::uint8_t>(v.integer); }},
+    {"DrumsVelocity", ParameterForm::Integer, 1, 127, kStatusInvalidDrumsVelocity, "Invalid +DrumsVelocity value (range 1-127).",
+     [](Parameters& p, const ParameterRow&, const ParameterValue& v) { p.DrumsVelocity = static_cast<std::uint8_t>(v.integer); }},
+    {"ChordMarkers", ParameterForm::Switch, 0, 1, kStatusInvalidChordMarkers, "Invalid +ChordMarkers value (valid: 0 or 1).",
+     [](Parameters& p, const ParameterRow&, const ParameterValue& v) { p.ChordMarkers = v.integer == 1; }},
 };
 // clang-format on
 

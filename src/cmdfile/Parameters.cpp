@@ -3,9 +3,33 @@
 #include <algorithm>
 #include <optional>
 
+#include "cmdfile/BandSettings.h"
 #include "harmony/ChordVocabulary.h"
 
+namespace {
+
+// A style fills in the band parameters the file did not give.
+void ApplyStyle(Parameters& p) {
+    if (p.Style < 0) return;
+    const StyleRow& style = kStyles[static_cast<std::size_t>(p.Style)];
+    if (p.Bass < 0) p.Bass = static_cast<int>(style.bass);
+    if (p.Drums < 0) p.Drums = static_cast<int>(style.drums);
+    if (p.Swing < 0) p.Swing = style.swing;
+    if (p.Program < 0) p.Program = style.chordsProgram;
+    if (p.BassProgram < 0) p.BassProgram = style.bassProgram;
+    if (p.MelodyProgram < 0) p.MelodyProgram = style.melodyProgram;
+}
+
+}  // namespace
+
 void DeriveSettings(Parameters& p) {
+    ApplyStyle(p);
+    p.bandOn = p.Style >= 0 || p.Bass > 0 || p.Drums > 0 || p.MelodyTrack;
+    p.swingPercent = p.Swing >= 0 ? p.Swing : 0;
+    const auto drums = static_cast<DrumPattern>(std::max(0, p.Drums));
+    if (p.Swing < 0 && (drums == DrumPattern::Swing || drums == DrumPattern::Shuffle)) {
+        p.swingPercent = kDrumPatternSwing;
+    }
     if (const std::optional<ParsedNote> base = ParseNote("C" + p.OctaveRegister)) {
         p.octaveBaseNote = static_cast<std::uint8_t>(base->note);
     }

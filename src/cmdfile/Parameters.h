@@ -30,6 +30,8 @@ struct Parameters {
     std::string AutoRhythmGapLenBias = "0, 0, 0, 4, 8, 1";
     std::string AutoRhythmNoteLenBias = "0, 0, 4, 8, 4, 2";
     bool BassNote = false;
+    // Each chord change is also written as a marker holding the chord's name.
+    bool ChordMarkers = false;
     double FunkStrumUpStrokeAttenuation = 1.0;
     std::uint8_t FunkStrumVelDeclineIncrement = 5;
     std::uint8_t ModalInterchangeChancePercentage = 0;
@@ -60,6 +62,20 @@ struct Parameters {
     std::int32_t Tempo = 0;
     // +Voicing: how each chord is laid out; root, the stack on the root, by default.
     VoicingMode Voicing = VoicingMode::Root;
+    // The band (cmdfile/BandSettings.h): word indices, programs and swing below 0 when
+    // not given, so that a +Style fills in only what the file leaves out.
+    std::int32_t Bass = -1;
+    std::int32_t Drums = -1;
+    std::int32_t DrumFill = 8;  // bars from one fill to the next; 0 never
+    bool MelodyTrack = false;
+    std::int32_t Swing = -1;
+    std::int32_t Style = -1;
+    std::int32_t BassProgram = -1;
+    std::int32_t MelodyProgram = -1;
+    std::int32_t DrumsProgram = -1;
+    std::uint8_t BassVelocity = 90;
+    std::uint8_t MelodyVelocity = 90;
+    std::uint8_t DrumsVelocity = 100;
 
     // Derived: set by the setters or by DeriveSettings.
     std::uint8_t baseVelocity = 80;  // Velocity lowered by half the variation
@@ -71,6 +87,13 @@ struct Parameters {
     std::uint8_t octaveBaseNote = 0;
     // One bar of the ruler generators write, in the form and metre the file asks for.
     std::string outputRuler = std::string(kRuler);
+    // The band as it plays once the style is applied: the parts on their own tracks when
+    // any is on, and the swing of every part (0 straight).
+    bool bandOn = false;
+    std::int32_t swingPercent = 0;
+    // Set only while the melody of a band render is drawn on its own: strikes without a
+    // melody note sound nothing instead of their chord.
+    bool melodyOnly = false;
 };
 
 // The settings a render and the generators read, derived once from the values given:

@@ -58,6 +58,7 @@ private:
     Status ReadList(const ParameterRow& row, const std::string& value, ParameterValue& read);
     Status Refuse(const ParameterRow& row) { return run_.Fail(row.code, RefusalText(row)); }
     Status Finish();
+    Status CheckDrumMetre();
 
     ParseRun run_;
     std::vector<std::string>* owned_;  // the lines, when the parse may take them over
@@ -257,6 +258,13 @@ Status Parser::StoreValue(const ParameterRow& row, const std::string& value) {
                 return Refuse(row);
             }
             break;
+        case ParameterForm::Choice:
+            if (const std::optional<int> index = FindWord(row.choices, value)) {
+                read.integer = *index;
+            } else {
+                return Refuse(row);
+            }
+            break;
         case ParameterForm::Voicing:
             if (const std::optional<VoicingMode> mode = FindVoicingMode(value)) {
                 read.integer = static_cast<int>(*mode);
@@ -315,7 +323,24 @@ Status Parser::Finish() {
             "Number of chords does not match number of notes. (Check your + signs.)");
     }
     DeriveSettings(file.params);
-    return kStatusOk;
+    return CheckDrumMetre();
+}
+
+Status Parser::CheckDrumMetre() {
+    const Parameters& params = run_.file.params;
+    if (params.Drums <= 0) return kStatusOk;
+    const auto pattern = static_cast<DrumPattern>(params.Drums);
+    const Metre fits = PatternMetre(pattern);
+    if (fits == params.TimeSignature) return kStatusOk;
+    const std::optional<int> drumsNumber = FindParameter("Drums");
+    const std::optional<int> styleNumber = FindParameter("Style");
+    int line = run_.file.parameterLines[static_cast<std::size_t>(*drumsNumber)];
+    if (line == 0) line = run_.file.parameterLines[static_cast<std::size_t>(*styleNumber)];
+    const std::string text = "The drum pattern " +
+                             std::string(kDrumPatternNames[static_cast<std::size_t>(pattern)]) +
+                             " is written for " + MetreText(fits) + " time; this piece is in " +
+                             MetreText(params.TimeSignature) + ".";
+    return run_.FailAtLine(kStatusDrumsDoNotFitMetre, line, text);
 }
 
 }  // namespace

@@ -72,14 +72,20 @@ std::optional<std::string> DrawReplacementChord(
         if (slot == 0 || slot > chords.size() || chords[slot - 1].empty()) continue;
         excluded.push_back(chords[slot - 1]);
     }
-    for (int draw = 0; draw < kMaxRejectedDraws; ++draw) {
-        const int entry = random.Int(0, static_cast<int>(kPoolSize) - 1);
-        ChordPool& pool = pools.pools[pools.selection[static_cast<std::size_t>(entry)]];
-        const PoolPick pick = PickChord(pool, random);
-        std::string candidate = pick.rootName + pick.suffix;
-        bool rejected = false;
-        for (std::string_view chord : excluded) rejected = rejected || chord == candidate;
-        if (!rejected) return candidate;
+    // The history may hold every chord the pools can give (the two pools share chords, so
+    // the history limit can exceed what they offer): its oldest entries are then let go
+    // for this draw, one at a time, down to the written chord alone.
+    for (;;) {
+        for (int draw = 0; draw < kMaxRejectedDraws; ++draw) {
+            const int entry = random.Int(0, static_cast<int>(kPoolSize) - 1);
+            ChordPool& pool = pools.pools[pools.selection[static_cast<std::size_t>(entry)]];
+            const PoolPick pick = PickChord(pool, random);
+            std::string candidate = pick.rootName + pick.suffix;
+            bool rejected = false;
+            for (std::string_view chord : excluded) rejected = rejected || chord == candidate;
+            if (!rejected) return candidate;
+        }
+        if (excluded.size() == 1) return std::nullopt;
+        excluded.pop_back();
     }
-    return std::nullopt;
 }

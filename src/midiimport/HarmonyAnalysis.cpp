@@ -21,12 +21,29 @@ constexpr float kPresentShare = 0.07f;  // of the accompaniment's weight: the to
 constexpr float kBassOnRoot = 0.35f;
 constexpr float kBassForeign = 0.10f;
 constexpr float kPowerChordShare = 0.05f;  // tones below this share do not count
-// The evidence a change of chord costs: this much of a beat of perfect fit.
-constexpr float kChangeCost = 1.0f * 96;
+// The evidence a change of chord costs: this much of a beat of perfect fit on a strong
+// beat, more on a weak one or between beats.
+constexpr float kChangeCost = 0.5f * 96;
+constexpr float kWeakBeatChangeCost = 1.0f * 96;
+// A richer name than a triad must be earned: its added tones must be a real part of the
+// sound, not a passing note or the melody's colour.
+constexpr float kPlainnessWeight = 5.0f;
+// A whole chord struck at once (three notes or more) is itself evidence of a change: an
+// accompaniment's short chords, an eighth or a quarter long, are then not merged into
+// their neighbours.
+constexpr float kBlockStrikeChangeCost = 1.0f * 96 / 4;
+constexpr int kBlockStrikeNotes = 3;
 // A part plays a melody when no more than this share of its sounding time has two of its
 // notes at once, and it sounds above the parts that play chords.
 constexpr float kMelodyPolyphony = 0.2f;
 constexpr float kApproximatedShare = 0.12f;
+
+// Beats at 96 ticks per quarter note; onsets this close to one are on it.
+constexpr std::uint32_t kTicksPerBeat = 96;
+constexpr std::uint32_t kBeatTolerance = 8;
+// The notes keep a beat grid when this share of them start on it.
+constexpr float kGridShare = 0.5f;
+constexpr std::uint32_t kFewestNotesForGrid = 16;
 
 constexpr std::size_t kStates = 12 * kChordTemplateCount + 1;
 constexpr std::size_t kRestState = kStates - 1;
@@ -45,6 +62,42 @@ float LownessWeight(int key) {
 
 int PartOf(const HeardNote& note) {
     return note.track * 16 + (note.channel & 0x0F);
+}
+
+// Where the beats fall: the phase, in ticks after each quarter note of the file, at which
+// the most notes start. Nothing when the notes keep no grid (played freely, not to a
+// click), for then no place is more likely than another to change the harmony.
+std::optional<std::uint32_t> BeatPhase(const std::vector<HeardNote>& notes,
+                                       const std::vector<bool>& melody) {
+    std::array<std::uint32_t, kTicksPerBeat> onsets{};
+    std::uint32_t counted = 0;
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        if (melody[i]) continue;
+        ++onsets[notes[i].start % kTicksPerBeat];
+        ++counted;
+    }
+    if (counted < kFewestNotesForGrid) return std::nullopt;
+    std::uint32_t bestPhase = 0;
+    std::uint32_t bestCount = 0;
+    for (std::uint32_t phase = 0; phase < kTicksPerBeat; ++phase) {
+        std::uint32_t near = 0;
+        for (std::uint32_t d = 0; d <= 2 * kBeatTolerance; ++d) {
+            near += onsets[(phase + kTicksPerBeat + d - kBeatTolerance) % kTicksPerBeat];
+        }
+        if (near > bestCount) {
+            bestCount = near;
+            bestPhase = phase;
+        }
+    }
+    if (static_cast<float>(bestCount) < kGridShare * static_cast<float>(counted)) {
+        return std::nullopt;
+    }
+    return bestPhase;
+}
+
+bool OnBeat(std::uint32_t tick, std::uint32_t phase) {
+    const std::uint32_t offset = (tick + kTicksPerBeat - phase) % kTicksPerBeat;
+    return offset <= kBeatTolerance || offset >= kTicksPerBeat - kBeatTolerance;
 }
 
 // Marks the notes of parts that play a single line above the chords.
@@ -93,6 +146,9 @@ struct Stretch {
     std::uint32_t end = 0;
     bool silent = false;
     bool harmonyMayChange = false;  // a bass note or a new group of notes starts here
+    bool blockStrike = false;       // a whole chord starts here
+    bool offBeat = false;           // the notes keep a beat grid and this starts off it
+    bool weakBeat = false;          // on a beat between the strong ones
     int lowestStruck = -1;          // of the accompaniment, in the strike that starts it
     int bassHeld = -1;              // lowest key of the accompaniment held at the start
     int bassRinging = -1;           // lowest key of the accompaniment sounding at the start
@@ -141,10 +197,63 @@ std::vector<Stretch> Strikes(const std::vector<HeardNote>& notes, const std::vec
         }
         stretch.end = soundingUntil;
         if (struck >= 2) stretch.harmonyMayChange = true;
+        if (struck >= kBlockStrikeNotes) stretch.blockStrike = true;
         stretches.push_back(stretch);
         i = j;
     }
     return stretches;
+}
+
+// On a beat grid the harmony changes on the beats: a stretch sounding through a beat is
+// cut there, the piece after it may take the next chord (one played a little early is
+// heard from the beat), and a strike off the beat continues the chord it falls in.
+void KeepToBeats(std::vector<Stretch>& stretches, std::vector<std::size_t>& firstStretch,
+                 std::uint32_t phase) {
+    std::vector<Stretch> cut;
+    std::vector<std::size_t> newIndex(stretches.size());
+    for (std::size_t k = 0; k < stretches.size(); ++k) {
+        Stretch stretch = stretches[k];
+        if (!stretch.silent && !OnBeat(stretch.start, phase)) stretch.offBeat = true;
+        newIndex[k] = cut.size();
+        if (stretch.silent) {
+            cut.push_back(stretch);
+            continue;
+        }
+        const std::uint32_t end = stretch.end;
+        std::uint32_t beat = stretch.start - stretch.start % kTicksPerBeat + phase;
+        while (beat <= stretch.start + kBeatTolerance) beat += kTicksPerBeat;
+        for (; beat + kBeatTolerance < end; beat += kTicksPerBeat) {
+            stretch.end = beat;
+            cut.push_back(stretch);
+            stretch = Stretch{};
+            stretch.start = beat;
+            stretch.harmonyMayChange = true;
+        }
+        stretch.end = end;
+        cut.push_back(stretch);
+    }
+    for (std::size_t& first : firstStretch) first = newIndex[first];
+    stretches = std::move(cut);
+}
+
+// The harmony changes most often on every other beat (the first and third of four): of
+// the beats where the notes give the harmony a chance to change, the more frequent
+// parity is strong, and a change on the other costs more.
+void MarkWeakBeats(std::vector<Stretch>& stretches, std::uint32_t phase) {
+    std::array<std::size_t, 2> chances{};
+    const auto parity = [phase](const Stretch& stretch) {
+        return ((stretch.start + kTicksPerBeat / 2 + kTicksPerBeat - phase) / kTicksPerBeat) % 2;
+    };
+    for (const Stretch& stretch : stretches) {
+        if (!stretch.silent && !stretch.offBeat && stretch.lowestStruck >= 0 &&
+            stretch.harmonyMayChange) {
+            ++chances[parity(stretch)];
+        }
+    }
+    const std::size_t strong = chances[1] > chances[0] ? 1 : 0;
+    for (Stretch& stretch : stretches) {
+        stretch.weakBeat = !stretch.silent && (stretch.offBeat || parity(stretch) != strong);
+    }
 }
 
 // Every note's weight in each stretch it sounds in, and the bass at each stretch's start.
@@ -263,7 +372,7 @@ public:
         } else if (bass_ && !Has(chord.tones, *bass_)) {
             score -= kBassForeign;
         }
-        return score - chord.plainness;
+        return score - kPlainnessWeight * chord.plainness;
     }
 
     // The chord explains every tone with a real share of the stretch, and its root and
@@ -306,7 +415,9 @@ std::vector<std::size_t> BestChords(const std::vector<Stretch>& stretches) {
         // the chord before it.
         const bool free = k == 0 || rest || best[kRestState] > kImpossible;
         const bool mayChange = free || (!stretch.silent && stretch.harmonyMayChange);
-        const float move = k == 0 ? 0.0f : best[leader[k - 1]] - (free ? 0.0f : kChangeCost);
+        float changeCost = stretch.weakBeat ? kWeakBeatChangeCost : kChangeCost;
+        if (stretch.blockStrike) changeCost = std::min(changeCost, kBlockStrikeChangeCost);
+        const float move = k == 0 ? 0.0f : best[leader[k - 1]] - (free ? 0.0f : changeCost);
         const ChordScorer scorer(stretch);
         const float length = static_cast<float>(stretch.end - stretch.start);
         std::optional<std::size_t> bestState;
@@ -339,10 +450,12 @@ std::vector<std::size_t> BestChords(const std::vector<Stretch>& stretches) {
     return path;
 }
 
-// The lowest accompaniment key held down for at least half of each span, or -1. With the
-// lowest key struck where the span starts, it names the bass: the last notes of a chord
-// played legato into the next are still down when it starts, and must not pass for its
-// bass, nor a passing note later in the bar; a pedal point held through it does count.
+// The lowest accompaniment key held down for more than half of each span, or -1. With
+// the lowest key struck where the span starts, it names the bass: the last notes of a
+// chord played legato into the next are still down when it starts, and must not pass for
+// its bass, nor a passing note later in the bar (a walking bass's step into the next
+// chord takes the second half of a two-beat chord); a pedal point held through it does
+// count.
 std::vector<int> HeldBasses(const std::vector<HeardNote>& notes, const std::vector<bool>& melody,
                             const std::vector<ChordSpan>& spans) {
     std::vector<int> basses(spans.size(), -1);
@@ -355,7 +468,7 @@ std::vector<int> HeldBasses(const std::vector<HeardNote>& notes, const std::vect
         for (; span != spans.end() && span->start < note.release; ++span) {
             const std::uint32_t held =
                 std::min(span->end, note.release) - std::max(span->start, note.start);
-            if (2 * std::uint64_t{held} >= std::uint64_t{span->end - span->start}) {
+            if (2 * std::uint64_t{held} > std::uint64_t{span->end - span->start}) {
                 KeepLowest(basses[static_cast<std::size_t>(span - spans.begin())], note.key);
             }
         }
@@ -373,7 +486,10 @@ std::vector<ChordSpan> AnalyseHarmony(std::vector<HeardNote> notes) {
     const std::vector<bool> melody = MelodyNotes(notes);
     std::vector<std::size_t> firstStretch;
     std::vector<Stretch> stretches = Strikes(notes, melody, firstStretch);
+    const std::optional<std::uint32_t> phase = BeatPhase(notes, melody);
+    if (phase) KeepToBeats(stretches, firstStretch, *phase);
     Listen(notes, melody, firstStretch, stretches);
+    if (phase) MarkWeakBeats(stretches, *phase);
     // A melody before the accompaniment comes in, or after it stops, has no chords.
     const auto accompanied = [](const Stretch& stretch) { return stretch.bassRinging >= 0; };
     const auto first = std::find_if(stretches.begin(), stretches.end(), accompanied);
@@ -411,7 +527,13 @@ std::vector<ChordSpan> AnalyseHarmony(std::vector<HeardNote> notes) {
             ChordLabel chord = LabelOf(path[k]);
             chord.bass = sum.bassHeld >= 0 ? sum.bassHeld % 12 : chord.root;
             span.chord = chord;
-            span.approximated = !ChordScorer(sum).Fits(ChordShapes()[path[k]]);
+            // A plainer name than the notes would allow is a choice, not an approximation:
+            // only notes no chord of the table fits are approximated.
+            const ChordScorer scorer(sum);
+            span.approximated =
+                !scorer.Fits(ChordShapes()[path[k]]) &&
+                std::none_of(ChordShapes().begin(), ChordShapes().end(),
+                             [&scorer](const ChordShape& shape) { return scorer.Fits(shape); });
         }
         spans.push_back(span);
         k = end;

@@ -8,6 +8,7 @@
 #include "cmdfile/Grid.h"
 #include "cmdfile/MusicLines.h"
 #include "cmdfile/Parse.h"
+#include "harmony/ChordVocabulary.h"
 #include "midiimport/ChordImport.h"
 #include "midiimport/HeardNotes.h"
 #include "midiimport/ImportReport.h"
@@ -36,6 +37,7 @@ struct Selection {
     std::vector<std::size_t> tracks;  // indexes of the chosen tracks
     std::set<int> tracksWithNotes;
     std::set<int> channelsWithNotes;
+    std::optional<std::uint32_t> firstNote;  // where the chosen music starts
     LeftOut leftOut;
 };
 
@@ -58,10 +60,46 @@ Selection Select(const SmfFile& smf, const ImportOptions& options) {
             } else {
                 selection.tracksWithNotes.insert(static_cast<int>(t));
                 selection.channelsWithNotes.insert(note.channel);
+                if (!selection.firstNote || note.tick < *selection.firstNote) {
+                    selection.firstNote = note.tick;
+                }
             }
         }
     }
     return selection;
+}
+
+// The name with its root and slash bass in the flat spelling every imported name has.
+std::string FlatSpelled(std::string_view name) {
+    std::string out;
+    const auto respell = [&out](std::string_view text) -> std::size_t {
+        std::size_t length = text.size() >= 2 && (text[1] == '#' || text[1] == 'b') ? 2 : 1;
+        std::optional<int> pitchClass = PitchClassByName(text.substr(0, length));
+        if (!pitchClass && length == 2) pitchClass = PitchClassByName(text.substr(0, length = 1));
+        if (!pitchClass) return 0;
+        out += FlatNameOfPitchClass(*pitchClass);
+        return length;
+    };
+    const std::size_t root = respell(name);
+    const std::size_t slash = name.find('/', root);
+    if (slash == std::string_view::npos) return out + std::string(name.substr(root));
+    out += name.substr(root, slash + 1 - root);
+    const std::size_t bass = respell(name.substr(slash + 1));
+    return out + std::string(name.substr(slash + 1 + bass));
+}
+
+// The chord a marker of the file names where a chord starts on `column`: the marker in
+// force there, when its text is a chord name, respelled as the import spells. A file this
+// program wrote with chord markers thus comes back with the chords as written, whatever
+// the voicing made of them.
+std::optional<std::string> MarkedChord(const std::vector<SmfMarker>& markers, int column) {
+    const auto after = std::upper_bound(
+        markers.begin(), markers.end(), column,
+        [](int c, const SmfMarker& marker) { return c < ColumnOfTick(marker.tick); });
+    if (after == markers.begin()) return std::nullopt;
+    const std::string& text = std::prev(after)->text;
+    if (!ParseChordName(text, "3")) return std::nullopt;
+    return FlatSpelled(text);
 }
 
 std::string Joined(const std::vector<std::string>& lines) {
@@ -102,7 +140,8 @@ std::optional<ImportOutcome> ImportNoteGroups(const SmfFile& smf, const Selectio
         std::vector<std::string> names;
         names.reserve(groups.size());
         for (const ChordGroup& group : groups) {
-            std::optional<std::string> name = NameChord(group.notes);
+            std::optional<std::string> name = MarkedChord(smf.markers, group.startColumn);
+            if (!name) name = NameChord(group.notes);
             if (!name) return std::nullopt;
             names.push_back(std::move(*name));
         }
@@ -154,9 +193,14 @@ ImportOutcome ImportByAnalysis(const SmfFile& smf, const Selection& selection,
     for (const ChordSpan& span : spans) {
         if (span.chord) outcome.chords.push_back({span.start, ChordName(*span.chord)});
     }
-    for (const SmfTrack& track : smf.tracks) {
-        outcome.trackName = SafeTrackName(track.name);
+    // The part that plays is named by its track; a file whose playing tracks have no
+    // names is named by its title, the name of its first track.
+    for (const int t : selection.tracksWithNotes) {
+        outcome.trackName = SafeTrackName(smf.tracks[static_cast<std::size_t>(t)].name);
         if (!outcome.trackName.empty()) break;
+    }
+    if (outcome.trackName.empty() && !smf.tracks.empty()) {
+        outcome.trackName = SafeTrackName(smf.tracks.front().name);
     }
     LeftOut leftOut = selection.leftOut;
     leftOut.sustainPedalUsed = smf.sustainPedalMessages > 0;
@@ -208,21 +252,25 @@ std::string MeterText(const Meter& meter) {
     return std::to_string(meter.numerator) + "/" + std::to_string(meter.denominator);
 }
 
-// The metre a command file can hold for the file's first time signature: 4/4 when it
-// gives none or one no command file can hold.
-Metre MetreOf(const TempoMap& tempo) {
-    const std::optional<Meter> first = tempo.FirstMeter();
-    if (!first) return {};
-    return ReadMetre(MeterText(*first)).value_or(Metre{});
+// The metre a command file can hold for the time signature in force where the music
+// starts: 4/4 when the file gives none or one no command file can hold.
+Metre MetreOf(const TempoMap& tempo, std::uint32_t start) {
+    const std::optional<Meter> meter = tempo.MeterAt(start);
+    if (!meter) return {};
+    return ReadMetre(MeterText(*meter)).value_or(Metre{});
 }
 
-// The file's first tempo, unless it is the 120 beats a minute every player assumes
-// without one: a command file then needs no +Tempo.
-int TempoOf(const TempoMap& tempo) {
+int Hundredths(std::uint32_t micros) {
+    return static_cast<int>((6'000'000'000LL + micros / 2) / micros);
+}
+
+// The tempo where the music starts, unless it is the 120 beats a minute every player
+// assumes without one: a command file then needs no +Tempo.
+int TempoOf(const TempoMap& tempo, std::uint32_t start) {
     constexpr std::uint32_t kPlayersTempo = 500000;
-    const std::optional<std::uint32_t> micros = tempo.FirstMicrosecondsPerQuarter();
+    const std::optional<std::uint32_t> micros = tempo.MicrosecondsPerQuarterAt(start);
     if (!micros || *micros == kPlayersTempo) return 0;
-    const auto hundredths = static_cast<int>((6'000'000'000LL + *micros / 2) / *micros);
+    const int hundredths = Hundredths(*micros);
     return ReadTempo(TempoText(hundredths)) ? hundredths : 0;
 }
 
@@ -231,23 +279,22 @@ std::string BarOf(std::uint32_t tick, const Metre& metre) {
 }
 
 // What the file says of time that the command file cannot keep.
-std::string TimeReport(const TempoMap& tempo, const Metre& metre) {
+std::string TimeReport(const TempoMap& tempo, const Metre& metre, std::uint32_t start) {
     std::string report;
-    const std::optional<Meter> first = tempo.FirstMeter();
+    const std::optional<Meter> first = tempo.MeterAt(start);
     if (first && !ReadMetre(MeterText(*first))) {
         report +=
             "The file is in " + MeterText(*first) + ": its music is written in bars of 4/4.\n";
     }
-    if (const auto change = tempo.LaterMeterChange()) {
-        report += "The time signature changes to " + MeterText(change->second) + " in bar " +
-                  BarOf(change->first, metre) + ": the music is written in bars of " +
-                  MetreText(metre) + " throughout.\n";
+    for (const auto& [tick, meter] : tempo.MeterChangesAfter(start)) {
+        report += "The time signature changes to " + MeterText(meter) + " in bar " +
+                  BarOf(tick, metre) + ": the music is written in bars of " + MetreText(metre) +
+                  " throughout.\n";
     }
-    if (const auto change = tempo.LaterTempoChange()) {
-        const auto micros = static_cast<std::uint32_t>(*tempo.FirstMicrosecondsPerQuarter());
+    if (const auto change = tempo.TempoChangeAfter(start)) {
         report += "The tempo changes in bar " + BarOf(change->first, metre) +
                   ": only the first tempo, " +
-                  TempoText(static_cast<int>((6'000'000'000LL + micros / 2) / micros)) +
+                  TempoText(Hundredths(*tempo.MicrosecondsPerQuarterAt(start))) +
                   " beats a minute, is kept.\n";
     }
     return report;
@@ -355,8 +402,11 @@ std::string SafeTrackName(std::string_view name) {
             if (!safe.empty() && safe.back() != ' ') safe += ' ';
             continue;
         }
-        if (c == '#' && !safe.empty() && safe.back() == '(') continue;
-        if (c == ')' && !safe.empty() && safe.back() == '#') safe.pop_back();
+        // The reader looks for the marks with the blanks taken out, so "( #" is one too.
+        const std::size_t lastMark = safe.find_last_not_of(' ');
+        const char before = lastMark == std::string::npos ? '\0' : safe[lastMark];
+        if (c == '#' && before == '(') continue;
+        if (c == ')' && before == '#') safe.erase(lastMark);
         if (c == ' ' && (safe.empty() || safe.back() == ' ')) continue;
         safe += c;
     }
@@ -425,14 +475,15 @@ ImportOutcome ImportMidi(std::span<const std::uint8_t> file, const ImportOptions
     const Selection selection = Select(*smf, options);
     const bool onePart =
         selection.tracksWithNotes.size() <= 1 && selection.channelsWithNotes.size() <= 1;
-    const Metre metre = MetreOf(smf->tempo);
+    const std::uint32_t start = selection.firstNote.value_or(0);
+    const Metre metre = MetreOf(smf->tempo, start);
     std::optional<ImportOutcome> outcome;
     if (!options.analyse && onePart) outcome = ImportNoteGroups(*smf, selection, options, metre);
     if (!outcome) outcome = ImportByAnalysis(*smf, selection, options, metre);
     if (outcome->code == kStatusOk) {
         outcome->metre = metre;
-        outcome->tempoHundredths = TempoOf(smf->tempo);
-        outcome->diagnostics += TimeReport(smf->tempo, metre);
+        outcome->tempoHundredths = TempoOf(smf->tempo, start);
+        outcome->diagnostics += TimeReport(smf->tempo, metre, start);
     }
     return *outcome;
 }

@@ -9,6 +9,9 @@ namespace {
 
 constexpr std::uint8_t kMetaEvent = 0xFF;
 constexpr std::uint8_t kMetaTrackName = 0x03;
+constexpr std::uint8_t kMetaMarker = 0x06;
+// Longer texts are no chord name: they are not kept.
+constexpr std::size_t kMaxMarkerBytes = 64;
 constexpr std::uint8_t kMetaEndOfTrack = 0x2F;
 constexpr std::uint8_t kMetaTempo = 0x51;
 constexpr std::uint8_t kMetaTimeSignature = 0x58;
@@ -80,6 +83,10 @@ void ReadMeta(std::uint8_t type, ByteCursor data, std::uint32_t tick, SmfTrack& 
         while (!data.Empty() && track.name.size() < kMaxTrackNameBytes) {
             track.name.push_back(static_cast<char>(*data.U8()));
         }
+    } else if (type == kMetaMarker && data.Size() <= kMaxMarkerBytes) {
+        std::string text;
+        while (!data.Empty()) text.push_back(static_cast<char>(*data.U8()));
+        smf.markers.push_back({tick, std::move(text)});
     } else if (type == kMetaTempo) {
         smf.tempo.AddTempo(tick, BigEndian(data, 3));
     } else if (type == kMetaTimeSignature) {
@@ -191,5 +198,7 @@ std::optional<SmfFile> ReadSmf(std::span<const std::uint8_t> file) {
         ReadTrack(chunk, scale, smf.tracks.emplace_back(), smf);
     }
     smf.tempo.Finish();
+    std::stable_sort(smf.markers.begin(), smf.markers.end(),
+                     [](const SmfMarker& a, const SmfMarker& b) { return a.tick < b.tick; });
     return smf;
 }

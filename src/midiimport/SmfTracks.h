@@ -54,12 +54,21 @@ struct SmfTrack {
     std::uint32_t endTick = 0;  // the time of the last event read
 };
 
+// A marker meta event: in a file this program wrote, the name of the chord struck there.
+struct SmfMarker {
+    std::uint32_t tick = 0;
+    std::string text;
+
+    bool operator==(const SmfMarker&) const = default;
+};
+
 struct SmfFile {
     int format = 0;
     std::vector<SmfTrack> tracks;  // the track chunks in file order
     TempoMap tempo;
     std::array<std::size_t, kSkippedKindCount> skipped{};
     std::size_t sustainPedalMessages = 0;  // control changes of controller 64, also in skipped
+    std::vector<SmfMarker> markers;        // of every track, in time order
 };
 
 // Nothing when the data is no MIDI file, its format is above 2 or its division counts

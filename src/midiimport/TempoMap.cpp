@@ -7,6 +7,15 @@ namespace {
 constexpr double kTicksPerQuarter = 96.0;
 constexpr std::uint32_t kDefaultMicrosecondsPerQuarter = 500000;
 
+// The change in force at `tick`, else the first after it.
+template <typename Change>
+const Change* InForce(const std::vector<Change>& changes, std::uint32_t tick) {
+    if (changes.empty()) return nullptr;
+    auto after = std::upper_bound(changes.begin(), changes.end(), tick,
+                                  [](std::uint32_t t, const Change& c) { return t < c.tick; });
+    return after == changes.begin() ? &changes.front() : &*std::prev(after);
+}
+
 // Sorts by tick and keeps, of changes at one tick, the one given last.
 template <typename Change>
 void OrderKeepingLast(std::vector<Change>& changes) {
@@ -82,6 +91,44 @@ std::optional<std::pair<std::uint32_t, Meter>> TempoMap::LaterMeterChange() cons
 std::optional<std::pair<std::uint32_t, std::uint32_t>> TempoMap::LaterTempoChange() const {
     for (const TempoChange& change : tempos_) {
         if (change.microsecondsPerQuarter != tempos_.front().microsecondsPerQuarter) {
+            return std::pair{change.tick, change.microsecondsPerQuarter};
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<Meter> TempoMap::MeterAt(std::uint32_t tick) const {
+    const MeterChange* change = InForce(meters_, tick);
+    if (!change) return std::nullopt;
+    return change->meter;
+}
+
+std::optional<std::uint32_t> TempoMap::MicrosecondsPerQuarterAt(std::uint32_t tick) const {
+    const TempoChange* change = InForce(tempos_, tick);
+    if (!change) return std::nullopt;
+    return change->microsecondsPerQuarter;
+}
+
+std::vector<std::pair<std::uint32_t, Meter>> TempoMap::MeterChangesAfter(std::uint32_t tick) const {
+    std::vector<std::pair<std::uint32_t, Meter>> changes;
+    const MeterChange* current = InForce(meters_, tick);
+    if (!current) return changes;
+    Meter meter = current->meter;
+    for (const MeterChange& change : meters_) {
+        if (change.tick <= tick || change.tick <= current->tick || change.meter == meter) continue;
+        meter = change.meter;
+        changes.emplace_back(change.tick, change.meter);
+    }
+    return changes;
+}
+
+std::optional<std::pair<std::uint32_t, std::uint32_t>> TempoMap::TempoChangeAfter(
+    std::uint32_t tick) const {
+    const TempoChange* current = InForce(tempos_, tick);
+    if (!current) return std::nullopt;
+    for (const TempoChange& change : tempos_) {
+        if (change.tick > tick && change.tick > current->tick &&
+            change.microsecondsPerQuarter != current->microsecondsPerQuarter) {
             return std::pair{change.tick, change.microsecondsPerQuarter};
         }
     }

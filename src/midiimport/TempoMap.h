@@ -36,6 +36,16 @@ public:
     std::optional<std::pair<std::uint32_t, Meter>> LaterMeterChange() const;
     std::optional<std::pair<std::uint32_t, std::uint32_t>> LaterTempoChange() const;
 
+    // The same from where the music starts: a metre or tempo set at the start and
+    // replaced before the first note (a setup track's stray signature) is not the
+    // music's. The value in force at `tick`, else the first one given after it.
+    std::optional<Meter> MeterAt(std::uint32_t tick) const;
+    std::optional<std::uint32_t> MicrosecondsPerQuarterAt(std::uint32_t tick) const;
+    // Every change after `tick` to another value than the one before it.
+    std::vector<std::pair<std::uint32_t, Meter>> MeterChangesAfter(std::uint32_t tick) const;
+    std::optional<std::pair<std::uint32_t, std::uint32_t>> TempoChangeAfter(
+        std::uint32_t tick) const;
+
 private:
     struct TempoChange {
         std::uint32_t tick = 0;

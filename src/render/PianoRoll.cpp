@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <deque>
+#include <map>
 
 #include "cmdfile/Grid.h"
 #include "harmony/ChordVocabulary.h"
@@ -82,10 +83,12 @@ std::string HexColour(const Hsl& colour) {
 }
 
 // Soft notes are pale, loud ones deep: the lightness falls with the velocity.
-Hsl NoteColour(int velocity, bool melody, bool outline) {
+Hsl NoteColour(int velocity, RollPart part, bool outline) {
     const double loudness = std::clamp((velocity - 1) / 126.0, 0.0, 1.0);
-    Hsl colour =
-        melody ? Hsl{18, 0.88, 0.87 - 0.50 * loudness} : Hsl{214, 0.70, 0.88 - 0.60 * loudness};
+    Hsl colour = Hsl{214, 0.70, 0.88 - 0.60 * loudness};
+    if (part == RollPart::Melody) colour = Hsl{18, 0.88, 0.87 - 0.50 * loudness};
+    if (part == RollPart::Bass) colour = Hsl{145, 0.55, 0.85 - 0.55 * loudness};
+    if (part == RollPart::Drums) colour = Hsl{270, 0.25, 0.82 - 0.55 * loudness};
     if (outline) colour.lightness = std::max(0.12, colour.lightness - 0.22);
     return colour;
 }
@@ -248,7 +251,11 @@ RollPicture FirstBars(const RollPicture& picture, int bars) {
 
 double SystemHeight(const RollLayout& layout) {
     return kRollLanesHeight + (layout.highKey - layout.lowKey + 1) * layout.rowHeight +
-           kRollSystemGap;
+           layout.drumLane + kRollSystemGap;
+}
+
+RollPart PartOf(const RollNote& note) {
+    return note.melody && note.part == RollPart::Chords ? RollPart::Melody : note.part;
 }
 
 double SystemTop(const RollLayout& layout, int system) {
@@ -288,17 +295,21 @@ void DrawHeader(SvgWriter& svg, const RollPicture& picture, const RollLayout& la
              std::string(kFont) + " font-size=\"11\" fill=\"#6b7280\"", facts);
 
     // Legend at the right: a velocity ramp for each kind of note present.
-    const bool anyMelody = std::any_of(picture.notes.begin(), picture.notes.end(),
-                                       [](const RollNote& note) { return note.melody; });
-    const bool anyChord = std::any_of(picture.notes.begin(), picture.notes.end(),
-                                      [](const RollNote& note) { return !note.melody; });
+    auto any = [&](RollPart part) {
+        return std::any_of(picture.notes.begin(), picture.notes.end(),
+                           [&](const RollNote& note) { return PartOf(note) == part; });
+    };
+    const bool anyMelody = any(RollPart::Melody);
     struct Ramp {
         std::string_view label;
-        bool melody;
+        RollPart part;
     };
     std::vector<Ramp> ramps;
-    if (anyChord || !anyMelody) ramps.push_back({"chords", false});
-    if (anyMelody) ramps.push_back({"melody", true});
+    if (any(RollPart::Chords) || picture.notes.empty())
+        ramps.push_back({"chords", RollPart::Chords});
+    if (anyMelody) ramps.push_back({"melody", RollPart::Melody});
+    if (any(RollPart::Bass)) ramps.push_back({"bass", RollPart::Bass});
+    if (any(RollPart::Drums)) ramps.push_back({"drums", RollPart::Drums});
     constexpr double kSwatch = 11;
     constexpr int kSteps = 5;
     constexpr double kRampWidth = kSteps * kSwatch + 58;
@@ -309,7 +320,7 @@ void DrawHeader(SvgWriter& svg, const RollPicture& picture, const RollLayout& la
         for (int step = 0; step < kSteps; ++step) {
             const int velocity = 1 + step * 126 / (kSteps - 1);
             svg.Rect(x + step * kSwatch, kRollMargin + 15, kSwatch - 1, kSwatch,
-                     HexColour(NoteColour(velocity, ramp.melody, false)));
+                     HexColour(NoteColour(velocity, ramp.part, false)));
         }
         svg.Text(x + kSteps * kSwatch + 4, kRollMargin + 24, small, ramp.label);
         x += kRampWidth;
@@ -507,13 +518,42 @@ void DrawNote(SvgWriter& svg, const RollLayout& layout, const RollNote& note, in
              std::pair{"height", box.height});
     svg.out() += tied ? " class=\"note tied\"" : " class=\"note\"";
     svg.Attribute("rx", std::min(2.0, box.height / 3));
-    svg.Attribute("fill", HexColour(NoteColour(note.velocity, note.melody, false)));
-    svg.Attribute("stroke", HexColour(NoteColour(note.velocity, note.melody, true)));
+    svg.Attribute("fill", HexColour(NoteColour(note.velocity, PartOf(note), false)));
+    svg.Attribute("stroke", HexColour(NoteColour(note.velocity, PartOf(note), true)));
     svg.out() += " stroke-width=\"0.7\"><title>";
-    std::string title =
-        NoteNameWithOctave(note.key) + ", velocity " + std::to_string(note.velocity) + ", bar " +
-        std::to_string(note.startTick / layout.ticksPerBar + 1) + (note.melody ? ", melody" : "");
+    std::string title = NoteNameWithOctave(note.key) + ", velocity " +
+                        std::to_string(note.velocity) + ", bar " +
+                        std::to_string(note.startTick / layout.ticksPerBar + 1) +
+                        (PartOf(note) == RollPart::Melody ? ", melody"
+                         : note.part == RollPart::Bass    ? ", bass"
+                                                          : "");
     AppendText(svg.out(), title);
+    svg.out() += "</title></rect>\n";
+}
+
+// The lane of drum hits under a system's keys, named at the keyboard.
+void DrawDrumLane(SvgWriter& svg, const RollLayout& layout, int system) {
+    const double top = YOfKey(layout, system, layout.lowKey) + layout.rowHeight;
+    const double right = XOfTick(
+        layout, system,
+        (system * layout.barsPerSystem + BarsInSystem(layout, system)) * layout.ticksPerBar);
+    svg.Rect(RollLeft(), top, right - RollLeft(), layout.drumLane, "#f3f0f7");
+    svg.Text(kRollMargin + 2, top + layout.drumLane - 4,
+             std::string(kFont) + " font-size=\"9\" fill=\"#6b7280\"", "drums");
+}
+
+// A drum hit: a short mark in the lane under the keys, at the height of no key.
+void DrawDrumHit(SvgWriter& svg, const RollLayout& layout, const RollNote& note) {
+    const int system = SystemOfTick(layout, note.startTick);
+    const double y = YOfKey(layout, system, layout.lowKey) + layout.rowHeight + 2;
+    svg.Open("rect", std::pair{"x", XOfTick(layout, system, note.startTick)}, std::pair{"y", y},
+             std::pair{"width", 3.0}, std::pair{"height", layout.drumLane - 4});
+    svg.out() += " class=\"hit\"";
+    svg.Attribute("fill", HexColour(NoteColour(note.velocity, RollPart::Drums, false)));
+    svg.out() += "><title>";
+    AppendText(svg.out(), "drum key " + std::to_string(note.key) + ", velocity " +
+                              std::to_string(note.velocity) + ", bar " +
+                              std::to_string(note.startTick / layout.ticksPerBar + 1));
     svg.out() += "</title></rect>\n";
 }
 
@@ -523,11 +563,14 @@ std::vector<RollNote> PairRollNotes(const EventList& events,
                                     const std::vector<bool>& melodyStrikes) {
     std::vector<RollNote> notes;
     std::array<std::deque<std::size_t>, 128> open;
+    std::map<int, std::deque<std::size_t>> openOnOtherChannels;  // a band's other parts
     int lastTick = 0;
     for (const NoteEvent& event : events) {
         lastTick = std::max(lastTick, static_cast<int>(event.tick));
         if (event.key > kHighestKey) continue;
-        std::deque<std::size_t>& waiting = open[event.key];
+        const int channel = event.status & 0x0F;
+        std::deque<std::size_t>& waiting =
+            channel == 0 ? open[event.key] : openOnOtherChannels[channel * 128 + event.key];
         const bool on = (event.status & 0xF0) == kNoteOn && event.velocity > 0;
         if (on) {
             const bool melody =
@@ -535,7 +578,12 @@ std::vector<RollNote> PairRollNotes(const EventList& events,
                 static_cast<std::size_t>(event.strikeIndex) < melodyStrikes.size() &&
                 melodyStrikes[static_cast<std::size_t>(event.strikeIndex)];
             waiting.push_back(notes.size());
-            notes.push_back({event.tick, -1, event.key, event.velocity, melody});
+            const RollPart part = channel == 1   ? RollPart::Bass
+                                  : channel == 2 ? RollPart::Melody
+                                  : channel == 9 ? RollPart::Drums
+                                                 : RollPart::Chords;
+            notes.push_back({event.tick, -1, event.key, event.velocity,
+                             melody || part == RollPart::Melody, part});
         } else if (!waiting.empty()) {
             notes[waiting.front()].endTick = event.tick;
             waiting.pop_front();
@@ -556,8 +604,16 @@ RollLayout LayOutRoll(const RollPicture& picture) {
         layout.lowKey = kHighestKey;
         layout.highKey = kLowestKey;
         for (const RollNote& note : picture.notes) {
+            if (note.part == RollPart::Drums) {
+                layout.drumLane = kRollDrumLaneHeight;
+                continue;
+            }
             layout.lowKey = std::min(layout.lowKey, note.key);
             layout.highKey = std::max(layout.highKey, note.key);
+        }
+        if (layout.lowKey > layout.highKey) {  // drums alone
+            layout.lowKey = 60;
+            layout.highKey = 72;
         }
         // One free row above and below, so no note sits on the frame.
         layout.lowKey = std::max(kLowestKey, layout.lowKey - 1);
@@ -621,11 +677,16 @@ std::string DrawPianoRoll(const RollPicture& whole) {
     for (int system = 0; system < layout.systems; ++system) {
         DrawKeyboard(svg, layout, system);
         DrawGrid(svg, layout, system);
+        if (layout.drumLane > 0) DrawDrumLane(svg, layout, system);
     }
     DrawChords(svg, picture, layout);
 
     const int systemTicks = layout.barsPerSystem * layout.ticksPerBar;
     for (const RollNote& note : picture.notes) {
+        if (note.part == RollPart::Drums) {
+            DrawDrumHit(svg, layout, note);
+            continue;
+        }
         int from = note.startTick;
         bool tied = false;
         do {

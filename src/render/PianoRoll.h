@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,10 @@
 // a colour of their own. Long pieces wrap into systems of a few bars, like a score.
 // Nothing here touches the disk.
 
+// The part of a band a note belongs to, by its channel; each has its own colour, and
+// the drums are drawn as a lane of hits under the keys.
+enum class RollPart : std::uint8_t { Chords, Bass, Melody, Drums };
+
 // One sounding note, in ticks at 96 per quarter note.
 struct RollNote {
     int startTick = 0;
@@ -20,6 +25,7 @@ struct RollNote {
     int key = 0;      // 0..127
     int velocity = 0;
     bool melody = false;
+    RollPart part = RollPart::Chords;
 
     bool operator==(const RollNote&) const = default;
 };
@@ -39,9 +45,10 @@ struct RollPicture {
     Metre metre = {};               // where the bar and beat lines fall
 };
 
-// Every note-on paired with the first later note-off of its key (a note-on of velocity 0
-// counts as one); a note never released ends at the last event. `melodyStrikes[i]` marks
-// the strikes whose notes are melody. Notes come out in the order they start.
+// Every note-on paired with the first later note-off of its key on its channel (a note-on
+// of velocity 0 counts as one); a note never released ends at the last event.
+// `melodyStrikes[i]` marks the strikes whose notes are melody; a band's parts are told
+// by their channels (2 bass, 3 melody, 10 drums). Notes come out in the order they start.
 std::vector<RollNote> PairRollNotes(const EventList& events,
                                     const std::vector<bool>& melodyStrikes);
 
@@ -55,6 +62,7 @@ struct RollLayout {
     int ticksPerBar = kTicksPerBar;  // of the picture's metre
     int ticksPerBeat = kTicksPerQuarter;
     int systems = 1;
+    double drumLane = 0;  // the height of the lane of drum hits under the keys; 0 for none
     double rowHeight = 10;
     double width = 0;
     double height = 0;
@@ -66,6 +74,7 @@ inline constexpr double kRollKeyboardWidth = 44;
 inline constexpr double kRollBarWidth = 240;    // of a 4/4 bar: time keeps one scale
 inline constexpr double kRollLanesHeight = 46;  // bar numbers and chord names, per system
 inline constexpr double kRollSystemGap = 26;
+inline constexpr double kRollDrumLaneHeight = 14;
 
 // Key range, bar count and the size of the picture.
 RollLayout LayOutRoll(const RollPicture& picture);

@@ -6,10 +6,12 @@
 
 #include "harmony/Voicing.h"
 #include "render/Arpeggiator.h"
+#include "render/Band.h"
 #include "render/Humanisation.h"
 #include "render/Melody.h"
 #include "render/SmfWriter.h"
 #include "render/Stagger.h"
+#include "render/Swing.h"
 #include "render/WrittenFileRules.h"
 #include "util/Memory.h"
 
@@ -216,6 +218,7 @@ void RenderStrike(StrikeContext& context, int melodyValue, int strikeIndex, cons
     moment.chord = chord;
     moment.root = FoldKey(chord->chord.rootNote, context.params);
     if (RenderMelodyStrike(context, moment)) return;
+    if (context.params.melodyOnly) return;
     RenderChord(context, moment);
 }
 
@@ -363,8 +366,13 @@ RenderedEvents BuildEvents(const ParsedFile& file, Random& random) {
     // the list rarely has to grow (and copy itself) while it fills.
     ReserveLarge(context.events, strikeChords.size() * 8);
     RenderStrikes(context, strikeChords, StartBar(file.params));
-    RenderedEvents rendered{
-        std::move(context.events), lastStrikeIndex, std::move(context.melodyFileText), {}, {}};
+    RenderedEvents rendered{std::move(context.events),
+                            lastStrikeIndex,
+                            std::move(context.melodyFileText),
+                            {},
+                            {},
+                            {},
+                            {}};
     BarTicks metreTicks(file);
     for (const MetreChange& change : file.music.metreChanges) {
         const std::int64_t tick = metreTicks.At(change.bar);
@@ -376,6 +384,14 @@ RenderedEvents BuildEvents(const ParsedFile& file, Random& random) {
         const std::int64_t tick = tempoTicks.At(change.bar);
         if (tick > std::numeric_limits<std::int32_t>::max()) break;
         rendered.tempoChanges.emplace_back(static_cast<std::int32_t>(tick), change.tempoHundredths);
+    }
+    if (file.params.ChordMarkers) {
+        rendered.strikeNames.reserve(strikeChords.size());
+        for (const int chord : strikeChords) {
+            rendered.strikeNames.push_back(
+                chord < 0 ? std::string()
+                          : file.music.chords[static_cast<std::size_t>(chord)].name);
+        }
     }
     return rendered;
 }
@@ -395,10 +411,20 @@ void ApplyPostPasses(EventList& events, const Parameters& params) {
     EnforceWrittenFileRules(events);
 }
 
+int PieceStartBar(const Parameters& params) {
+    return StartBar(params);
+}
+
 RenderedEvents RenderEvents(const ParsedFile& file, Random& random) {
+    if (file.params.bandOn) return RenderBand(file, random);
     RenderedEvents rendered = BuildEvents(file, random);
     ApplyPostPasses(rendered.events, file.params);
+    ApplySwing(rendered.events, file.params.swingPercent, file.params.TimeSignature);
     return rendered;
+}
+
+int MaxPieceBars(const Parameters& params) {
+    return static_cast<int>(kMaxPieceEndTick / params.TimeSignature.TicksPerBar());
 }
 
 std::optional<Failure> CheckPieceLength(const ParsedFile& file) {
@@ -406,15 +432,18 @@ std::optional<Failure> CheckPieceLength(const ParsedFile& file) {
     for (const MusicBlock& block : file.music.blocks) {
         if (block.noteLine != 0) bars += block.bars;
     }
-    if (bars <= kMaxPieceBars) return std::nullopt;
+    // The music's last event is at the end of its last bar, whatever the metre.
+    if (bars * file.params.TimeSignature.TicksPerBar() <= kMaxPieceEndTick) return std::nullopt;
     return Failure{kStatusTooManyBars,
                    "The piece is too long to be written as a MIDI file. Its music must end "
                    "within " +
-                       std::to_string(kMaxPieceBars) + " bars."};
+                       std::to_string(MaxPieceBars(file.params)) + " bars."};
 }
 
 Bytes EncodeRender(const RenderedEvents& rendered, const Parameters& params) {
+    if (params.bandOn) return EncodeBandSmf(rendered, params);
     return EncodeSmf(rendered.events, params.TrackName, params.Program,
                      {params.TimeSignature, params.Tempo}, rendered.tempoChanges,
+                     ChordChangeMarkers(rendered.events, rendered.strikeNames),
                      rendered.metreChanges);
 }

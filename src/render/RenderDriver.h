@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cmdfile/Parse.h"
+#include "render/BandTypes.h"
 #include "render/RenderTypes.h"
 #include "util/Random.h"
 #include "util/TextUtil.h"
@@ -23,6 +24,11 @@ struct RenderedEvents {
     std::vector<std::pair<std::int32_t, int>> tempoChanges;
     // The song's later time signatures: (tick, metre).
     std::vector<std::pair<std::int32_t, Metre>> metreChanges;
+    // The other parts of a band render; empty otherwise.
+    BandRender band;
+    // With +ChordMarkers: the chord name of every strike as the file wrote it, by strike
+    // index (empty for a strike without a chord).
+    std::vector<std::string> strikeNames;
 };
 
 // The chord of every strike in order, as an index into music.chords, or -1 when the
@@ -41,19 +47,31 @@ RenderedEvents BuildEvents(const ParsedFile& file, Random& random);
 // arpeggiator when its mode is not 0, and last the written-file rules.
 void ApplyPostPasses(EventList& events, const Parameters& params);
 
-// The most bars a rendered piece may have. A delta between two events carries at most
+// The most 4/4 bars a rendered piece may have. A delta between two events carries at most
 // 2^28 - 1 ticks, so the piece must end, with room for the passes that move notes later,
 // before that tick: then every event is written where it belongs, never moved to fit.
 inline constexpr int kMaxPieceBars = 699000;
+// The same limit as a tick, which holds in every metre.
+inline constexpr std::int64_t kMaxPieceEndTick = std::int64_t{kMaxPieceBars} * kTicksPerBar;
 
-// Nothing, or the failure for a piece too long to be written: checked
-// before rendering, so that no tick is computed beyond what a MIDI file can hold.
+// The most whole bars of the file's metre that end by kMaxPieceEndTick.
+int MaxPieceBars(const Parameters& params);
+
+// Nothing, or the failure for a piece whose music ends after kMaxPieceEndTick, naming the
+// bar count of its own metre: checked before rendering, so that no tick is computed
+// beyond what a MIDI file can hold.
 std::optional<Failure> CheckPieceLength(const ParsedFile& file);
 
-// BuildEvents followed by ApplyPostPasses: the list exactly as it is written.
+// The bar the piece starts in: 1 when a start offset without trim may move the first
+// note earlier, else 0.
+int PieceStartBar(const Parameters& params);
+
+// BuildEvents followed by ApplyPostPasses and the swing: the list exactly as it is
+// written. With a part of the band on, the band's render (render/Band.h).
 RenderedEvents RenderEvents(const ParsedFile& file, Random& random);
 
-// The whole MIDI file of the events and the file's track name.
+// The whole MIDI file of the events and the file's track name; format 1 with a track per
+// part for a band render.
 Bytes EncodeRender(const RenderedEvents& rendered, const Parameters& params);
 
 // Lowers a key by octaves while it lies above the register's C plus the transpose

@@ -92,8 +92,14 @@ constexpr std::size_t kTimingBytes = 15;
 
 }  // namespace
 
+void AppendTiming(Bytes& track, const SmfTiming& timing) {
+    AppendTimeSignature(track, timing.metre);
+    AppendTempo(track, timing.tempoHundredths);
+}
+
 Bytes EncodeSmf(const EventList& events, std::string_view trackName, int program,
                 const SmfTiming& timing, std::span<const std::pair<std::int32_t, int>> tempoChanges,
+                const std::vector<ChordMarker>& markers,
                 std::span<const std::pair<std::int32_t, Metre>> metreChanges) {
     // One buffer large enough for any list, so the file is written once and never moved;
     // what it does not use is never touched.
@@ -150,11 +156,25 @@ Bytes EncodeSmf(const EventList& events, std::string_view trackName, int program
             }
         }
     };
+    std::size_t nextMarker = 0;
+    const auto writeMarkersUntil = [&](std::int32_t tick) {
+        if (nextMarker == markers.size() || markers[nextMarker].tick > tick) return;
+        file.insert(file.end(), block, block + used);
+        used = 0;
+        for (; nextMarker < markers.size() && markers[nextMarker].tick <= tick; ++nextMarker) {
+            const std::int32_t at = std::max(markers[nextMarker].tick, previousTick);
+            AppendDelta(file, static_cast<std::uint32_t>(at - previousTick));
+            const Bytes marker = MarkerEvent(markers[nextMarker].name);
+            file.insert(file.end(), marker.begin(), marker.end());
+            previousTick = at;
+        }
+    };
     for (const NoteEvent& event : events) {
         if ((tempo != tempoChanges.end() && tempo->first <= event.tick) ||
             (metre != metreChanges.end() && metre->first <= event.tick)) {
             writeTemposUpTo(event.tick);
         }
+        writeMarkersUntil(event.tick);
         assert(event.tick >= previousTick && event.key < 128 && event.velocity < 128);
         if (used + kMaxEventBytes > kBlockBytes) {
             file.insert(file.end(), block, block + used);
@@ -170,6 +190,7 @@ Bytes EncodeSmf(const EventList& events, std::string_view trackName, int program
     file.insert(file.end(), block, block + used);
     used = 0;
     writeTemposUpTo(std::numeric_limits<std::int32_t>::max());
+    writeMarkersUntil(std::numeric_limits<std::int32_t>::max());
     file.push_back(0);
     file.insert(file.end(), std::begin(kEndOfTrack), std::end(kEndOfTrack));
     file.push_back(0);

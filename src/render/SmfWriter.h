@@ -9,6 +9,7 @@
 
 #include "cmdfile/Grid.h"
 #include "cmdfile/Metre.h"
+#include "render/ChordMarkers.h"
 #include "render/RenderTypes.h"
 #include "util/TextUtil.h"
 
@@ -28,15 +29,20 @@ struct SmfTiming {
     int tempoHundredths = 0;  // beats per minute x 100; 0 writes no tempo
 };
 
+// The time signature and, when asked for, the tempo, each at delta 0.
+void AppendTiming(Bytes& track, const SmfTiming& timing);
+
 // The whole file: header chunk, then the track chunk with the track name, the time
 // signature, the tempo, the events in list order and the end of track. The list must already obey
 // the written-file rules (EnforceWrittenFileRules): ticks from 0 up, data bytes below 128.
 // A program 0..127 is written as a Program Change on channel 0 at tick 0, after the time
 // signature; below 0 writes none.
 // `tempoChanges` are later tempos in tick order: (tick, beats per minute x 100), each
-// written before the notes of its tick; `metreChanges` later time signatures the same way,
-// each before a tempo of its tick.
+// written before the notes of its tick. Markers (in time order) are written before the
+// events of their tick too. `metreChanges` are later time signatures, written like the
+// tempos, each before a tempo of its tick.
 Bytes EncodeSmf(const EventList& events, std::string_view trackName, int program = -1,
                 const SmfTiming& timing = {},
                 std::span<const std::pair<std::int32_t, int>> tempoChanges = {},
+                const std::vector<ChordMarker>& markers = {},
                 std::span<const std::pair<std::int32_t, Metre>> metreChanges = {});

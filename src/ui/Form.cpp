@@ -27,7 +27,7 @@ std::string RealText(double value) {
 
 void AskQuestion(std::size_t number, const Prompt& prompt) {
     std::cout << "   " << number << ". " << prompt.text;
-    if (!prompt.answer.empty()) std::cout << " <" << prompt.answer << ">";
+    if (!prompt.answer.empty()) std::cout << " <" << ShownText(prompt.answer) << ">";
     std::cout << "? ";
 }
 
@@ -182,12 +182,12 @@ void Form::Run() {
                 i = command.question;
                 continue;
             case FormCommand::Kind::Refused:
-                std::cout << command.message << "\n";
+                std::cout << ShownText(command.message) << "\n";
                 continue;
         }
 
         if (const std::optional<std::string> refusal = CheckAnswerKind(prompt, input)) {
-            std::cout << *refusal << "\n";
+            std::cout << ShownText(*refusal) << "\n";
             continue;
         }
         if (validator && prompt.kind != PromptKind::Confirm && !validator(prompt, input)) continue;

@@ -214,7 +214,7 @@ bool CWizardUI::ValidateChords(Prompt& prompt, std::string& answer) {
             piece[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(piece[0])));
         }
         if (!ParseChordName(piece, Parameters{}.OctaveRegister)) {
-            std::cout << "      Invalid chord: " << piece << "\n";
+            std::cout << "      Invalid chord: " << ShownText(piece) << "\n";
             return false;
         }
     }
@@ -266,7 +266,7 @@ void CWizardUI::WriteCommandFile() {
                                  answers[kOffsetPositions].answer == "Y", chords, timing));
     PauseBriefly();
     if (failed) {
-        std::cout << "failed.\n      Error! " << failed->text << "\n\n";
+        std::cout << "failed.\n      Error! " << ShownText(failed->text) << "\n\n";
         ReturnToMenuOnKey();
         return;
     }
@@ -274,7 +274,7 @@ void CWizardUI::WriteCommandFile() {
 
     // Parsing the new file at once shows any problem while the answers are still fresh.
     const Expected<ParsedFile> readBack = services_.loadCommandFile(name);
-    if (!readBack) std::cout << "      Error! " << readBack.error().text << "\n\n";
+    if (!readBack) std::cout << "      Error! " << ShownText(readBack.error().text) << "\n\n";
     ReturnToMenuOnKey();
 }
 
@@ -283,7 +283,7 @@ void CWizardUI::WriteMidiFile() {
     const std::string& inputName = answers[kInputCommandFile].answer;
     const Expected<ParsedFile> commandFile = services_.loadCommandFile(inputName);
     if (!commandFile) {
-        std::cout << "\n      Error! " << commandFile.error().text << "\n";
+        std::cout << "\n      Error! " << ShownText(commandFile.error().text) << "\n";
         ReturnToMenuOnKey();
         return;
     }
@@ -302,6 +302,6 @@ void CWizardUI::WriteMidiFile() {
         services_.writeRender(*commandFile, inputName, outputName);
     PauseBriefly();
     std::cout << "completed.\n";
-    if (failed) std::cout << "\n      Error! " << failed->text << "\n";
+    if (failed) std::cout << "\n      Error! " << ShownText(failed->text) << "\n";
     ReturnToMenuOnKey();
 }

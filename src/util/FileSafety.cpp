@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -23,6 +24,7 @@ constexpr std::size_t kInputExpansion = 12;
 constexpr int kMaxNumberedNames = 100000;
 constexpr int kTemporaryNameTries = 100;
 constexpr std::string_view kKeptAsideSuffix = ".vorlax-new";
+constexpr std::string_view kRewriteJournalPrefix = ".vorlax-rewrite-";
 constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
 // ---- Temporary files removed on a signal -------------------------------------------
@@ -220,6 +222,30 @@ bool FileHolds(const std::string& path, std::string_view expected) {
     return same;
 }
 
+// Every extended attribute of `from` that may be set on `to`, the access control list
+// (system.posix_acl_access) among them. Best effort: an attribute the file system or the
+// user may not set is left out, and the write goes on.
+void CopyExtendedAttributes(const std::string& from, int to) {
+    ssize_t size = listxattr(from.c_str(), nullptr, 0);
+    if (size <= 0) return;
+    std::string names(static_cast<std::size_t>(size), '\0');
+    size = listxattr(from.c_str(), names.data(), names.size());
+    if (size <= 0) return;
+    names.resize(static_cast<std::size_t>(size));
+    std::string value;
+    for (std::size_t at = 0; at < names.size();) {
+        const std::size_t end = names.find('\0', at);
+        const std::string name = names.substr(at, end - at);
+        at = end == std::string::npos ? names.size() : end + 1;
+        const ssize_t length = getxattr(from.c_str(), name.c_str(), nullptr, 0);
+        if (length < 0) continue;
+        value.assign(static_cast<std::size_t>(length), '\0');
+        const ssize_t got = getxattr(from.c_str(), name.c_str(), value.data(), value.size());
+        if (got < 0) continue;
+        fsetxattr(to, name.c_str(), value.data(), static_cast<std::size_t>(got), 0);
+    }
+}
+
 // A name of fixed length, so it fits in a folder whatever the target's name is.
 std::string RandomTemporaryName() {
     static std::uint64_t state =
@@ -249,13 +275,14 @@ public:
     TemporaryFile(const TemporaryFile&) = delete;
     TemporaryFile& operator=(const TemporaryFile&) = delete;
 
-    bool Create(const std::string& folder) {
+    // 0666 and the umask by default: a new output gets the permissions any new file gets.
+    // A file that holds the content of another gets no more than that file's permissions.
+    bool Create(const std::string& folder, mode_t mode = 0666) {
         for (int attempt = 0; attempt < kTemporaryNameTries; ++attempt) {
             const std::string candidate = InFolder(folder, RandomTemporaryName());
             // Registered before it exists: a signal right after creation still finds it.
             const int slot = RegisterTemporary(candidate);
-            // 0666 and the umask: a new output gets the permissions any new file gets.
-            fd_ = OpenFile(candidate, O_WRONLY | O_CREAT | O_EXCL, 0666);
+            fd_ = OpenFile(candidate, O_WRONLY | O_CREAT | O_EXCL, mode & 0666);
             if (fd_ >= 0) {
                 path_ = candidate;
                 slot_ = slot;
@@ -268,16 +295,22 @@ public:
     }
 
     // The whole content, flushed to the disk, the descriptor closed.
-    bool Fill(std::string_view content) {
-        const bool ok = WriteAll(fd_, content) && fsync(fd_) == 0;
+    bool Fill(std::string_view content) { return Write(content) && Finish(); }
+
+    bool Write(std::string_view content) { return WriteAll(fd_, content); }
+
+    bool Finish() {
+        const bool ok = fsync(fd_) == 0;
         const bool closed = close(fd_) == 0;
         fd_ = -1;
         return ok && closed;
     }
 
-    // The permissions of the file it replaces; as root also its owner and group (the
-    // owner change comes first because it clears set-id bits).
-    void TakeOwnershipAndMode(const struct stat& replaced) {
+    // What the file it replaces has besides its bytes: as root its owner and group, its
+    // extended attributes (which hold its access control list) and its permissions. Called
+    // once the content is written, and the mode last, because a write and an owner change
+    // clear set-id bits and an access control list sets the group bits.
+    void TakeAttributesOf(const std::string& replacedPath, const struct stat& replaced) {
         if (geteuid() == 0) {
             if (fchown(fd_, replaced.st_uid, replaced.st_gid) != 0) {
                 // Left as the writer's: the content matters more than the owner.
@@ -287,6 +320,7 @@ public:
                 // Not a member of that group: the file keeps the writer's group.
             }
         }
+        CopyExtendedAttributes(replacedPath, fd_);
         fchmod(fd_, replaced.st_mode & 07777);
     }
 
@@ -314,10 +348,9 @@ private:
     int slot_ = -1;
 };
 
-// Rewrites a file's bytes without replacing the file, as editors do for a file with
-// several hard links. Room is reserved first, so a full disk refuses before a byte
-// changes.
-bool RewriteInPlace(const std::string& path, std::string_view content) {
+// The bytes rewritten over the file, cut to their length, flushed. Room is reserved
+// first, so a full disk refuses before a byte changes.
+bool OverwriteBytes(const std::string& path, std::string_view content) {
     const int fd = OpenFile(path, O_WRONLY);
     if (fd < 0) return false;
     const off_t size = static_cast<off_t>(content.size());
@@ -329,6 +362,63 @@ bool RewriteInPlace(const std::string& path, std::string_view content) {
     ok = ok && WriteAllAt(fd, content, 0) && ftruncate(fd, size) == 0 && fsync(fd) == 0;
     const bool closed = close(fd) == 0;
     return ok && closed;
+}
+
+// Where the new content of a file rewritten in place waits until the rewrite is complete:
+// beside the file, named by its device and inode, so the file's every name finds it and
+// no other file takes it for its own.
+std::string RewriteJournalName(const std::string& target, const struct stat& status) {
+    return InFolder(FolderOf(target), std::string(kRewriteJournalPrefix) +
+                                          std::to_string(status.st_dev) + "-" +
+                                          std::to_string(status.st_ino));
+}
+
+// Rewrites a file's bytes without replacing the file, as editors do for a file with
+// several hard links. A kill between writing the bytes and cutting the file to length
+// would leave the new text followed by the old tail, so the new content is first kept
+// whole and flushed in a journal file (put there by a rename, so it is complete or
+// absent), and the journal goes once the file is complete: a run stopped in between
+// leaves the journal, and the next run that reads the file finishes the rewrite.
+bool RewriteInPlace(const std::string& path, std::string_view content) {
+    struct stat status = {};
+    if (stat(path.c_str(), &status) != 0) return false;
+    const std::string journal = RewriteJournalName(path, status);
+    TemporaryFile temporary;
+    if (!temporary.Create(FolderOf(path), status.st_mode) || !temporary.Fill(content)) {
+        return false;
+    }
+    if (rename(temporary.path().c_str(), journal.c_str()) != 0) return false;
+    temporary.Released();
+    FlushFolder(FolderOf(path));
+    if (!OverwriteBytes(path, content)) {
+        unlink(journal.c_str());
+        return false;
+    }
+    unlink(journal.c_str());
+    FlushFolder(FolderOf(path));
+    return true;
+}
+
+// Finishes a rewrite in place that a stopped run left half done (RewriteInPlace), for
+// the file `fd` has open; the caller holds the file's lock or reads it alone.
+void FinishInterruptedRewrite(const std::string& path, int fd) {
+    struct stat status = {};
+    if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) return;
+    const std::string target = ResolveWriteTarget(path);
+    if (target.empty()) return;
+    const std::string journal = RewriteJournalName(target, status);
+    struct stat journalStatus = {};
+    if (lstat(journal.c_str(), &journalStatus) != 0 || !S_ISREG(journalStatus.st_mode)) return;
+    std::string content;
+    const int journalFd = OpenFile(journal, O_RDONLY);
+    if (journalFd < 0) return;
+    const FileResult read = ReadToEnd(journalFd, journalStatus, kMaxInputBytes, content);
+    close(journalFd);
+    if (read != FileResult::kOk) return;
+    if (OverwriteBytes(target, content)) {
+        unlink(journal.c_str());
+        FlushFolder(FolderOf(target));
+    }
 }
 
 bool WriteDirectly(const std::string& path, std::string_view content) {
@@ -360,9 +450,10 @@ bool RenameWithoutReplacing(const std::string& from, const std::string& to, bool
 }
 
 enum class WriteMethod : std::uint8_t {
-    kReplace,  // temporary file renamed over the target
-    kInPlace,  // the target's bytes rewritten: it has other hard links
-    kDirect,   // a FIFO or a device: written to as it is
+    kReplace,     // temporary file renamed over the target
+    kInPlace,     // the target's bytes rewritten: it has other hard links
+    kDirect,      // a FIFO or a device: written to as it is
+    kDescriptor,  // an open descriptor of this process, written through at its position
 };
 
 struct PreparedOutput {
@@ -375,11 +466,18 @@ struct PreparedOutput {
     bool haveOldContent = false;
     std::string oldContent;  // for a rewrite in place that may need undoing
     bool done = false;
+    int descriptor = -1;
 };
 
 bool Prepare(const PendingWrite& write, PreparedOutput& out) {
-    out.target = ResolveWriteTarget(write.path);
     out.content = write.content;
+    out.descriptor = OpenDescriptorNamedBy(write.path);
+    if (out.descriptor >= 0) {
+        out.method = WriteMethod::kDescriptor;
+        out.existed = true;
+        return CheckWritable(write.path) == FileResult::kOk;
+    }
+    out.target = ResolveWriteTarget(write.path);
     if (out.target.empty()) return false;
     struct stat status = {};
     if (stat(out.target.c_str(), &status) != 0) {
@@ -408,9 +506,11 @@ bool Prepare(const PendingWrite& write, PreparedOutput& out) {
         return true;
     }
     out.method = WriteMethod::kReplace;
-    if (!out.temporary.Create(FolderOf(out.target))) return false;
-    out.temporary.TakeOwnershipAndMode(status);
-    return out.temporary.Fill(write.content);
+    // Never readable by more than the file it replaces, not even while it is written.
+    if (!out.temporary.Create(FolderOf(out.target), status.st_mode)) return false;
+    if (!out.temporary.Write(write.content)) return false;
+    out.temporary.TakeAttributesOf(out.target, status);
+    return out.temporary.Finish();
 }
 
 void Undo(PreparedOutput& output) {
@@ -429,6 +529,7 @@ void Undo(PreparedOutput& output) {
             if (output.haveOldContent) RewriteInPlace(output.target, output.oldContent);
             break;
         case WriteMethod::kDirect:
+        case WriteMethod::kDescriptor:
             break;  // what went to a FIFO or a device cannot be taken back
     }
     output.done = false;
@@ -438,6 +539,15 @@ void Undo(PreparedOutput& output) {
 // later output of the same write fails.
 std::string LinkBackup(const std::string& target) {
     const std::string folder = FolderOf(target);
+    // In a sticky folder (/tmp) a second name of another user's file could not be
+    // removed again; the rename over such a file is refused there anyway.
+    struct stat folderStatus = {};
+    struct stat targetStatus = {};
+    if (geteuid() != 0 && stat(folder.c_str(), &folderStatus) == 0 &&
+        (folderStatus.st_mode & S_ISVTX) != 0 && stat(target.c_str(), &targetStatus) == 0 &&
+        targetStatus.st_uid != geteuid() && folderStatus.st_uid != geteuid()) {
+        return std::string();
+    }
     for (int attempt = 0; attempt < kTemporaryNameTries; ++attempt) {
         const std::string candidate = InFolder(folder, RandomTemporaryName());
         if (link(target.c_str(), candidate.c_str()) == 0) return candidate;
@@ -467,6 +577,9 @@ bool PutInPlace(PreparedOutput& output, bool keepBackup) {
         case WriteMethod::kDirect:
             if (!WriteDirectly(output.target, output.content)) return false;
             break;
+        case WriteMethod::kDescriptor:
+            if (!WriteAll(output.descriptor, output.content)) return false;
+            break;
     }
     output.done = true;
     return true;
@@ -481,11 +594,13 @@ std::string KeepAside(const std::string& path, std::string_view content) {
     const std::string target = ResolveWriteTarget(path.empty() ? std::string(".") : path);
     std::string kept;
     const auto fixed = [content](const std::string&) { return std::string(content); };
-    if (WriteNewFile(target + std::string(kKeptAsideSuffix), fixed, kept) == FileResult::kOk) {
+    const unsigned mode = PermissionsOf(target);
+    if (WriteNewFile(target + std::string(kKeptAsideSuffix), fixed, kept, mode) ==
+        FileResult::kOk) {
         return kept;
     }
     // The name was too long for the folder: a short one beside it.
-    if (WriteNewFile(InFolder(FolderOf(target), "vorlax-new.txt"), fixed, kept) ==
+    if (WriteNewFile(InFolder(FolderOf(target), "vorlax-new.txt"), fixed, kept, mode) ==
         FileResult::kOk) {
         return kept;
     }
@@ -521,7 +636,85 @@ PathKind InspectPath(const std::string& path) {
     return PathKind::kSpecial;
 }
 
+namespace {
+
+// N of "PREFIX" + N, digits only.
+int DescriptorNumberAfter(std::string_view path, std::string_view prefix) {
+    if (!path.starts_with(prefix)) return -1;
+    path.remove_prefix(prefix.size());
+    if (path.empty() || path.size() > 9) return -1;
+    int number = 0;
+    for (const char c : path) {
+        if (c < '0' || c > '9') return -1;
+        number = number * 10 + (c - '0');
+    }
+    return number;
+}
+
+// The descriptor a name spells, open or not; -1 when it spells none.
+int DescriptorSpelledBy(const std::string& path) {
+    if (path == "/dev/stdin") return 0;
+    if (path == "/dev/stdout") return 1;
+    if (path == "/dev/stderr") return 2;
+    const std::string ownFolder = "/proc/" + std::to_string(getpid()) + "/fd/";
+    for (std::string_view prefix :
+         {std::string_view("/dev/fd/"), std::string_view("/proc/self/fd/"),
+          std::string_view("/proc/thread-self/fd/"), std::string_view(ownFolder)}) {
+        const int number = DescriptorNumberAfter(path, prefix);
+        if (number >= 0) return number;
+    }
+    return -1;
+}
+
+// Lexically clean and absolute, without following links: "/dev/./stdout" is /dev/stdout.
+std::string CleanAbsolute(const std::string& path) {
+    std::string absolute = path;
+    if (absolute.empty() || absolute.front() != '/') {
+        char folder[4096];
+        if (getcwd(folder, sizeof folder) == nullptr) return path;
+        absolute = InFolder(folder, path);
+    }
+    std::vector<std::string_view> parts;
+    std::string_view rest(absolute);
+    while (!rest.empty()) {
+        const std::size_t slash = rest.find('/');
+        const std::string_view part = rest.substr(0, slash);
+        rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+        if (part.empty() || part == ".") continue;
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();
+            continue;
+        }
+        parts.push_back(part);
+    }
+    std::string clean;
+    for (std::string_view part : parts) {
+        clean += '/';
+        clean += part;
+    }
+    return clean.empty() ? "/" : clean;
+}
+
+}  // namespace
+
+int OpenDescriptorNamedBy(const std::string& path) {
+    std::string current = path;
+    for (int hop = 0; hop <= kMaxLinkHops; ++hop) {
+        const int fd = DescriptorSpelledBy(CleanAbsolute(current));
+        if (fd >= 0) return fcntl(fd, F_GETFD) >= 0 ? fd : -1;
+        struct stat status = {};
+        if (lstat(current.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return -1;
+        std::string target(4096, '\0');
+        const ssize_t length = readlink(current.c_str(), target.data(), target.size());
+        if (length <= 0 || static_cast<std::size_t>(length) >= target.size()) return -1;
+        target.resize(static_cast<std::size_t>(length));
+        current = target.front() == '/' ? target : InFolder(FolderOf(current), target);
+    }
+    return -1;
+}
+
 bool OutputNeedsOverwrite(const std::string& path) {
+    if (OpenDescriptorNamedBy(path) >= 0) return false;
     const PathKind kind = InspectPath(path);
     return kind == PathKind::kRegular || kind == PathKind::kDirectory ||
            kind == PathKind::kDanglingLink;
@@ -554,12 +747,62 @@ FileResult ReadWholeFile(const std::string& path, std::string& out, std::size_t 
     if (fd < 0) return FileResult::kCannotRead;
     struct stat status = {};
     FileResult result = FileResult::kCannotRead;
+    if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_nlink > 1) {
+        // A rewrite in place of a hard-linked file may have been stopped half done: it is
+        // finished, under the lock the rewriting runs take, before the file is read.
+        int locked = -1;
+        do {
+            locked = flock(fd, LOCK_EX);
+        } while (locked != 0 && errno == EINTR);
+        FinishInterruptedRewrite(path, fd);
+    }
     if (fstat(fd, &status) == 0) result = ReadToEnd(fd, status, limit, out);
     close(fd);
     return result;
 }
 
+FileResult ReadRegularFileStart(const std::string& path, std::size_t count, std::string& out) {
+    out.clear();
+    const int fd = OpenFile(path, O_RDONLY | O_NONBLOCK);
+    if (fd < 0) return FileResult::kCannotRead;
+    struct stat status = {};
+    FileResult result = FileResult::kCannotRead;
+    if (fstat(fd, &status) == 0 && S_ISREG(status.st_mode)) {
+        out.resize(count);
+        std::size_t got = 0;
+        result = FileResult::kOk;
+        while (got < count) {
+            const ssize_t now = read(fd, out.data() + got, count - got);
+            if (now < 0 && errno == EINTR) continue;
+            if (now < 0) result = FileResult::kCannotRead;
+            if (now <= 0) break;
+            got += static_cast<std::size_t>(now);
+        }
+        out.resize(result == FileResult::kOk ? got : 0);
+    }
+    close(fd);
+    return result;
+}
+
+FileResult ReadDescriptor(int fd, std::string& out, std::size_t limit) {
+    out.clear();
+    struct stat status = {};
+    if (fstat(fd, &status) != 0) return FileResult::kCannotRead;
+    // A regular file may be read from part-way: only what is left counts.
+    if (S_ISREG(status.st_mode)) {
+        const off_t at = lseek(fd, 0, SEEK_CUR);
+        if (at > 0 && at <= status.st_size) status.st_size -= at;
+    }
+    return ReadToEnd(fd, status, limit, out);
+}
+
 FileResult CheckWritable(const std::string& path) {
+    const int descriptor = OpenDescriptorNamedBy(path);
+    if (descriptor >= 0) {
+        const int mode = fcntl(descriptor, F_GETFL);
+        return mode >= 0 && (mode & O_ACCMODE) != O_RDONLY ? FileResult::kOk
+                                                           : FileResult::kCannotWrite;
+    }
     const std::string target = ResolveWriteTarget(path);
     if (target.empty()) return FileResult::kCannotWrite;
     const std::string folder = FolderOf(target);
@@ -585,8 +828,10 @@ FileResult LockedFile::Open(const std::string& path, std::size_t limit) {
     path_ = path;
     content_.clear();
     // Another run may replace the file while this one waits for the lock: the lock
-    // then guards a file that is gone, so the new one is opened and locked again.
-    for (int attempt = 0; attempt < kTemporaryNameTries; ++attempt) {
+    // then guards a file that is gone, so the new one is opened and locked again. Each
+    // retry means another run finished its rewrite, so however many runs wait, every one
+    // gets its turn.
+    for (;;) {
         const int fd = OpenFile(path, O_RDONLY);
         if (fd < 0) return FileResult::kCannotRead;
         int locked = -1;
@@ -605,6 +850,13 @@ FileResult LockedFile::Open(const std::string& path, std::size_t limit) {
             close(fd);
             continue;
         }
+        if (S_ISREG(held.st_mode) && held.st_nlink > 1) {
+            FinishInterruptedRewrite(path, fd);
+            if (fstat(fd, &held) != 0) {
+                close(fd);
+                return FileResult::kCannotRead;
+            }
+        }
         const FileResult read = ReadToEnd(fd, held, limit, content_);
         if (read != FileResult::kOk) {
             close(fd);
@@ -618,7 +870,6 @@ FileResult LockedFile::Open(const std::string& path, std::size_t limit) {
         regular_ = S_ISREG(held.st_mode);
         return FileResult::kOk;
     }
-    return FileResult::kCannotRead;
 }
 
 bool LockedFile::Unchanged() const {
@@ -647,7 +898,10 @@ WriteReport WriteFilesTogether(std::span<const PendingWrite> writes, const Locke
         }
     }
     bool anyDirect = false;
-    for (const auto& output : outputs) anyDirect |= output->method == WriteMethod::kDirect;
+    for (const auto& output : outputs) {
+        anyDirect |=
+            output->method == WriteMethod::kDirect || output->method == WriteMethod::kDescriptor;
+    }
     // A FIFO may wait for its reader indefinitely: the signals then stay deliverable.
     const SignalHold hold(!anyDirect);
 
@@ -703,13 +957,14 @@ std::string NumberedName(std::string_view name, int number) {
 
 FileResult WriteNewFile(const std::string& wanted,
                         const std::function<std::string(const std::string&)>& contentFor,
-                        std::string& writtenName) {
+                        std::string& writtenName, unsigned mode) {
     writtenName.clear();
     for (int number = 1; number <= kMaxNumberedNames; ++number) {
         const std::string candidate = NumberedName(wanted, number);
         if (InspectPath(candidate) != PathKind::kMissing) continue;
         TemporaryFile temporary;
-        if (!temporary.Create(FolderOf(candidate)) || !temporary.Fill(contentFor(candidate))) {
+        if (!temporary.Create(FolderOf(candidate), static_cast<mode_t>(mode)) ||
+            !temporary.Fill(contentFor(candidate))) {
             return FileResult::kCannotWrite;
         }
         bool existed = false;
@@ -724,6 +979,12 @@ FileResult WriteNewFile(const std::string& wanted,
         return FileResult::kOk;
     }
     return FileResult::kCannotWrite;
+}
+
+unsigned PermissionsOf(const std::string& path) {
+    struct stat status = {};
+    if (stat(path.c_str(), &status) != 0) return 0666;
+    return static_cast<unsigned>(status.st_mode & 0666);
 }
 
 TextStyle DetectTextStyle(std::string_view content) {
@@ -746,6 +1007,46 @@ std::string JoinTextLines(const std::vector<std::string>& lines, TextStyle style
     for (const std::string& line : lines) {
         text += line;
         text += lineEnd;
+    }
+    return text;
+}
+
+std::string JoinTextLinesLike(const std::vector<std::string>& lines, std::string_view original) {
+    const TextStyle style = DetectTextStyle(original);
+    if (style.byteOrderMark) original.remove_prefix(3);
+    // The original's lines with their own ends, as SplitTextLines reads them.
+    struct OriginalLine {
+        std::string_view text;
+        bool crlf;
+    };
+    std::vector<OriginalLine> before;
+    while (!original.empty()) {
+        const std::size_t end = original.find('\n');
+        std::string_view line = original.substr(0, end);
+        const bool crlf = !line.empty() && line.back() == '\r';
+        if (crlf) line.remove_suffix(1);
+        before.push_back({line, end != std::string_view::npos ? crlf : style.crlf});
+        original.remove_prefix(end == std::string_view::npos ? original.size() : end + 1);
+    }
+    // A rewrite inserts and changes a few lines and keeps the rest in order: a line is
+    // matched with the next original line of the same text a few lines ahead at most.
+    constexpr std::size_t kLookAhead = 4;
+    std::size_t next = 0;
+    std::size_t size = style.byteOrderMark ? 3 : 0;
+    for (const std::string& line : lines) size += line.size() + 2;
+    std::string text;
+    text.reserve(size);
+    if (style.byteOrderMark) text += "\xEF\xBB\xBF";
+    for (const std::string& line : lines) {
+        bool crlf = style.crlf;
+        for (std::size_t ahead = 0; ahead < kLookAhead && next + ahead < before.size(); ++ahead) {
+            if (before[next + ahead].text != line) continue;
+            crlf = before[next + ahead].crlf;
+            next += ahead + 1;
+            break;
+        }
+        text += line;
+        text += crlf ? "\r\n" : "\n";
     }
     return text;
 }

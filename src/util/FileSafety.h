@@ -15,7 +15,8 @@
 // - what exists is decided by lstat/stat, never by opening (a FIFO would hang);
 // - outputs are written to a temporary file beside the real target, flushed, renamed
 //   over it and the folder flushed; links are written through, not replaced;
-// - FIFOs and devices are written to directly, a file with several hard links in place;
+// - FIFOs and devices are written to directly, a descriptor named by /dev/stdout or
+//   /dev/fd/N through that descriptor, a file with several hard links in place;
 // - a replaced file keeps its mode (and, for root, its owner and group);
 // - temporary files are removed when the program is stopped by SIGINT, SIGTERM or SIGHUP;
 // - a command file's read-modify-write holds a lock and notices an editor's save.
@@ -53,6 +54,12 @@ bool OutputNeedsOverwrite(const std::string& path);
 // False when either does not exist.
 bool SameFileOnDisk(const std::string& first, const std::string& second);
 
+// The descriptor of this process that `path` names (/dev/stdout, /dev/stderr, /dev/fd/N,
+// /proc/self/fd/N, /proc/<this process>/fd/N, or a link to one of them) when that
+// descriptor is open; -1 otherwise. An output named so is written through the descriptor
+// itself: after what is already there, never truncated or replaced, and without -o.
+int OpenDescriptorNamedBy(const std::string& path);
+
 // The path a write to `path` really changes: symbolic links followed one by one, also
 // when the last target does not exist yet. Empty for a loop of links.
 std::string ResolveWriteTarget(const std::string& path);
@@ -62,6 +69,15 @@ std::string ResolveWriteTarget(const std::string& path);
 // the limit. Folders and read errors give kCannotRead; `out` is then empty.
 FileResult ReadWholeFile(const std::string& path, std::string& out,
                          std::size_t limit = kMaxInputBytes);
+
+// The first `count` bytes of a regular file (fewer when it is shorter). A FIFO, a device
+// or a folder gives kCannotRead without waiting: it is opened without blocking and looked
+// at before a byte is read.
+FileResult ReadRegularFileStart(const std::string& path, std::size_t count, std::string& out);
+
+// ReadWholeFile for a descriptor already open, such as standard input, from its position:
+// an endless or oversized stream stops at the limit with kTooLarge.
+FileResult ReadDescriptor(int fd, std::string& out, std::size_t limit = kMaxInputBytes);
 
 // Whether `path` could be written now, checked before any work is done: a folder, a
 // file the user may not write, a read-only file system or a folder that refuses the
@@ -136,10 +152,15 @@ std::string NumberedName(std::string_view name, int number);
 // Writes a new file that never replaces an existing one: the first of `wanted`,
 // NumberedName(wanted, 2), ... that does not exist, taken atomically even against a run
 // doing the same at once. The content may name the file, so it is asked for per name.
-// `writtenName` receives the name used.
+// `writtenName` receives the name used. The file is created with `mode` less the umask;
+// a file made from a private one (a melody beside a command file only its owner may
+// read) passes that file's permission bits (PermissionsOf).
 FileResult WriteNewFile(const std::string& wanted,
                         const std::function<std::string(const std::string&)>& contentFor,
-                        std::string& writtenName);
+                        std::string& writtenName, unsigned mode = 0666);
+
+// The permission bits of a file (links followed), 0666 when it cannot be looked at.
+unsigned PermissionsOf(const std::string& path);
 
 // How a text file ends its lines and whether it starts with a UTF-8 byte-order mark,
 // so that a rewrite in place keeps both.
@@ -152,6 +173,12 @@ TextStyle DetectTextStyle(std::string_view content);
 
 // The lines, each followed by the style's line end, after the mark when it has one.
 std::string JoinTextLines(const std::vector<std::string>& lines, TextStyle style);
+
+// The lines of a rewrite of `original` in place, in its style (DetectTextStyle), except
+// that a line copied unchanged from it keeps the line end it had there: a file whose
+// lines end in mixed ways keeps them, and only new or changed lines take the first
+// line's end.
+std::string JoinTextLinesLike(const std::vector<std::string>& lines, std::string_view original);
 
 // Removes the temporary files still being written when SIGINT, SIGTERM or SIGHUP
 // arrives, then lets the signal end the program as it would have. Writes install it

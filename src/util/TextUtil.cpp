@@ -211,3 +211,45 @@ std::size_t CommonSubsequenceLength(std::string_view a, std::string_view b) {
     }
     return row[b.size()];
 }
+
+std::string ShownText(std::string_view message) {
+    constexpr std::string_view kHex = "0123456789abcdef";
+    std::string shown;
+    shown.reserve(std::min(message.size(), kMaxShownLineBytes * 4) + 16);
+    std::size_t lineBytes = 0;
+    bool cut = false;
+    const auto escape = [&](unsigned char byte) {
+        shown += "\\x";
+        shown += kHex[byte >> 4];
+        shown += kHex[byte & 0xF];
+    };
+    for (std::size_t i = 0; i < message.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(message[i]);
+        if (byte == '\n') {
+            shown += '\n';
+            lineBytes = 0;
+            cut = false;
+            continue;
+        }
+        if (cut) continue;
+        // A continuation byte never starts what is cut off, so a character stays whole.
+        if (lineBytes >= kMaxShownLineBytes && (byte & 0xC0) != 0x80) {
+            shown += "...";
+            cut = true;
+            continue;
+        }
+        ++lineBytes;
+        if (byte < 0x20 || byte == 0x7F) {
+            escape(byte);
+        } else if (byte == 0xC2 && i + 1 < message.size() &&
+                   static_cast<unsigned char>(message[i + 1]) >= 0x80 &&
+                   static_cast<unsigned char>(message[i + 1]) <= 0x9F) {
+            // U+0080..U+009F: terminals read them as the 8-bit forms of escape sequences.
+            escape(byte);
+            escape(static_cast<unsigned char>(message[++i]));
+        } else {
+            shown += static_cast<char>(byte);
+        }
+    }
+    return shown;
+}

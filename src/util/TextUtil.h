@@ -55,6 +55,16 @@ std::size_t EditDistance(std::string_view a, std::string_view b, bool ignoreCase
 // Length of the longest sequence of bytes both texts hold in the same order.
 std::size_t CommonSubsequenceLength(std::string_view a, std::string_view b);
 
+// The longest line of a message shown whole; a longer one (a user's 10 MB chord name)
+// is cut there and ends in "...".
+inline constexpr std::size_t kMaxShownLineBytes = 1000;
+
+// A message as it may reach a terminal: every control character but the line feed, and
+// the UTF-8 C1 controls, written as a visible escape ("\x1b"), so that text from a
+// user's file can neither retitle nor clear the terminal; each line at most
+// kMaxShownLineBytes long, cut on a character boundary.
+std::string ShownText(std::string_view message);
+
 // Local date and time as YYMMDDhhmmss.
 std::string MakeTimestamp();
 

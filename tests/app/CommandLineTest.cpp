@@ -49,7 +49,7 @@ TEST(CommandLine, UnknownOptionsAndMissingValuesAreRefusedByName) {
         std::vector<std::string> args;
         std::string message;
     } cases[] = {
-        {{"-x", "a.txt", "b.mid"}, "vorlax: unknown option '-x'\n"},
+        {{"-y", "a.txt", "b.mid"}, "vorlax: unknown option '-y'\n"},
         {{"a.txt", "b.mid", "-O"}, "vorlax: unknown option '-O'\n"},
         {{"-rfg", "out.txt", "--sed", "4"}, "vorlax: unknown option '--sed'\n"},
         {{"-V", "x.mid"}, "vorlax: unknown option '-V'\n"},

@@ -129,7 +129,7 @@ TEST(RollOption, BadRequestsFailCleanlyWithNothingWritten) {
         {"picture over the command file",
          {"song.txt", "song.mid", "--roll", "./song.txt", "-o"},
          "Input and output filenames must not be the same.",
-         1},
+         2},
         {"picture over the MIDI file",
          {"song.txt", "song.mid", "--roll", "song.mid"},
          "Two outputs have the same name: song.mid\nEach file written needs a name of its own.",

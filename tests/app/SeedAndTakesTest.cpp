@@ -303,6 +303,36 @@ TEST(Takes, AQuestionMarkRenderIsRefusedAndItsFileKept) {
     EXPECT_EQ(FileNames(dir), std::set<std::string>{"song.txt"});
 }
 
+// The takes' seeds count up from the first; one that would pass the largest seed is
+// refused before anything is written, whether it came from --seed or from +Seed.
+TEST(Takes, AFirstSeedWhoseTakesWouldWrapIsRefused) {
+    TempDir dir;
+    WriteFile(dir.File("song.txt"), Song(""));
+    WriteFile(dir.File("seeded.txt"), Song("+Seed = 18446744073709551614\n"));
+    const struct {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {{"song.txt", "t.mid", "--takes", "2", "--seed", "18446744073709551615"},
+         "The first seed, 18446744073709551615, is too large for 2 takes: the last take's seed "
+         "would pass 18446744073709551615. Give a first seed of at most 18446744073709551614."},
+        {{"seeded.txt", "t.mid", "--takes", "3"},
+         "The first seed, 18446744073709551614, is too large for 3 takes: the last take's seed "
+         "would pass 18446744073709551615. Give a first seed of at most 18446744073709551613."},
+    };
+    for (const auto& c : cases) {
+        const auto result = RunVorlax(c.args, dir.path().string());
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_EQ(result.err, ErrorText(c.message));
+    }
+    EXPECT_EQ(FileNames(dir), (std::set<std::string>{"seeded.txt", "song.txt"}));
+    const auto last =
+        RunVorlax({"song.txt", "t.mid", "--takes", "2", "--seed", "18446744073709551614"},
+                  dir.path().string());
+    EXPECT_EQ(last.exitCode, 0) << last.err;
+    EXPECT_TRUE(std::filesystem::exists(dir.File("t.seed-18446744073709551615.mid")));
+}
+
 TEST(Takes, ATakeNamedLikeItsInputIsRefusedEvenWithOverwrite) {
     TempDir dir;
     const std::string source = Song("");

@@ -2,10 +2,15 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <span>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "TestSupport.h"
+#include "cmdfile/Metre.h"
+#include "midiimport/MidiReader.h"
+#include "render/RenderDriver.h"
 
 // A user's files are never lost: the command line against other spellings of one file,
 // links, devices, permissions, folders as inputs, long names and line-end styles. The
@@ -246,3 +251,122 @@ TEST(UserFiles, LongReplacementListAvoidsTheHistoryOfEverySlot) {
 }
 
 }  // namespace
+
+// The piece-length limit is a tick, not a count of 4/4 bars: in a metre of longer bars the
+// music may have fewer of them. A piece that ends exactly at the limit is written with its
+// last note where it belongs; one bar more is refused, naming the limit in its own bars.
+TEST(UserFiles, PieceLengthLimitHoldsInEveryMetre) {
+    const struct {
+        Metre metre;
+        int maxBars;
+    } cases[] = {{{12, 8}, 466000}, {{16, 2}, 87375}, {{4, 4}, 699000}};
+    for (const auto& c : cases) {
+        const std::string metre = MetreText(c.metre);
+        ASSERT_EQ(std::int64_t{c.maxBars} * c.metre.TicksPerBar(), kMaxPieceEndTick) << metre;
+        const std::string bar = RulerBar(c.metre);
+        const std::string restBlock = bar + bar + bar + bar + "\nRest\n\n";
+        // The last bar is struck and held to its end: the last event is at the limit.
+        const std::string lastBar =
+            bar + "\n+" + std::string(static_cast<std::size_t>(c.metre.ColumnsPerBar() - 1), '#') +
+            "\nC\n\n";
+        std::string song = "+TimeSignature = " + metre + "\n\n";
+        song.reserve(song.size() + restBlock.size() * static_cast<std::size_t>(c.maxBars / 4 + 1));
+        int bars = 1;
+        while (bars + 4 <= c.maxBars) {
+            song += restBlock;
+            bars += 4;
+        }
+        for (; bars < c.maxBars; ++bars) song += bar + "\nRest\n\n";
+        song += lastBar;
+        TempDir dir;
+        WriteFile(dir.File("at.txt"), song);
+        WriteFile(dir.File("over.txt"), song + lastBar);
+        const auto at = RunVorlax({"at.txt", "at.mid"}, dir.path().string());
+        EXPECT_EQ(at.err, "") << metre;
+        EXPECT_EQ(at.exitCode, 0) << metre;
+        const std::string midi = ReadFile(dir.File("at.mid"));
+        std::ostringstream console;
+        const auto notes = ReadMidiNotes(
+            std::span(reinterpret_cast<const std::uint8_t*>(midi.data()), midi.size()), console);
+        ASSERT_TRUE(notes && !notes->empty()) << metre;
+        EXPECT_EQ(notes->back().tick, kMaxPieceEndTick) << metre;
+        EXPECT_EQ(notes->front().tick, kMaxPieceEndTick - c.metre.TicksPerBar()) << metre;
+
+        const auto over = RunVorlax({"over.txt", "over.mid"}, dir.path().string());
+        EXPECT_EQ(over.err, ErrorText("The piece is too long to be written as a MIDI file. Its "
+                                      "music must end within " +
+                                      std::to_string(c.maxBars) + " bars."))
+            << metre;
+        EXPECT_EQ(over.exitCode, 1) << metre;
+        EXPECT_FALSE(fs::exists(dir.File("over.mid"))) << metre;
+    }
+}
+
+// No output may replace a file the run reads, whatever option names it: the soundfont as
+// the picture, the MIDI file or the sound, and the command file as any of them.
+TEST(UserFiles, NoOutputReplacesAFileTheRunReads) {
+    TempDir dir;
+    const std::string soundFont = std::string("RIFF\x04\0\0\0sfbk", 12);
+    WriteFile(dir.File("my.sf2"), soundFont);
+    WriteFile(dir.File("song.txt"), ReadFile(ExamplePath("plain.txt")));
+    const std::vector<std::string> cases[] = {
+        {"song.txt", "w.wav", "--soundfont", "my.sf2", "--roll", "my.sf2", "-o"},
+        {"song.txt", "w.wav", "--soundfont", "my.sf2", "--roll", "./my.sf2", "-o"},
+        {"song.txt", "my.sf2", "--wav", "w.wav", "--soundfont", "my.sf2", "-o"},
+        {"song.txt", "s.mid", "--wav", "my.sf2", "--soundfont", "./my.sf2", "-o"},
+        {"song.txt", "s.mid", "--wav", "song.txt", "--soundfont", "my.sf2", "-o"},
+        {"song.txt", "s.mid", "--roll", "song.txt", "-o"},
+    };
+    for (const auto& args : cases) {
+        const auto result = RunVorlax(args, dir.path().string());
+        std::string line;
+        for (const std::string& arg : args) line += arg + " ";
+        EXPECT_EQ(result.err, kSameFile) << line;
+        EXPECT_EQ(result.exitCode, 2) << line;
+        EXPECT_EQ(ReadFile(dir.File("my.sf2")), soundFont) << line;
+        EXPECT_EQ(ReadFile(dir.File("song.txt")), ReadFile(ExamplePath("plain.txt"))) << line;
+        EXPECT_FALSE(fs::exists(dir.File("s.mid"))) << line;
+    }
+}
+
+// Text from a user's file reaches the terminal with its control characters made visible,
+// and a huge bad chord name is not echoed whole.
+TEST(UserFiles, MessagesShowControlCharactersAsEscapes) {
+    TempDir dir;
+    const std::string ruler = "$ . . . | . . . | . . . | . . . ";
+    WriteFile(dir.File("esc.txt"), ruler + "\n+###+###\nC\x1b]0;X\a\x1b[2J, Am\n");
+    WriteFile(dir.File("long.txt"), ruler + "\n+###+###\nC" + std::string(100000, 'x') + ", Am\n");
+    const auto escaped = RunVorlax({"esc.txt", "esc.mid"}, dir.path().string());
+    EXPECT_EQ(escaped.exitCode, 1);
+    EXPECT_EQ(escaped.err.find('\x1b'), std::string::npos) << escaped.err;
+    EXPECT_EQ(escaped.err.find('\a'), std::string::npos) << escaped.err;
+    EXPECT_NE(escaped.err.find("C\\x1b]0;X\\x07\\x1b[2J"), std::string::npos) << escaped.err;
+    const auto checked = RunVorlax({"--check", "esc.txt"}, dir.path().string());
+    EXPECT_EQ(checked.err.find('\x1b'), std::string::npos) << checked.err;
+    const auto huge = RunVorlax({"long.txt", "long.mid"}, dir.path().string());
+    EXPECT_EQ(huge.exitCode, 1);
+    EXPECT_LT(huge.err.size(), 3000u);
+    EXPECT_NE(huge.err.find("xxx..."), std::string::npos);
+}
+
+// A rewrite keeps each unchanged line's own end, so a file of mixed line ends loses none
+// of its CRs; a new or changed line takes the first line's end.
+TEST(UserFiles, RewritesKeepEachUnchangedLinesEnd) {
+    const std::string ruler = "$ . . . | . . . | . . . | . . . ";
+    const struct {
+        std::string before;
+        std::string after;
+    } cases[] = {
+        {"# lf first\n+Velocity=80\r\n\r\n" + ruler + "\r\n+###+###\r\nC, Am\r\n",
+         "# lf first\n+Velocity = 99\n\r\n" + ruler + "\r\n+###+###\r\nC, Am\r\n"},
+        {"# crlf first\r\n\n" + ruler + "\n+###+###\nC, Am\n",
+         "# crlf first\r\n\n+Velocity = 99\r\n\r\n" + ruler + "\n+###+###\nC, Am\n"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        WriteFile(dir.File("s.txt"), c.before);
+        const auto result = RunVorlax({"-p", "+Velocity = 99", "s.txt"}, dir.path().string());
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(ReadFile(dir.File("s.txt")), c.after);
+    }
+}

@@ -426,11 +426,187 @@ check_line_ends() {
     [ "$(grep -vc $'\r$' s.txt)" = 0 ] || { echo "line ends changed"; return 1; }
 }
 
+# A hard-linked command file is rewritten in place. A kill between writing the new bytes
+# and cutting the file to length would leave the new text followed by the old tail: the
+# next run that reads the file finishes the rewrite from the copy kept beside it.
+check_hard_link_kill() {
+    strace_works || return 77
+    local call
+    for call in ftruncate pwrite64; do
+        sed "s/^+TrackName = .*/+TrackName = $(printf 'n%.0s' $(seq 1 400))/" "$SOURCE/examples/plain.txt" >s.txt
+        cp s.txt expected.txt
+        "$VORLAX" -p "+TrackName=short" expected.txt >/dev/null 2>&1 || return 1
+        rm -f linked.txt other.txt && cp s.txt linked.txt && ln linked.txt other.txt
+        strace -f -o /dev/null -e trace=$call -e inject=$call:signal=KILL:when=1 \
+            "$VORLAX" -p "+TrackName=short" linked.txt >/dev/null 2>&1 </dev/null
+        if [ "$call" = ftruncate ]; then
+            run --check other.txt
+        else
+            run other.txt out.mid -o
+        fi
+        expect 0 || { echo "after a kill at $call"; return 1; }
+        same_content linked.txt expected.txt || { echo "after a kill at $call"; return 1; }
+        [ "$(stat -c %h linked.txt)" = 2 ] || { echo "hard link split"; return 1; }
+        [ -z "$(find . -maxdepth 1 -name '.vorlax-rewrite-*')" ] || { echo "journal left"; return 1; }
+        rm -f .vorlax-[0-9a-z]*
+    done
+}
+
+# /dev/stdout and /dev/fd/N name a descriptor the program was given: it is written
+# through, after what is already there, never truncated or replaced, and needs no -o.
+check_descriptor_output() {
+    cp "$SOURCE/examples/plain.txt" s.txt && "$VORLAX" s.txt expected.mid >/dev/null
+    { echo h; "$VORLAX" s.txt /dev/stdout -o 2>/dev/null; echo t; } >f
+    { echo h; cat expected.mid; echo t; } >want
+    same_content f want || { echo "redirected with >"; return 1; }
+    echo old >g && { echo old; cat expected.mid; } >want
+    "$VORLAX" s.txt /dev/stdout >>g 2>/dev/null || { echo "appending run failed"; return 1; }
+    same_content g want || { echo "redirected with >>"; return 1; }
+    "$VORLAX" s.txt /dev/stdout 2>/dev/null | cat >piped
+    same_content piped expected.mid || { echo "into a pipe"; return 1; }
+    echo old >h && { echo old; cat expected.mid; } >want
+    "$VORLAX" s.txt /dev/fd/3 3>>h >/dev/null 2>&1 || { echo "/dev/fd/3 failed"; return 1; }
+    same_content h want || { echo "through /dev/fd/3"; return 1; }
+    "$VORLAX" -m expected.mid /dev/stdout >imported.txt 2>/dev/null ||
+        { echo "-m to /dev/stdout failed"; return 1; }
+    "$VORLAX" -m expected.mid - >wanted.txt 2>/dev/null
+    same_content imported.txt wanted.txt
+}
+
+# Where a regular file is needed a FIFO is refused instead of waited on, and nothing is
+# written beside it.
+check_fifo_inputs() {
+    cp "$SOURCE/examples/plain.txt" s.txt
+    printf 'RIFF\004\000\000\000sfbk' >fake.sf2
+    mkfifo sf.sf2 q.txt p.txt
+    out=$(timeout 20 "$VORLAX" s.txt w.wav --soundfont sf.sf2 2>&1 </dev/null)
+    rc=$?
+    [ "$rc" != 124 ] || { echo "--soundfont FIFO hung"; return 1; }
+    expect 1 || return 1
+    grep -q "not available in this build" <<<"$out" || expect 1 "Not a soundfont: sf.sf2" || return 1
+    out=$(timeout 20 "$VORLAX" -p "+Velocity = 1" p.txt 2>&1 </dev/null)
+    rc=$?
+    expect 1 "must be a real file" || return 1
+    cat "$SOURCE/examples/random_chords.txt" >q.txt &
+    out=$(timeout 20 "$VORLAX" q.txt q.mid 2>&1 </dev/null)
+    rc=$?
+    wait
+    expect 1 "note: q.txt is a FIFO or a device, not a regular file." || return 1
+    [ ! -e q.txt.vorlax-new ] && [ ! -e q.mid ] || { echo "something was written"; return 1; }
+    [ -p q.txt ] || { echo "the FIFO was replaced"; return 1; }
+}
+
+# The synthesizer helper beside the program is replaced by one that hangs and one that
+# answers junk: the first is stopped after its time, the second is not taken for sound.
+check_synth_helper() {
+    mkdir bin && cp "$VORLAX" bin/vorlax || return 1
+    cp "$SOURCE/examples/plain.txt" s.txt
+    printf 'RIFF\004\000\000\000sfbk' >fake.sf2
+    printf '#!/bin/sh\ncat >/dev/null\nprintf "junk\\033]0;X\\007"\nexit 0\n' >bin/vorlax-synth
+    chmod +x bin/vorlax-synth
+    out=$(timeout 60 bin/vorlax s.txt w.wav --soundfont fake.sf2 2>&1 </dev/null)
+    rc=$?
+    grep -q "not available in this build" <<<"$out" && return 77
+    expect 1 "The synthesizer failed while playing the piece." || return 1
+    [ ! -e w.wav ] || { echo "junk written as w.wav"; return 1; }
+    printf '#!/bin/sh\nexec sleep 600\n' >bin/vorlax-synth
+    out=$(timeout 60 bin/vorlax s.txt w.wav --soundfont fake.sf2 2>&1 </dev/null)
+    rc=$?
+    [ "$rc" != 124 ] || { echo "a hung helper hung the program"; return 1; }
+    expect 1 "did not finish within" || return 1
+    [ ! -e w.wav ]
+}
+
+# Standard input is read to the input limit and no further, by every operation that
+# reads it: an endless stream and a pipe one byte over the limit end in a message.
+check_endless_standard_input() {
+    runs_within 800000 || return 77
+    local args
+    for args in "- out.mid" "-m - out.txt" "-ar - out.txt" "-ac - out.txt"; do
+        # shellcheck disable=SC2086
+        out=$(ulimit -v 800000; timeout 60 "$VORLAX" $args 2>&1 </dev/zero)
+        rc=$?
+        expect 1 "Input file is too large: the limit is 256 MB." || { echo "[$args]"; return 1; }
+    done
+    out=$(head -c $((256 * 1024 * 1024 + 1)) /dev/zero | timeout 60 "$VORLAX" - out.mid 2>&1)
+    rc=$?
+    expect 1 "Input file is too large: the limit is 256 MB." || return 1
+    [ ! -e out.mid ] && [ ! -e out.txt ]
+}
+
+# A replaced file keeps its access control list and extended attributes, its group's
+# permissions and its set-id bits; files made beside a private command file are private.
+check_acl_xattr_mode() {
+    command -v setfacl >/dev/null && command -v getfattr >/dev/null || return 77
+    cp "$SOURCE/examples/plain.txt" s.txt && chmod 640 s.txt
+    setfacl -m u:nobody:rw s.txt 2>/dev/null || return 77
+    setfattr -n user.vorlax-test -v kept s.txt 2>/dev/null || return 77
+    local acl
+    acl=$(getfacl -cp s.txt 2>/dev/null)
+    run -p "+Velocity = 111" s.txt
+    expect 0 || return 1
+    [ "$(getfacl -cp s.txt 2>/dev/null)" = "$acl" ] || { echo "ACL now: $(getfacl -cp s.txt)"; return 1; }
+    [ "$(getfattr --only-values -n user.vorlax-test s.txt 2>/dev/null)" = kept ] ||
+        { echo "extended attribute lost"; return 1; }
+    cp "$SOURCE/examples/plain.txt" g.txt && chmod 2640 g.txt
+    run -p "+Velocity = 111" g.txt
+    [ "$(stat -c %a g.txt)" = 2640 ] || { echo "set-group-id mode now $(stat -c %a g.txt)"; return 1; }
+    cp "$SOURCE/examples/melody.txt" m.txt && chmod 600 m.txt
+    run m.txt m.mid
+    expect 0 || return 1
+    local melody
+    melody=$(find . -maxdepth 1 -name 'm_*.txt' | head -1)
+    [ "$(stat -c %a "$melody")" = 600 ] || { echo "melody file $(stat -c %a "$melody")"; return 1; }
+}
+
+# Many -p runs of one file at once: each waits its turn, however many files the others put
+# in place meanwhile, and none gives up with a misleading message.
+check_many_parameter_runs() {
+    cp "$SOURCE/examples/plain.txt" s.txt
+    local i failed=0 pids=()
+    for i in $(seq 1 150); do
+        "$VORLAX" -p "+Velocity = $((i % 127 + 1))" s.txt >"run$i.log" 2>&1 &
+        pids+=($!)
+    done
+    for i in "${pids[@]}"; do
+        wait "$i" || failed=$((failed + 1))
+    done
+    [ "$failed" = 0 ] || { echo "$failed of 150 runs failed: $(grep -h ERROR run*.log | sort | uniq -c | head -3)"; return 1; }
+    run --check s.txt
+    expect 0
+}
+
+# In a sticky folder another user's command file cannot be replaced: a "?" render run by
+# someone else fails with the usual message and leaves no second name of that file,
+# which the runner could not remove again.
+check_sticky_folder() {
+    [ "$(id -u)" = 0 ] && command -v setpriv >/dev/null || return 77
+    chmod 1777 .
+    cp "$SOURCE/examples/random_chords.txt" q.txt && chmod 666 q.txt && cp q.txt before.txt
+    out=$(setpriv --reuid=65534 --regid=65534 --clear-groups "$VORLAX" q.txt /tmp/vorlax-sticky-$$.mid -o 2>&1 </dev/null)
+    rc=$?
+    rm -f /tmp/vorlax-sticky-$$.mid
+    expect 1 "Unable to write output file: q.txt" || return 1
+    same_content q.txt before.txt && no_temporaries .
+}
+
+# Takes that fill the disk: the message says how many were written before it.
+check_takes_disk_full() {
+    big_song 500 >big.txt
+    on_private_tmpfs size=600k '
+        run ../big.txt t.mid --takes 40 --seed 1
+        expect 1 "takes were written before this one failed" || exit 1
+        written=$(find . -maxdepth 1 -name "t.seed-*.mid" | wc -l)
+        grep -qF "note: $written of 40 takes" <<<"$out" || { echo "$written written: $out"; exit 1; }'
+}
+
 ALL_CHECKS="disk_full read_only read_only_history same_file device_output fifo_output
   symlink_output dangling_link_output symlink_rewrite permissions mode_owner_links
   long_output_name folder_input endless_input huge_input signal_cleanup
   signal_between_writes lost_history lost_parameter parameter_against_render editor_save
-  melody_files line_ends"
+  melody_files line_ends hard_link_kill descriptor_output fifo_inputs synth_helper
+  endless_standard_input acl_xattr_mode many_parameter_runs sticky_folder
+  takes_disk_full"
 
 passed=0 failed=0 skipped=0 pending=0
 for check in ${*:-$ALL_CHECKS}; do

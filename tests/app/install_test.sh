@@ -44,3 +44,19 @@ result=$(
 )
 expected=$'-grm\n--takes --tracks\n--seed --soundfont'
 [ "$result" = "$expected" ] || fail "completion gave: $result"
+
+# File names with blanks stay whole and a file named "*" is offered as itself, never
+# expanded to the folder's other names.
+names=$(mktemp -d)
+touch "$names/my song.txt" "$names/*" "$names/other.txt"
+result=$(
+    cd "$names" && bash -c '
+        shopt -s extglob
+        source "$1"
+        COMP_WORDS=(vorlax my); COMP_CWORD=1; _vorlax; printf "[%s]\n" "${COMPREPLY[@]}"
+        COMP_WORDS=(vorlax "*"); COMP_CWORD=1; _vorlax; printf "[%s]\n" "${COMPREPLY[@]}"
+    ' _ "$completion"
+)
+rm -rf "$names"
+expected=$'[my song.txt]\n[*]'
+[ "$result" = "$expected" ] || fail "completion of file names gave: $result"

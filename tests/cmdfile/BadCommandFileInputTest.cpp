@@ -74,7 +74,8 @@ TEST(BadCommandFileInput, NulBytesInvalidUtf8AndOpenCommentsEndCleanly) {
          ErrorText("Invalid +Velocity value (range 1-127).")},
         {"NUL in a chord name",
          "$ . . . | . . . | . . . | . . . \n+###+###+#######+###############\nC, A\0m, F, G\n"s,
-         ErrorText("Line 3: Invalid/blank chord name: A\0m"s)},
+         // The NUL is shown as an escape, as every control character of a message is.
+         ErrorText("Line 3: Invalid/blank chord name: A\\x00m")},
         {"invalid UTF-8 in a track name", "+TrackName = Caf\xC3\n" + kMusic, ""},
         {"invalid UTF-8 in a comment", "# \xFF\xFE\n" + kMusic, ""},
         {"invalid UTF-8 in a parameter name", "+Vel\xC3ocity = 90\n" + kMusic,

@@ -3,8 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "TestSupport.h"
 #include "cmdfile/ChordReplacement.h"
+#include "cmdfile/Parse.h"
 #include "cmdfile/ParseSupport.h"
+#include "util/TextUtil.h"
 
 namespace {
 
@@ -164,5 +167,32 @@ TEST(ChordReplacementParse, EveryListConsultsTheCountTheFileHeld) {
         parsetest::Parsed file;
         ASSERT_EQ((file = parsetest::Parse(lines)).status, kStatusOk) << file.statusText;
         EXPECT_EQ(file.params.SYS_RCRHistoryCount, c.saved);
+    }
+}
+
+// The history never makes a draw impossible: when the chords of a slot's history cover
+// what the key's pools can give, the oldest of them are let go for that draw. Renders of
+// the example one after the other, each reading what the one before wrote back; only the
+// history lines the next render can consult are kept, so each parse stays small.
+TEST(ChordReplacementParse, ConsecutiveRendersNeverRunOutOfChords) {
+    std::vector<std::string> lines =
+        SplitTextLines(testsupport::ReadFile(testsupport::ExamplePath("random_chords.txt")));
+    constexpr std::size_t kKeptHistoryLines = 200;
+    Random random(1);
+    for (int render = 1; render <= 10000; ++render) {
+        parsetest::Parsed file = parsetest::Parse(lines, random);
+        ASSERT_EQ(file.status, kStatusOk) << "render " << render << ": " << file.statusText;
+        const Expected<std::vector<std::string>> written =
+            SetParameter(file.lines, file,
+                         "+SYS_RCRHistoryCount=" + std::to_string(file.params.SYS_RCRHistoryCount));
+        ASSERT_TRUE(written) << written.error().text;
+        lines = *written;
+        std::size_t lastRuler = 0;
+        for (std::size_t i = 0; i < lines.size(); ++i) {
+            if (lines[i].starts_with("$")) lastRuler = i;
+        }
+        // The ruler, its note line, the list drawn now, then the history.
+        const std::size_t keep = lastRuler + 3 + kKeptHistoryLines;
+        if (lines.size() > keep) lines.resize(keep);
     }
 }

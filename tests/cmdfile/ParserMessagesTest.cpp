@@ -133,7 +133,7 @@ TEST(ParserMessages, ShowsEveryLineAndFileMessage) {
         {WithMusic({"# song", "+Velocity"}), "Line 2: Value not supplied for +Velocity"},
         {{kRulerLine, kFourStrikes, "C, Am, F"},
          "Number of chords does not match number of notes. (Check your + signs.)"},
-        {WithMusic({"+Swing=60"}), "Invalid command file parameter: +Swing"},
+        {WithMusic({"+Shuffle=60"}), "Invalid command file parameter: +Shuffle"},
         {{kRulerLine, "+##x"},
          "Illegal character in Note Positions line 2.\nValid characters: +, # and space."},
         {{"", kRulerLine, kFourStrikes + "#", "C, Am, F, G"},

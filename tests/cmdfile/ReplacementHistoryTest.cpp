@@ -107,8 +107,12 @@ TEST(DrawReplacementChord, AvoidsTheWrittenChordAndTheHistoryOfItsSlot) {
     }
 }
 
-TEST(DrawReplacementChord, GivesUpWhenEveryChordIsExcluded) {
+// A history that leaves nothing to draw lets its oldest entries go for the draw: the
+// written chord is always refused, the newest history entries as long as any chord is left.
+TEST(DrawReplacementChord, LetsTheOldestHistoryGoWhenEveryChordIsExcluded) {
     KeyPools pools = ThreeChordKey();
     Random random(5);
-    EXPECT_FALSE(DrawReplacementChord(pools, "F", 1, {"#?G", "#?Bdim"}, random).has_value());
+    EXPECT_EQ(DrawReplacementChord(pools, "F", 1, {"#?G", "#?Bdim"}, random), "Bdim");
+    EXPECT_EQ(DrawReplacementChord(pools, "F", 1, {"#?Bdim", "#?G"}, random), "G");
+    EXPECT_EQ(DrawReplacementChord(pools, "G", 1, {"#?F", "#?Bdim", "#?G"}, random), "Bdim");
 }

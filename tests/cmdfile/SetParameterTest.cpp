@@ -96,7 +96,8 @@ TEST(SetParameterCommand, RefusesAndLeavesFileUnchanged) {
          "Invalid +AutoMelody value (valid: 0 or 1)."},
         {"missing value", kWithoutAutoMelody, "+AutoMelody",
          "Line 12: Value not supplied for +AutoMelody"},
-        {"unknown name", kWithAutoMelody, "+Swing = 60", "Invalid command file parameter: +Swing"},
+        {"unknown name", kWithAutoMelody, "+Shuffle = 60",
+         "Invalid command file parameter: +Shuffle"},
         {"name with inner blanks", kWithAutoMelody, "+ Auto Melody = 1",
          "Invalid command file parameter: + Auto Melody"},
         {"empty text", kWithAutoMelody, "", "Invalid command file parameter: +"},
@@ -143,7 +144,7 @@ TEST(SetParameter, EditsTheListItIsGiven) {
     const Expected<std::vector<std::string>> again = SetParameter(*edited, *file, "+Velocity = 70");
     ASSERT_TRUE(again);
     EXPECT_EQ(again->front(), "+Velocity = 70");
-    const Expected<std::vector<std::string>> unknown = SetParameter(lines, *file, "+Swing=60");
+    const Expected<std::vector<std::string>> unknown = SetParameter(lines, *file, "+Shuffle=60");
     ASSERT_FALSE(unknown);
-    EXPECT_EQ(unknown.error(), (Failure{18, "Invalid command file parameter: +Swing"}));
+    EXPECT_EQ(unknown.error(), (Failure{18, "Invalid command file parameter: +Shuffle"}));
 }

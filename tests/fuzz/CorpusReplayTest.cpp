@@ -84,3 +84,26 @@ TEST(FuzzCorpus, SetParameterInputsRunCleanly) {
         FuzzSetParameter(Data(text), text.size());
     }
 }
+
+// Every chart input is read to an end, and each song's command file reads back.
+TEST(FuzzCorpus, IRealChartsWriteCommandFilesThatParse) {
+    const std::vector<std::string> inputs = Inputs("ireal_chart", false);
+    ASSERT_GE(inputs.size(), 5u);
+    for (const std::string& input : inputs) {
+        SCOPED_TRACE(input);
+        const std::string text = testsupport::ReadFile(input);
+        EXPECT_EQ(FuzzIRealChart(Data(text), text.size()), 0);
+    }
+}
+
+// Every MusicXML input is read to an end; a score with chords writes a command file that
+// reads back.
+TEST(FuzzCorpus, MusicXmlScoresWriteCommandFilesThatParse) {
+    const std::vector<std::string> inputs = Inputs("musicxml_chart", false);
+    ASSERT_GE(inputs.size(), 2u);
+    for (const std::string& input : inputs) {
+        SCOPED_TRACE(input);
+        const std::string text = testsupport::ReadFile(input);
+        EXPECT_EQ(FuzzMusicXml(Data(text), text.size()), 0);
+    }
+}

@@ -132,7 +132,7 @@ TEST(ImportAnalysis, MergesTheTracksOfAFormatOneFileBarForBar) {
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.err, "Skipped 20 drum notes (channel 10)\n");
-    EXPECT_EQ(ReadFile(dir.File("song.txt")), "+TrackName=Night Drive\n\n" + kBandMusic);
+    EXPECT_EQ(ReadFile(dir.File("song.txt")), "+TrackName=Piano\n\n" + kBandMusic);
 }
 
 TEST(ImportAnalysis, RollDrawsEveryTrackWithTheChordsFound) {
@@ -141,7 +141,7 @@ TEST(ImportAnalysis, RollDrawsEveryTrackWithTheChordsFound) {
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(result.err, "Skipped 20 drum notes (channel 10)\n");
-    EXPECT_EQ(ReadFile(dir.File("song.txt")), "+TrackName=Night Drive\n\n" + kBandMusic);
+    EXPECT_EQ(ReadFile(dir.File("song.txt")), "+TrackName=Piano\n\n" + kBandMusic);
     const std::string svg = ReadFile(dir.File("song.svg"));
     const auto count = [&svg](const std::string& part) {
         int found = 0;
@@ -177,16 +177,8 @@ TEST(ImportAnalysis, ReadsTheTracksAndChannelsAskedFor) {
         {"the piano track", kBand, {"--tracks", "2"}, plainPiano, drums + bassLeft},
         {"the piano channel", kBand, {"--channels=1"}, plainPiano, drums + bassLeft},
         {"a format 1 file of one music track", pianoAlone, {}, plainPiano, drums},
-        {"piano and bass",
-         kBand,
-         {"--tracks", "2,3"},
-         "+TrackName=Night Drive\n\n" + kBandMusic,
-         drums},
-        {"both channels",
-         kBand,
-         {"--channels", "2,1"},
-         "+TrackName=Night Drive\n\n" + kBandMusic,
-         drums},
+        {"piano and bass", kBand, {"--tracks", "2,3"}, "+TrackName=Piano\n\n" + kBandMusic, drums},
+        {"both channels", kBand, {"--channels", "2,1"}, "+TrackName=Piano\n\n" + kBandMusic, drums},
         {"a format 0 file of several channels",
          midibytes::TrackFile(Timed(Both(NoteMessages(kPiano), NoteMessages(kBass, 1)))),
          {},
@@ -332,7 +324,7 @@ TEST(ImportAnalysis, MusicThatDoesNotStartOnTheBarLinesKeepsItsPlace) {
     const auto result = Import(dir, midi);
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(ReadFile(dir.File("song.txt")),
-              "+TrackName=Late\n\n# bars 1-4\n" + Rulers(4) + "\n" + Blank(8) + Held(32) +
+              "+TrackName=Chords\n\n# bars 1-4\n" + Rulers(4) + "\n" + Blank(8) + Held(32) +
                   Held(32) + Held(32) + Held(24) + "\nC, Am, F, G\n# bars 5-8\n" + Rulers(4) +
                   "\n" + Held(8) + Blank(120) + "\nG\n# bar 9\n" + Rulers(1) + "\n" + Held(32) +
                   "\nC\n");
@@ -398,4 +390,39 @@ TEST(ImportAnalysis, AnExistingCommandFileKeepsItsOwnName) {
     const auto result = Import(dir, kBand, {"-o"});
     EXPECT_EQ(result.out, "");
     EXPECT_EQ(ReadFile(dir.File("song.txt")), "+TrackName=Mine\n+Velocity=90\n" + kBandMusic);
+}
+
+TEST(ImportAnalysis, TakesTheMetreTempoAndNameOfWhereTheMusicStarts) {
+    // A setup track sets 1/8 at 60 beats a minute at tick 0, and the song's 4/4 at 180
+    // before the first note, which comes a bar later.
+    const Bytes setup = Timed({{0, {0xFF, 0x58, 0x04, 0x01, 0x03, 0x18, 0x08}},
+                               {0, {0xFF, 0x51, 0x03, 0x0F, 0x42, 0x40}},
+                               {192, {0xFF, 0x58, 0x04, 0x04, 0x02, 0x18, 0x08}},
+                               {192, {0xFF, 0x51, 0x03, 0x05, 0x16, 0x15}}});
+    std::vector<Note> piano = kPiano;
+    std::vector<Note> bass = kBass;
+    for (Note& note : piano) note.start += 384, note.end += 384;
+    for (Note& note : bass) note.start += 384, note.end += 384;
+    const struct {
+        const char* what;
+        std::string piano;
+        std::string bass;
+        std::string name;
+    } cases[] = {
+        {"the first track with notes names the part", "Keys", "Bass", "Keys"},
+        {"an unnamed track gives way to the next", "", "Bass", "Bass"},
+        {"unnamed parts take the file's title", "", "", "System Setup"},
+    };
+    for (const auto& c : cases) {
+        const Bytes midi = Format1({Track("System Setup", setup), Track(c.piano, Notes(piano)),
+                                    Track(c.bass, Notes(bass, 1))});
+        TempDir dir;
+        const auto result = Import(dir, midi);
+        EXPECT_EQ(result.err, "") << c.what;
+        const std::string written = ReadFile(dir.File("song.txt"));
+        EXPECT_TRUE(written.starts_with("+TrackName=" + c.name + "\n+Tempo=180\n\n# bars 1-4\n" +
+                                        Rulers(4) + "\n" + Blank(32) + Held(32)))
+            << c.what << "\n"
+            << written;
+    }
 }

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "cmdfile/Grid.h"
+#include "cmdfile/Parse.h"
 #include "midiimport/MidiImport.h"
+#include "util/Random.h"
 
 TEST(LayOutBars, WritesBlocksOfFourBarsFromBarOne) {
     const auto span = [](std::uint32_t start, std::uint32_t end, int root) {
@@ -56,6 +59,23 @@ TEST(SafeTrackName, KeepsWhatAParameterLineCanHold) {
         {"\x01\x02", ""},
     };
     for (const auto& c : cases) EXPECT_EQ(SafeTrackName(c.name), c.safe) << c.name;
+}
+
+// A name made safe reads back from its +TrackName line as itself: the reader looks for
+// comment marks with the blanks taken out, and "=" ends a value.
+TEST(SafeTrackName, ReadsBackFromItsParameterLine) {
+    const std::string names[] = {"Song ( #1)", "x #)",      "x # )", "a=b=c",
+                                 "( # ( # #)", "#)",        "(   #", "Tab\t(\t#",
+                                 "end #",      "# ) start", "((##))"};
+    for (const std::string& name : names) {
+        const std::string safe = SafeTrackName(name);
+        Random random(1);
+        const Expected<ParsedFile> read = ParseCommandFile(
+            std::vector<std::string>{"+TrackName=" + safe, "", std::string(kRuler), "+", "C"}, {},
+            random);
+        ASSERT_TRUE(read) << name << ": " << read.error().text;
+        EXPECT_EQ(read->params.TrackName, safe) << name;
+    }
 }
 
 TEST(ReadImportOptions, ReadsListsAndSwitches) {

@@ -64,7 +64,7 @@ bool PlaysPlainChords(const ParsedFile& file) {
     const Parameters& p = file.params;
     return p.Arpeggiator == 0 && !p.AutoMelody && !p.AllMelodyNotes && p.NoteStagger == 0 &&
            !p.funkStrumOn && !p.startOffsetActive && !p.endOffsetActive && !p.RootNoteOnly &&
-           file.params.RandomChordReplacementKey.empty();
+           file.params.RandomChordReplacementKey.empty() && !p.bandOn;
 }
 
 }  // namespace

@@ -58,7 +58,12 @@ TEST(RenderCommand, EveryExampleRendersAWellFormedFile) {
         std::filesystem::copy_file(entry.path(), dir.File(name));
         const auto result = RunVorlax({name, "out.mid"}, dir.path().string());
         EXPECT_EQ(result.out, "") << name;
-        EXPECT_EQ(rendertest::CheckWrittenFile(ReadBytes(dir.File("out.mid"))), "") << name;
+        const Bytes bytes = ReadBytes(dir.File("out.mid"));
+        const bool band = bytes.size() > 9 && bytes[9] == 1;  // format 1: a band
+        EXPECT_EQ(
+            band ? rendertest::CheckWrittenBandFile(bytes) : rendertest::CheckWrittenFile(bytes),
+            "")
+            << name;
         ++rendered;
     }
     EXPECT_GE(rendered, 3);

@@ -148,4 +148,91 @@ std::string CheckWrittenFile(const Bytes& file, std::vector<Row>* notes) {
     return "";
 }
 
+namespace {
+
+// One track chunk of a band file from `in`: a name, then the conductor's time signature,
+// tempo and markers, or a part's program change and notes, all on `channel`.
+std::string CheckBandTrack(Reader& in, bool conductor, int& channel) {
+    if (!in.Expect({'M', 'T', 'r', 'k'})) return "no track chunk";
+    std::uint32_t length = 0;
+    std::uint8_t b = 0;
+    for (int i = 0; i < 4; ++i) {
+        if (!in.Byte(b)) return "truncated length";
+        length = (length << 8) | b;
+    }
+    const std::size_t end = in.Position() + length;
+    std::uint32_t delta = 0;
+    if (!in.Vlq(delta) || delta != 0 || !in.Expect({0xFF, 0x03})) return "no track name first";
+    std::uint32_t nameLength = 0;
+    if (!in.Vlq(nameLength)) return "bad name length";
+    for (std::uint32_t i = 0; i < nameLength; ++i) {
+        if (!in.Byte(b)) return "truncated name";
+    }
+    std::array<bool, 128> sounding{};
+    channel = -1;
+    while (true) {
+        if (!in.Vlq(delta)) return "bad delta";
+        std::uint8_t status = 0;
+        if (!in.Byte(status)) return "truncated event";
+        if (status == 0xFF) {
+            std::uint8_t kind = 0;
+            std::uint32_t size = 0;
+            if (!in.Byte(kind) || !in.Vlq(size)) return "bad meta event";
+            for (std::uint32_t i = 0; i < size; ++i) {
+                if (!in.Byte(b)) return "truncated meta event";
+            }
+            if (kind == 0x2F) break;
+            if (!conductor || (kind != 0x58 && kind != 0x51 && kind != 0x06)) {
+                return "unexpected meta event";
+            }
+            continue;
+        }
+        if (conductor) return "a note in the conductor track";
+        const int own = status & 0x0F;
+        if (channel >= 0 && own != channel) return "two channels in one track";
+        channel = own;
+        if ((status & 0xF0) == 0xC0) {
+            if (!in.Byte(b) || b > 127) return "bad program change";
+            continue;
+        }
+        std::uint8_t key = 0;
+        std::uint8_t velocity = 0;
+        if ((status & 0xF0) != 0x90 && (status & 0xF0) != 0x80) return "not a note message";
+        if (!in.Byte(key) || !in.Byte(velocity)) return "truncated note";
+        if (key > 127 || velocity > 127) return "data byte above 127";
+        const bool on = (status & 0xF0) == 0x90;
+        if (on && velocity == 0) return "note-on with velocity 0";
+        if (on == sounding[key]) return on ? "note-on while sounding" : "note-off while silent";
+        sounding[key] = on;
+    }
+    if (in.Position() != end) return "track length does not match the data";
+    for (const bool left : sounding) {
+        if (left) return "a key left sounding";
+    }
+    return "";
+}
+
+}  // namespace
+
+std::string CheckWrittenBandFile(const Bytes& file) {
+    Reader in(file);
+    if (!in.Expect({'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0})) return "bad header";
+    std::uint8_t tracks = 0;
+    if (!in.Byte(tracks) || tracks < 2 || !in.Expect({0, 96})) return "bad header";
+    std::vector<int> channels;
+    for (int track = 0; track < tracks; ++track) {
+        int channel = -1;
+        const std::string fault = CheckBandTrack(in, track == 0, channel);
+        if (!fault.empty()) return "track " + std::to_string(track + 1) + ": " + fault;
+        if (channel >= 0) channels.push_back(channel);
+    }
+    if (!in.AtEnd()) return "bytes after the last track";
+    for (std::size_t i = 0; i < channels.size(); ++i) {
+        for (std::size_t j = i + 1; j < channels.size(); ++j) {
+            if (channels[i] == channels[j]) return "two tracks on one channel";
+        }
+    }
+    return "";
+}
+
 }  // namespace rendertest

@@ -26,4 +26,8 @@ std::string Describe(const std::vector<Row>& rows);
 // all, otherwise what is wrong; `notes` receives the note messages read.
 std::string CheckWrittenFile(const Bytes& file, std::vector<Row>* notes = nullptr);
 
+// The same rules for a band's format 1 file: a conductor track of the name, metre, tempo
+// and chord markers, then one track per part, each on a channel of its own.
+std::string CheckWrittenBandFile(const Bytes& file);
+
 }  // namespace rendertest

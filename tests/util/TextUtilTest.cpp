@@ -144,3 +144,24 @@ TEST(MakeTimestamp, IsTwelveDigits) {
     EXPECT_GE(month, 1);
     EXPECT_LE(month, 12);
 }
+
+TEST(ShownText, EscapesControlCharactersAndCutsLongLines) {
+    const struct {
+        std::string message;
+        std::string shown;
+    } cases[] = {
+        {"Invalid chord name: C\x1b]0;X\a\x1b[2J", "Invalid chord name: C\\x1b]0;X\\x07\\x1b[2J"},
+        {"two\nlines\r\n", "two\nlines\\x0d\n"},
+        {"tab\there, del\x7f", "tab\\x09here, del\\x7f"},
+        {"C1 \xC2\x9B"
+         "31m and \xC3\xA9",
+         "C1 \\xc2\\x9b31m and \xC3\xA9"},
+        {"plain text", "plain text"},
+        {std::string(kMaxShownLineBytes, 'a') + "b\nnext",
+         std::string(kMaxShownLineBytes, 'a') + "...\nnext"},
+        // A character across the cut stays whole.
+        {std::string(kMaxShownLineBytes - 1, 'a') + "\xC3\xA9" + "z",
+         std::string(kMaxShownLineBytes - 1, 'a') + "\xC3\xA9..."},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ShownText(c.message), c.shown) << c.message;
+}

@@ -1,0 +1,156 @@
+#include "charts/ChartLayout.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "cmdfile/MusicLines.h"
+#include "midiimport/MidiImport.h"
+
+namespace {
+
+constexpr int kBarsPerBlock = 4;
+constexpr std::size_t kMostTitleBytes = 100;
+
+// A strike of the music, on columns from the start of the piece; no name is silence.
+struct Strike {
+    std::int64_t start = 0;
+    std::optional<std::string> name;
+};
+
+std::vector<Strike> StrikesOf(const Chart& chart, std::int64_t columnsPerBar) {
+    std::vector<Strike> strikes;
+    for (std::size_t bar = 0; bar < chart.bars.size(); ++bar) {
+        const ChartBar& written = chart.bars[bar];
+        const std::int64_t from = static_cast<std::int64_t>(bar) * columnsPerBar;
+        const std::int64_t own = written.metre.ColumnsPerBar();
+        for (const ChartChord& chord : written.chords) {
+            // A bar in another metre is fitted into the file's bar.
+            const std::int64_t at = from + chord.column * columnsPerBar / own;
+            if (!strikes.empty() && strikes.back().start == at) strikes.pop_back();
+            if (!strikes.empty() && strikes.back().name == chord.name) continue;
+            strikes.push_back({at, chord.name});
+        }
+    }
+    return strikes;
+}
+
+std::string BarsComment(const std::string& section, int firstBar, int lastBar) {
+    std::string text = "# ";
+    if (!section.empty()) text += section + ", ";
+    text += firstBar == lastBar
+                ? "bar " + std::to_string(firstBar)
+                : "bars " + std::to_string(firstBar) + "-" + std::to_string(lastBar);
+    return text;
+}
+
+}  // namespace
+
+std::vector<std::string> ChartCommandLines(const Chart& chart, const std::string& source) {
+    std::vector<std::string> lines;
+    const std::string title = SafeTrackName(chart.title);
+    lines.push_back("# VORLAX Command File: " + (title.empty() ? std::string("chart") : title));
+    std::string from = "# From " + SafeTrackName(source);
+    if (const std::string composer = SafeTrackName(chart.composer); !composer.empty()) {
+        from += ", by " + composer;
+    }
+    if (const std::string style = SafeTrackName(chart.style); !style.empty()) {
+        from += ", style " + style;
+    }
+    if (const std::string key = SafeTrackName(chart.key); !key.empty()) from += ", key " + key;
+    lines.push_back(from);
+    lines.emplace_back();
+    if (!title.empty()) lines.push_back("+TrackName = " + title);
+    const Metre metre = chart.bars.empty() ? Metre{} : chart.bars.front().metre;
+    if (!metre.IsCommonTime()) lines.push_back("+TimeSignature = " + MetreText(metre));
+    if (chart.tempoHundredths != 0) lines.push_back("+Tempo = " + TempoText(chart.tempoHundredths));
+
+    const std::int64_t columnsPerBar = metre.ColumnsPerBar();
+    const std::vector<Strike> strikes = StrikesOf(chart, columnsPerBar);
+    const std::string rulerBar = RulerBar(metre);
+    const auto bars = static_cast<int>(chart.bars.size());
+    std::size_t next = 0;  // the first strike not yet written
+    int firstBar = 0;
+    while (firstBar < bars) {
+        int lastBar = firstBar + 1;
+        while (lastBar < bars && lastBar - firstBar < kBarsPerBlock &&
+               chart.bars[static_cast<std::size_t>(lastBar)].section.empty()) {
+            ++lastBar;
+        }
+        const std::int64_t blockFrom = std::int64_t{firstBar} * columnsPerBar;
+        const std::int64_t blockTo = std::int64_t{lastBar} * columnsPerBar;
+        std::string notes(static_cast<std::size_t>(blockTo - blockFrom), ' ');
+        std::string chords;
+        const auto write = [&](std::size_t index, std::int64_t at) {
+            const Strike& strike = strikes[index];
+            if (!strike.name) return;
+            const std::int64_t until =
+                index + 1 < strikes.size() ? std::min(strikes[index + 1].start, blockTo) : blockTo;
+            notes[static_cast<std::size_t>(at - blockFrom)] = '+';
+            for (std::int64_t column = at + 1; column < until; ++column) {
+                notes[static_cast<std::size_t>(column - blockFrom)] = '#';
+            }
+            if (!chords.empty()) chords += ", ";
+            chords += *strike.name;
+        };
+        // A chord sounding into the block is struck again at its start.
+        if (next > 0 && (next >= strikes.size() || strikes[next].start > blockFrom)) {
+            write(next - 1, blockFrom);
+        }
+        for (; next < strikes.size() && strikes[next].start < blockTo; ++next) {
+            write(next, strikes[next].start);
+        }
+        lines.emplace_back();
+        lines.push_back(BarsComment(chart.bars[static_cast<std::size_t>(firstBar)].section,
+                                    firstBar + 1, lastBar));
+        std::string ruler;
+        for (int bar = firstBar; bar < lastBar; ++bar) ruler += rulerBar;
+        lines.push_back(std::move(ruler));
+        if (chords.empty()) {
+            lines.emplace_back(kRestLine);
+        } else {
+            lines.push_back(std::move(notes));
+            lines.push_back(std::move(chords));
+        }
+        firstBar = lastBar;
+    }
+    return lines;
+}
+
+std::vector<std::string> ChartNotes(const Chart& chart) {
+    std::vector<std::string> notes;
+    if (!chart.approximations.empty()) {
+        notes.push_back(std::to_string(chart.approximations.size()) +
+                        " chord symbol(s) not in the chord table, written as the nearest: " +
+                        chart.approximations.front() +
+                        (chart.approximations.size() > 1 ? ", ..." : ""));
+    }
+    if (chart.barsInOtherMetres > 0) {
+        const Metre first = chart.bars.front().metre;
+        notes.push_back(std::to_string(chart.barsInOtherMetres) +
+                        " bar(s) in another time signature, written as bars of " +
+                        MetreText(first));
+    }
+    return notes;
+}
+
+std::string SafeFileTitle(const std::string& title) {
+    std::string safe;
+    for (const char c : title) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F || c == '/' || c == '\\' || c == ' ') {
+            if (!safe.empty() && safe.back() != ' ') safe += ' ';
+            continue;
+        }
+        if (safe.empty() && (c == '.' || c == '-')) continue;
+        safe += c;
+    }
+    while (!safe.empty() && (safe.back() == ' ' || safe.back() == '.')) safe.pop_back();
+    if (safe.size() > kMostTitleBytes) {
+        std::size_t cut = kMostTitleBytes;
+        // Never in the middle of a UTF-8 character.
+        while (cut > 0 && (static_cast<unsigned char>(safe[cut]) & 0xC0) == 0x80) --cut;
+        safe.resize(cut);
+    }
+    if (safe.empty()) return "Untitled";
+    return safe;
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "charts/Chart.h"
+
+// A chart as a new command file: a comment naming the chart, +TrackName with its title,
+// +TimeSignature when it is not 4/4, +Tempo when the chart gives one, then the music in
+// blocks of up to four bars, a new block at each rehearsal mark, each chord struck where
+// it stands and held to the next. N.C. is silence. The file's metre is the first bar's.
+std::vector<std::string> ChartCommandLines(const Chart& chart, const std::string& source);
+
+// What the writing left out or changed, one line each, for standard error.
+std::vector<std::string> ChartNotes(const Chart& chart);
+
+// A title as a file name: no "/", "\", control characters or leading "." and "-",
+// blanks collapsed; "Untitled" when nothing is left.
+std::string SafeFileTitle(const std::string& title);

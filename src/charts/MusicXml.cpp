@@ -1,0 +1,343 @@
+#include "charts/MusicXml.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "charts/SongForm.h"
+#include "charts/Xml.h"
+#include "harmony/ChordVocabulary.h"
+
+namespace {
+
+struct KindRow {
+    std::string_view kind;
+    std::string_view suffix;
+};
+
+// MusicXML's chord kinds and the table's suffixes.
+constexpr KindRow kKinds[] = {
+    {"major", ""},
+    {"minor", "m"},
+    {"augmented", "aug"},
+    {"diminished", "dim"},
+    {"dominant", "7"},
+    {"major-seventh", "maj7"},
+    {"minor-seventh", "m7"},
+    {"diminished-seventh", "dim7"},
+    {"augmented-seventh", "7#5"},
+    {"half-diminished", "m7b5"},
+    {"major-minor", "mMaj7"},
+    {"major-sixth", "6"},
+    {"minor-sixth", "m6"},
+    {"dominant-ninth", "9"},
+    {"major-ninth", "maj9"},
+    {"minor-ninth", "m9"},
+    {"dominant-11th", "11"},
+    {"major-11th", "maj9"},
+    {"minor-11th", "m11"},
+    {"dominant-13th", "13"},
+    {"major-13th", "maj13"},
+    {"minor-13th", "m13"},
+    {"suspended-second", "sus2"},
+    {"suspended-fourth", "sus4"},
+    {"power", "5"},
+};
+
+bool KnownName(const std::string& name) {
+    return ParseChordName(name, "3").has_value();
+}
+
+std::optional<int> ReadInt(const std::string& text, int low, int high) {
+    if (text.empty() || text.size() > 9) return std::nullopt;
+    int value = 0;
+    bool negative = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (i == 0 && (text[i] == '-' || text[i] == '+')) {
+            negative = text[i] == '-';
+            continue;
+        }
+        if (text[i] < '0' || text[i] > '9') return std::nullopt;
+        value = value * 10 + (text[i] - '0');
+    }
+    if (negative) value = -value;
+    if (value < low || value > high) return std::nullopt;
+    return value;
+}
+
+// "C", "F#", "Bb" from a step and an alter.
+std::optional<std::string> NoteName(const std::string& step, const std::string& alter) {
+    if (step.size() != 1) return std::nullopt;
+    const std::optional<int> natural = PitchClassByName(step);
+    if (!natural) return std::nullopt;
+    const int shift = alter.empty() ? 0 : ReadInt(alter, -2, 2).value_or(0);
+    const std::string written = step + (shift == 1 ? "#" : shift == -1 ? "b" : "");
+    if (PitchClassByName(written)) return written;
+    return std::string(FlatNameOfPitchClass((*natural + shift + 12) % 12));
+}
+
+// The chord a <harmony> names; no name for N.C. ("none"). `approximated` is set when the
+// table has no such chord and the nearest was taken; `symbol` tells what was written.
+std::optional<std::string> HarmonyName(const XmlElement& harmony, bool& approximated,
+                                       std::string& symbol, bool& valid) {
+    valid = false;
+    const XmlElement* root = harmony.Child("root");
+    const XmlElement* kindElement = harmony.Child("kind");
+    const std::string kind = kindElement == nullptr ? std::string("major") : kindElement->text;
+    if (kind == "none") {
+        valid = true;
+        return std::nullopt;
+    }
+    if (root == nullptr) return std::nullopt;
+    const std::optional<std::string> rootName =
+        NoteName(root->ChildText("root-step"), root->ChildText("root-alter"));
+    if (!rootName) return std::nullopt;
+    valid = true;
+    std::string base;
+    bool known = false;
+    for (const KindRow& row : kKinds) {
+        if (row.kind == kind) {
+            base = row.suffix;
+            known = true;
+        }
+    }
+    std::string bass;
+    if (const XmlElement* bassElement = harmony.Child("bass")) {
+        if (const std::optional<std::string> name = NoteName(
+                bassElement->ChildText("bass-step"), bassElement->ChildText("bass-alter"))) {
+            bass = "/" + *name;
+        }
+    }
+    // Added and altered degrees: "7" + b9 is "7b9", major + 9 is "add9", 6 + 9 is "69".
+    std::string degrees;
+    for (const XmlElement& degree : harmony.children) {
+        if (degree.name != "degree") continue;
+        const std::string value = degree.ChildText("degree-value");
+        const int alter = ReadInt(degree.ChildText("degree-alter"), -2, 2).value_or(0);
+        const std::string type = degree.ChildText("degree-type");
+        if (type == "subtract" || value.empty() || value.size() > 2) continue;
+        const std::string accidental = alter > 0 ? "#" : alter < 0 ? "b" : "";
+        if (accidental.empty() && (base.empty() || base == "m") && value == "9") {
+            degrees += "add9";
+        } else if (accidental.empty() && (base == "6" || base == "m6") && value == "9") {
+            degrees += "9";
+        } else {
+            degrees += accidental + value;
+        }
+    }
+    if (!known) {
+        const std::optional<std::string> text =
+            kindElement ? kindElement->Attribute("text") : std::optional<std::string>();
+        base = text.value_or("");
+    }
+    if (base.empty() && degrees.starts_with("add9")) {
+        // "add9" as its own suffix.
+    }
+    std::string suffix = base + degrees;
+    if (base == "m" && degrees == "add9") suffix = "madd9";
+    symbol = *rootName + "(" + kind + (degrees.empty() ? "" : " " + degrees) + ")" + bass;
+    std::string name = *rootName + suffix + bass;
+    if (KnownName(name)) return name;
+    approximated = true;
+    // The tensions dropped, one at a time from the last.
+    for (std::size_t length = suffix.size(); length > 0; --length) {
+        name = *rootName + suffix.substr(0, length - 1) + bass;
+        if (KnownName(name)) return name;
+    }
+    return *rootName + bass;
+}
+
+struct XmlBar {
+    Metre metre;
+    std::vector<ChartChord> chords;
+    std::string section;
+    FormMarks form;
+};
+
+// Reads the <barline>, <direction> and <sound> marks of a measure into its form.
+void ReadMarks(const XmlElement& measure, FormMarks& form, std::string& section) {
+    for (const XmlElement& child : measure.children) {
+        if (child.name == "barline") {
+            if (const XmlElement* repeat = child.Child("repeat")) {
+                const std::string direction = repeat->Attribute("direction").value_or("");
+                if (direction == "forward") form.repeatStart = true;
+                if (direction == "backward") {
+                    form.repeatEnd = true;
+                    if (const auto times = repeat->Attribute("times")) {
+                        form.repeatTimes = ReadInt(*times, 1, 16).value_or(2);
+                    }
+                }
+            }
+            if (const XmlElement* ending = child.Child("ending")) {
+                if (ending->Attribute("type").value_or("") == "start") {
+                    const std::string numbers = ending->Attribute("number").value_or("1");
+                    form.ending = std::max(1, ReadInt(numbers.substr(0, 1), 1, 9).value_or(1));
+                }
+            }
+            if (child.Child("segno") != nullptr) form.segno = true;
+            if (child.Child("coda") != nullptr) form.coda = true;
+        }
+        const auto readSound = [&](const XmlElement& sound) {
+            if (sound.Attribute("dacapo").value_or("") == "yes") form.jump = Jump::DaCapo;
+            if (sound.Attribute("dalsegno")) form.jump = Jump::DalSegno;
+            if (sound.Attribute("fine")) form.fine = true;
+            if (sound.Attribute("tocoda")) form.coda = true;
+            if (sound.Attribute("coda")) form.coda = true;
+            if (sound.Attribute("segno")) form.segno = true;
+        };
+        if (child.name == "sound") readSound(child);
+        if (child.name == "direction") {
+            if (const XmlElement* sound = child.Child("sound")) readSound(*sound);
+            for (const XmlElement& type : child.children) {
+                if (type.name != "direction-type") continue;
+                if (type.Child("segno") != nullptr) form.segno = true;
+                if (type.Child("coda") != nullptr) form.coda = true;
+                if (const XmlElement* rehearsal = type.Child("rehearsal")) {
+                    section = rehearsal->text.substr(0, 8);
+                }
+                if (const XmlElement* words = type.Child("words")) {
+                    std::string text = words->text;
+                    for (char& c : text) {
+                        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                    }
+                    if (text.find("d.c.") != std::string::npos) form.jump = Jump::DaCapo;
+                    if (text.find("d.s.") != std::string::npos) form.jump = Jump::DalSegno;
+                    if (text == "fine") form.fine = true;
+                }
+            }
+        }
+    }
+    if (form.jump != Jump::None) {
+        // "al Coda" when the piece has a coda sign to jump to is decided by the caller.
+        form.toCoda = false;
+    }
+}
+
+int FirstTempo(const XmlElement& part, const XmlElement& score) {
+    const auto fromSound = [](const XmlElement& sound) -> int {
+        const std::optional<std::string> tempo = sound.Attribute("tempo");
+        if (!tempo) return 0;
+        const std::optional<int> read = ReadTempo(*tempo);
+        return read.value_or(0);
+    };
+    (void)score;
+    for (const XmlElement& measure : part.children) {
+        for (const XmlElement& child : measure.children) {
+            if (child.name == "sound") {
+                if (const int tempo = fromSound(child)) return tempo;
+            }
+            if (child.name == "direction") {
+                if (const XmlElement* sound = child.Child("sound")) {
+                    if (const int tempo = fromSound(*sound)) return tempo;
+                }
+            }
+        }
+    }
+    return 0;
+}
+
+bool HasHarmony(const XmlElement& part) {
+    for (const XmlElement& measure : part.children) {
+        if (measure.Child("harmony") != nullptr) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool LooksLikeMusicXml(std::string_view text) {
+    return text.find("<score-partwise") != std::string_view::npos;
+}
+
+MusicXmlChart ReadMusicXml(std::string_view text) {
+    MusicXmlChart read;
+    const std::optional<XmlElement> root = ReadXml(text);
+    if (!root || root->name != "score-partwise") return read;
+    read.readable = true;
+    Chart& chart = read.chart;
+    if (const XmlElement* work = root->Child("work")) chart.title = work->ChildText("work-title");
+    if (chart.title.empty()) chart.title = root->ChildText("movement-title");
+    if (const XmlElement* identification = root->Child("identification")) {
+        for (const XmlElement& creator : identification->children) {
+            if (creator.name == "creator" && creator.Attribute("type").value_or("") == "composer") {
+                chart.composer = creator.text;
+            }
+        }
+    }
+    const XmlElement* part = nullptr;
+    for (const XmlElement& candidate : root->children) {
+        if (candidate.name == "part" && HasHarmony(candidate)) {
+            part = &candidate;
+            break;
+        }
+    }
+    if (part == nullptr) return read;
+    chart.tempoHundredths = FirstTempo(*part, *root);
+
+    std::vector<XmlBar> bars;
+    Metre metre;
+    std::int64_t divisions = 1;
+    bool anyCoda = false;
+    for (const XmlElement& measure : part->children) {
+        if (measure.name != "measure") continue;
+        XmlBar bar;
+        std::int64_t time = 0;  // in divisions from the measure's start
+        for (const XmlElement& child : measure.children) {
+            if (child.name == "attributes") {
+                if (const auto value = ReadInt(child.ChildText("divisions"), 1, 1000000)) {
+                    divisions = *value;
+                }
+                if (const XmlElement* signature = child.Child("time")) {
+                    const std::string written =
+                        signature->ChildText("beats") + "/" + signature->ChildText("beat-type");
+                    if (const std::optional<Metre> read_metre = ReadMetre(written)) {
+                        metre = *read_metre;
+                    }
+                }
+            } else if (child.name == "harmony") {
+                bool approximated = false;
+                bool valid = false;
+                std::string symbol;
+                std::optional<std::string> name = HarmonyName(child, approximated, symbol, valid);
+                if (!valid) continue;
+                if (approximated && name) chart.approximations.push_back(symbol + " -> " + *name);
+                std::int64_t at = time;
+                if (const auto offset = ReadInt(child.ChildText("offset"), -100000000, 100000000)) {
+                    at += *offset;
+                }
+                const std::int64_t column =
+                    std::clamp<std::int64_t>(at * 8 / divisions, 0, metre.ColumnsPerBar() - 1);
+                bar.chords.push_back({static_cast<int>(column), std::move(name)});
+            } else if (child.name == "note") {
+                if (child.Child("chord") != nullptr || child.Child("grace") != nullptr) continue;
+                time += ReadInt(child.ChildText("duration"), 0, 100000000).value_or(0);
+            } else if (child.name == "backup") {
+                time -= ReadInt(child.ChildText("duration"), 0, 100000000).value_or(0);
+                time = std::max<std::int64_t>(time, 0);
+            } else if (child.name == "forward") {
+                time += ReadInt(child.ChildText("duration"), 0, 100000000).value_or(0);
+            }
+        }
+        bar.metre = metre;
+        std::stable_sort(
+            bar.chords.begin(), bar.chords.end(),
+            [](const ChartChord& a, const ChartChord& b) { return a.column < b.column; });
+        ReadMarks(measure, bar.form, bar.section);
+        anyCoda = anyCoda || bar.form.coda;
+        bars.push_back(std::move(bar));
+        if (bars.size() >= kMostChartBars) break;
+    }
+    std::vector<FormMarks> marks;
+    for (XmlBar& bar : bars) {
+        if (bar.form.jump != Jump::None) bar.form.toCoda = anyCoda;
+        marks.push_back(bar.form);
+    }
+    const Metre first = bars.empty() ? Metre{} : bars.front().metre;
+    for (const std::size_t index : PlayingOrder(marks)) {
+        const XmlBar& bar = bars[index];
+        if (!(bar.metre == first)) ++chart.barsInOtherMetres;
+        chart.bars.push_back({bar.metre, bar.chords, bar.section});
+    }
+    return read;
+}

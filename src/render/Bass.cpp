@@ -1,0 +1,218 @@
+#include "render/Bass.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+// The highest key a change's note takes, so that a walk can climb above it.
+constexpr int kHighestChangeKey = 47;
+
+// The key of `pitchClass` lowest on the bass: 28 (E) to 39 (D#).
+int LowKey(int pitchClass) {
+    return kLowestBassKey + ((pitchClass - kLowestBassKey) % 12 + 12) % 12;
+}
+
+// The key of `pitchClass` within 28..47 nearest to `near`, the lower on a tie.
+int NearestKey(int pitchClass, int near) {
+    int best = LowKey(pitchClass);
+    for (int key = best; key <= kHighestChangeKey; key += 12) {
+        if (std::abs(key - near) < std::abs(best - near)) best = key;
+    }
+    return best;
+}
+
+int FifthInterval(const ParsedChord& chord) {
+    for (const int interval : chord.Intervals()) {
+        if (interval == 6 || interval == 7 || interval == 8) return interval;
+    }
+    return 7;
+}
+
+// A key at or below the top of the register, octaves lower when it is above.
+int InRegister(int key) {
+    while (key > kHighestBassKey) key -= 12;
+    while (key < kLowestBassKey) key += 12;
+    return key;
+}
+
+// The chord's tones above its root within one octave, root first, ascending.
+std::vector<int> ChordTones(const ParsedChord& chord) {
+    std::vector<int> tones{0};
+    for (const int interval : chord.Intervals()) {
+        const int within = interval % 12;
+        if (std::find(tones.begin(), tones.end(), within) == tones.end()) tones.push_back(within);
+    }
+    std::sort(tones.begin(), tones.end());
+    return tones;
+}
+
+bool IsChordTone(const ParsedChord& chord, int key) {
+    const int interval = ((key - chord.rootNote) % 12 + 12) % 12;
+    if (interval == 0) return true;
+    for (const int tone : chord.Intervals()) {
+        if (tone % 12 == interval) return true;
+    }
+    return false;
+}
+
+// The ticks from `from` up to `to` of the beats of `beatTicks`, counted from the bar
+// start `origin`, with `from` itself first.
+std::vector<int> PointsBetween(int from, int to, int origin, int beatTicks) {
+    std::vector<int> points{from};
+    int next = origin + ((from - origin) / beatTicks + 1) * beatTicks;
+    for (; next < to; next += beatTicks) points.push_back(next);
+    return points;
+}
+
+struct Span {
+    int start;
+    int end;
+    const ParsedChord* chord;
+    const ParsedChord* next;  // none for the last
+};
+
+std::vector<Span> Spans(const ChordTimeline& timeline) {
+    std::vector<Span> spans;
+    const auto& changes = timeline.changes;
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        const bool last = i + 1 == changes.size();
+        spans.push_back({changes[i].tick, last ? timeline.lastOff : changes[i + 1].tick,
+                         &changes[i].chord->chord, last ? nullptr : &changes[i + 1].chord->chord});
+    }
+    return spans;
+}
+
+void Add(PartNotes& notes, int on, int off, int key, int velocity) {
+    if (off > on) notes.push_back({on, off, key, velocity});
+}
+
+PartNotes RootLine(const ChordTimeline& timeline, int velocity) {
+    PartNotes notes;
+    for (const Span& span : Spans(timeline)) {
+        Add(notes, span.start, span.end, LowKey(BassPitchClass(*span.chord)), velocity);
+    }
+    return notes;
+}
+
+// Strong beats: each beat of two- and three-beat bars' first, every second beat of
+// longer simple bars, each dotted beat of 6/8 and every second of 12/8.
+int StrongBeatTicks(const Metre& metre) {
+    const int beat = metre.ColumnsPerBeat() * kTicksPerColumn;
+    const int beats = metre.TicksPerBar() / beat;
+    if (metre.IsCompound()) return beats >= 4 ? 2 * beat : beat;
+    if (beats >= 4 && beats % 2 == 0) return 2 * beat;
+    return metre.TicksPerBar();
+}
+
+PartNotes RootFifthLine(const ChordTimeline& timeline, const Metre& metre, int origin,
+                        int velocity) {
+    PartNotes notes;
+    const int strong = StrongBeatTicks(metre);
+    for (const Span& span : Spans(timeline)) {
+        const int root = LowKey(BassPitchClass(*span.chord));
+        const int fifth =
+            InRegister(LowKey(span.chord->rootNote % 12) + FifthInterval(*span.chord));
+        const std::vector<int> points = PointsBetween(span.start, span.end, origin, strong);
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            const int end = i + 1 < points.size() ? points[i + 1] : span.end;
+            Add(notes, points[i], end, i % 2 == 0 ? root : fifth, velocity);
+        }
+    }
+    return notes;
+}
+
+// The note a walk plays before a change: a step into `target` that is a tone of the
+// chord it leaves, so the line still spells that chord (a whole step before a half,
+// below before above, the note just played last); else a half step from the side the
+// line comes from.
+int Approach(int target, int from, const ParsedChord& leaving) {
+    const int steps[] = {target - 2, target + 2, target - 1, target + 1};
+    for (const bool repeat : {false, true}) {
+        for (const int step : steps) {
+            if (step >= kLowestBassKey && step <= kHighestBassKey && (step != from || repeat) &&
+                IsChordTone(leaving, step)) {
+                return step;
+            }
+        }
+    }
+    int direction = from <= target ? -1 : 1;  // below when climbing to it
+    if (target - 1 < kLowestBassKey) direction = 1;
+    if (target + 1 > kHighestBassKey) direction = -1;
+    return target + direction;
+}
+
+PartNotes WalkingLine(const ChordTimeline& timeline, const Metre& metre, int origin, int velocity) {
+    PartNotes notes;
+    const int beat = metre.ColumnsPerBeat() * kTicksPerColumn;
+    const std::vector<Span> spans = Spans(timeline);
+    int previous = 0;
+    int target = spans.empty() ? 0 : LowKey(BassPitchClass(*spans.front().chord));
+    for (const Span& span : spans) {
+        const int root = target;
+        const std::vector<int> points = PointsBetween(span.start, span.end, origin, beat);
+        const std::vector<int> tones = ChordTones(*span.chord);
+        const int rootOfChord =
+            root - ((BassPitchClass(*span.chord) - span.chord->rootNote) % 12 + 12) % 12;
+        if (span.next != nullptr) target = NearestKey(BassPitchClass(*span.next), root);
+        previous = root;
+        for (std::size_t i = 0; i < points.size(); ++i) {
+            const int end = i + 1 < points.size() ? points[i + 1] : span.end;
+            int key = root;
+            if (i > 0 && i + 1 == points.size() && span.next != nullptr) {
+                key = Approach(target, previous, *span.chord);
+            } else if (i > 0) {
+                key = InRegister(rootOfChord + tones[i % tones.size()]);
+                if (key < root && rootOfChord + 12 + tones[i % tones.size()] <= kHighestBassKey) {
+                    key = rootOfChord + 12 + tones[i % tones.size()];
+                }
+            }
+            Add(notes, points[i], end, key, velocity);
+            previous = key;
+        }
+    }
+    return notes;
+}
+
+PartNotes FollowLine(const ChordTimeline& timeline, int velocity) {
+    PartNotes notes;
+    for (const TimedStrike& strike : timeline.strikes) {
+        Add(notes, strike.on, strike.off, LowKey(BassPitchClass(strike.chord->chord)), velocity);
+    }
+    return notes;
+}
+
+PartNotes PedalLine(const ChordTimeline& timeline, const Metre& metre, int origin, int velocity) {
+    PartNotes notes;
+    if (timeline.changes.empty()) return notes;
+    const int key = LowKey(BassPitchClass(timeline.changes.front().chord->chord));
+    const int start = timeline.changes.front().tick;
+    for (const int point : PointsBetween(start, timeline.lastOff, origin, metre.TicksPerBar())) {
+        Add(notes, point,
+            std::min(timeline.lastOff,
+                     point - (point - origin) % metre.TicksPerBar() + metre.TicksPerBar()),
+            key, velocity);
+    }
+    return notes;
+}
+
+}  // namespace
+
+PartNotes BassLine(BassMode mode, const ChordTimeline& timeline, const Metre& metre, int velocity) {
+    const int origin = timeline.firstBarTick;
+    switch (mode) {
+        case BassMode::Root:
+            return RootLine(timeline, velocity);
+        case BassMode::Root5:
+            return RootFifthLine(timeline, metre, origin, velocity);
+        case BassMode::Walking:
+            return WalkingLine(timeline, metre, origin, velocity);
+        case BassMode::Follow:
+            return FollowLine(timeline, velocity);
+        case BassMode::Pedal:
+            return PedalLine(timeline, metre, origin, velocity);
+        case BassMode::None:
+            break;
+    }
+    return {};
+}

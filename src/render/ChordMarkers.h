@@ -1,0 +1,29 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "render/RenderTypes.h"
+#include "util/TextUtil.h"
+
+// Chord names carried in a MIDI file as marker meta events, so that sequencers show a
+// chord lane and the import reads the chords back as they were written.
+
+struct ChordMarker {
+    std::int32_t tick = 0;
+    std::string name;  // exactly as the command file wrote it
+
+    bool operator==(const ChordMarker&) const = default;
+};
+
+// The marker meta event of a chord name, without its delta time: FF 06, the length,
+// the text.
+Bytes MarkerEvent(std::string_view name);
+
+// A marker where each chord change is struck: the strike's first note-on, the name of
+// the chord of `strikeNames` (by strike index; empty: a strike without a chord) when it
+// differs from the chord before it.
+std::vector<ChordMarker> ChordChangeMarkers(const EventList& events,
+                                            const std::vector<std::string>& strikeNames);

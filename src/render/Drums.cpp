@@ -1,0 +1,204 @@
+#include "render/Drums.h"
+
+#include <algorithm>
+#include <iterator>
+
+namespace {
+
+// clang-format off
+constexpr DrumLine kRock[] = {
+    {kClosedHat, "x.x.x.x.x.x.x.x."},
+    {kSnare,     "....X.......X..."},
+    {kKick,      "X.......X.x....."},
+};
+constexpr DrumLine kPop[] = {
+    {kClosedHat, "xoxoxoxoxoxoxoxo"},
+    {kSnare,     "....X.......X..."},
+    {kKick,      "X.....x.X......."},
+};
+constexpr DrumLine kFunk[] = {
+    {kClosedHat, "xoxoxoxoxoxoxoxo"},
+    {kSnare,     "....X..o.o..X..o"},
+    {kKick,      "X.x.......x..x.."},
+};
+constexpr DrumLine kDisco[] = {
+    {kClosedHat, "x...x...x...x..."},
+    {kOpenHat,   "..x...x...x...x."},
+    {kSnare,     "....X.......X..."},
+    {kKick,      "X...X...X...X..."},
+};
+// The off-beat eighths are written straight; the swing moves them.
+constexpr DrumLine kSwing[] = {
+    {kRide,     "x...x.x.x...x.x."},
+    {kPedalHat, "....x.......x..."},
+    {kKick,     "o.......o......."},
+};
+constexpr DrumLine kShuffle[] = {
+    {kClosedHat, "x.x.x.x.x.x.x.x."},
+    {kSnare,     "....X.......X..."},
+    {kKick,      "X.....x.X.....x."},
+};
+constexpr DrumLine kBossa[] = {
+    {kClosedHat, "x.x.x.x.x.x.x.x."},
+    {kSideStick, "x..x..x...x..x.."},
+    {kKick,      "X..xX..xX..xX..x"},
+};
+constexpr DrumLine kSamba[] = {
+    {kMaracas,   "xoxxxoxxxoxxxoxx"},
+    {kSnare,     "o.x.o..xo.x.o..x"},
+    {kKick,      "X..xX..xX..xX..x"},
+};
+// One drop: the bass drum and rim together on the third beat only.
+constexpr DrumLine kReggae[] = {
+    {kClosedHat, "x.x.x.x.x.x.x.x."},
+    {kSideStick, "........X......."},
+    {kKick,      "........X......."},
+};
+constexpr DrumLine kWaltz[] = {
+    {kClosedHat, "x...x...x..."},
+    {kSnare,     "....o...o..."},
+    {kKick,      "X..........."},
+};
+constexpr DrumLine kBallad68[] = {
+    {kClosedHat, "x.x.x.x.x.x."},
+    {kSnare,     "......X....."},
+    {kKick,      "X.........o."},
+};
+constexpr DrumLine kFill44[] = {
+    {kClosedHat,  "x.x.x.x........."},
+    {kKick,       "X.....x........."},
+    {kSnare,      "........xxxx...."},
+    {kHighTom,    "............x..."},
+    {kHighMidTom, ".............x.."},
+    {kLowTom,     "..............x."},
+    {kLowFloorTom,"...............X"},
+};
+constexpr DrumLine kFill34[] = {
+    {kClosedHat,  "x.x........."},
+    {kKick,       "X..........."},
+    {kSnare,      "....xxxx...."},
+    {kHighTom,    "........x..."},
+    {kHighMidTom, ".........x.."},
+    {kLowTom,     "..........x."},
+    {kLowFloorTom,"...........X"},
+};
+constexpr DrumLine kFill68[] = {
+    {kClosedHat,  "x.x.x......."},
+    {kKick,       "X..........."},
+    {kSnare,      "......xxx..."},
+    {kHighTom,    ".........x.."},
+    {kLowTom,     "..........x."},
+    {kLowFloorTom,"...........X"},
+};
+// clang-format on
+
+constexpr int kAccent = 20;
+
+// Every line of every bar fills its metre's bar exactly.
+template <std::size_t N>
+constexpr bool Fits(const DrumLine (&lines)[N], std::size_t steps) {
+    for (const DrumLine& line : lines) {
+        if (line.steps.size() != steps) return false;
+    }
+    return true;
+}
+static_assert(Fits(kRock, 16) && Fits(kPop, 16) && Fits(kFunk, 16) && Fits(kDisco, 16) &&
+              Fits(kSwing, 16) && Fits(kShuffle, 16) && Fits(kBossa, 16) && Fits(kSamba, 16) &&
+              Fits(kReggae, 16) && Fits(kFill44, 16));
+static_assert(Fits(kWaltz, 12) && Fits(kBallad68, 12) && Fits(kFill34, 12) && Fits(kFill68, 12));
+
+void AddBar(PartNotes& notes, std::span<const DrumLine> bar, int barTick, int until, int velocity) {
+    for (const DrumLine& line : bar) {
+        for (std::size_t step = 0; step < line.steps.size(); ++step) {
+            const int level = StepVelocity(line.steps[step], velocity);
+            const int on = barTick + static_cast<int>(step) * kDrumStepTicks;
+            if (level == 0 || on >= until) continue;
+            notes.push_back({on, std::min(on + kDrumStepTicks, until), line.key, level});
+        }
+    }
+}
+
+}  // namespace
+
+std::span<const DrumLine> PatternBar(DrumPattern pattern) {
+    switch (pattern) {
+        case DrumPattern::Rock:
+            return kRock;
+        case DrumPattern::Pop:
+            return kPop;
+        case DrumPattern::Funk:
+            return kFunk;
+        case DrumPattern::Disco:
+            return kDisco;
+        case DrumPattern::Swing:
+            return kSwing;
+        case DrumPattern::Shuffle:
+            return kShuffle;
+        case DrumPattern::Bossa:
+            return kBossa;
+        case DrumPattern::Samba:
+            return kSamba;
+        case DrumPattern::Reggae:
+            return kReggae;
+        case DrumPattern::Waltz:
+            return kWaltz;
+        case DrumPattern::Ballad68:
+            return kBallad68;
+        case DrumPattern::None:
+            break;
+    }
+    return {};
+}
+
+std::span<const DrumLine> FillBar(const Metre& metre) {
+    if (metre == Metre{3, 4}) return kFill34;
+    if (metre == Metre{6, 8}) return kFill68;
+    return kFill44;
+}
+
+int StepVelocity(char step, int velocity) {
+    switch (step) {
+        case 'x':
+            return velocity;
+        case 'X':
+            return std::min(127, velocity + kAccent);
+        case 'o':
+            return std::max(1, velocity / 2);
+        default:
+            return 0;
+    }
+}
+
+PartNotes DrumPart(DrumPattern pattern, const ChordTimeline& timeline, const Metre& metre,
+                   int fillEvery, int velocity) {
+    PartNotes notes;
+    const std::span<const DrumLine> groove = PatternBar(pattern);
+    if (groove.empty() || timeline.strikes.empty()) return notes;
+    const int barTicks = metre.TicksPerBar();
+    // The ending hit is the last chord's strike: the groove stops there.
+    const int ending = timeline.strikes.back().on;
+    const int until = std::min(ending, timeline.endTick);
+    const int bars = (timeline.endTick - timeline.firstBarTick) / barTicks;
+    const int endingBar = (ending - timeline.firstBarTick) / barTicks;
+    bool crashNext = true;
+    for (int bar = 0; bar < bars; ++bar) {
+        const int barTick = timeline.firstBarTick + bar * barTicks;
+        if (barTick >= until) break;
+        if (crashNext) {
+            notes.push_back({barTick, std::min(barTick + 2 * kDrumStepTicks, until), kCrash,
+                             StepVelocity('X', velocity)});
+            crashNext = false;
+        }
+        const bool fill = fillEvery > 0 && (bar + 1) % fillEvery == 0 && bar < endingBar;
+        AddBar(notes, fill ? FillBar(metre) : groove, barTick, until, velocity);
+        crashNext = fill;
+    }
+    const int hitEnd =
+        std::min(timeline.endTick, std::max(ending + barTicks / 2, timeline.lastOff));
+    const int accent = StepVelocity('X', velocity);
+    notes.push_back({ending, hitEnd, kCrash, accent});
+    notes.push_back({ending, std::min(hitEnd, ending + 2 * kDrumStepTicks), kKick, accent});
+    std::stable_sort(notes.begin(), notes.end(),
+                     [](const PartNote& a, const PartNote& b) { return a.on < b.on; });
+    return notes;
+}

@@ -1,0 +1,39 @@
+#include "render/Swing.h"
+
+#include "cmdfile/Grid.h"
+
+namespace {
+
+constexpr int kEighthTicks = kTicksPerQuarter / 2;
+// A triplet eighth after the beat: the most any swing delays it.
+constexpr int kMaxDelayTicks = kTicksPerQuarter * 2 / 3 - kEighthTicks;
+
+}  // namespace
+
+int SwungOffBeat(int percent) {
+    return kEighthTicks + (kMaxDelayTicks * percent + 50) / 100;
+}
+
+int SwingTick(int tick, int percent, const Metre& metre) {
+    if (percent <= 0 || metre.IsCompound() || tick < 0) return tick;
+    const int bar = metre.TicksPerBar();
+    const int inBar = tick % bar;
+    const int quarterStart = inBar / kTicksPerQuarter * kTicksPerQuarter;
+    if (quarterStart + kTicksPerQuarter > bar) return tick;
+    const int within = inBar - quarterStart;
+    const int offBeat = SwungOffBeat(percent);
+    int moved = 0;
+    if (within <= kEighthTicks) {
+        moved = (within * offBeat + kEighthTicks / 2) / kEighthTicks;
+    } else {
+        moved =
+            offBeat + ((within - kEighthTicks) * (kTicksPerQuarter - offBeat) + kEighthTicks / 2) /
+                          kEighthTicks;
+    }
+    return tick - within + moved;
+}
+
+void ApplySwing(EventList& events, int percent, const Metre& metre) {
+    if (percent <= 0 || metre.IsCompound()) return;
+    for (NoteEvent& event : events) event.tick = SwingTick(event.tick, percent, metre);
+}

@@ -1,0 +1,130 @@
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+#include "charts/MusicXml.h"
+#include "charts/Xml.h"
+
+using testsupport::ErrorText;
+using testsupport::ReadFile;
+using testsupport::RunVorlax;
+using testsupport::TempDir;
+using testsupport::WriteFile;
+
+namespace {
+
+std::string ChartData(const std::string& name) {
+    return std::string(VORLAX_SOURCE_DIR) + "/tests/data/charts/" + name;
+}
+
+// A score of one measure of 4/4 holding the harmony elements given, each a half note.
+std::string Score(const std::string& harmonies) {
+    return "<?xml version=\"1.0\"?><score-partwise><part-list/><part id=\"P1\"><measure>"
+           "<attributes><divisions>1</divisions><time><beats>4</beats><beat-type>4</beat-type>"
+           "</time></attributes>" +
+           harmonies + "</measure></part></score-partwise>";
+}
+
+std::string Harmony(const std::string& root, const std::string& kind,
+                    const std::string& more = "") {
+    return "<harmony><root><root-step>" + root.substr(0, 1) + "</root-step>" +
+           (root.size() > 1
+                ? "<root-alter>" + std::string(root[1] == 'b' ? "-1" : "1") + "</root-alter>"
+                : "") +
+           "</root><kind>" + kind + "</kind>" + more +
+           "</harmony><note><duration>2</duration></note>";
+}
+
+std::string Degree(const std::string& value, int alter, const std::string& type) {
+    return "<degree><degree-value>" + value + "</degree-value><degree-alter>" +
+           std::to_string(alter) + "</degree-alter><degree-type>" + type +
+           "</degree-type></degree>";
+}
+
+}  // namespace
+
+TEST(Xml, ElementsAttributesTextAndEntities) {
+    const auto root = ReadXml(
+        "\xEF\xBB\xBF<?xml version=\"1.0\"?><!-- c --><!DOCTYPE x><a k='v &amp; w'>"
+        "<b>x &lt; y &#65;&#x42;</b><c/><![CDATA[<raw>]]></a>");
+    ASSERT_TRUE(root);
+    EXPECT_EQ(root->name, "a");
+    EXPECT_EQ(root->Attribute("k"), "v & w");
+    EXPECT_EQ(root->ChildText("b"), "x < y AB");
+    EXPECT_NE(root->Child("c"), nullptr);
+    EXPECT_EQ(root->text, "<raw>");
+    for (const std::string bad : {"", "<a>", "<a></b>", "<a k=v></a>", "<a><b></a></b>", "text"}) {
+        EXPECT_FALSE(ReadXml(bad)) << bad;
+    }
+    std::string deep;
+    for (int i = 0; i < 100; ++i) deep += "<a>";
+    for (int i = 0; i < 100; ++i) deep += "</a>";
+    EXPECT_FALSE(ReadXml(deep));
+}
+
+TEST(MusicXml, ChordKindsAndDegreesNamedByTheChordTable) {
+    struct Case {
+        std::string harmony;
+        std::string name;
+        bool approximated;
+    };
+    const Case cases[] = {
+        {Harmony("C", "major"), "C", false},
+        {Harmony("D", "minor-seventh"), "Dm7", false},
+        {Harmony("Bb", "major-seventh"), "Bbmaj7", false},
+        {Harmony("F#", "half-diminished"), "F#m7b5", false},
+        {Harmony("B", "diminished-seventh"), "Bdim7", false},
+        {Harmony("E", "augmented"), "Eaug", false},
+        {Harmony("G", "suspended-fourth"), "Gsus4", false},
+        {Harmony("A", "major-minor"), "AmMaj7", false},
+        {Harmony("C", "major-sixth", Degree("9", 0, "add")), "C69", false},
+        {Harmony("C", "major", Degree("9", 0, "add")), "Cadd9", false},
+        {Harmony("C", "minor", Degree("9", 0, "add")), "Cmadd9", false},
+        {Harmony("G", "dominant", Degree("9", -1, "add")), "G7b9", false},
+        {Harmony("G", "dominant", Degree("5", 1, "alter") + Degree("9", 1, "add")), "G7#5#9",
+         false},
+        {Harmony("C", "dominant", "<bass><bass-step>E</bass-step></bass>"), "C7/E", false},
+        {Harmony("C", "major-11th"), "Cmaj9", false},
+        {Harmony("C", "dominant", Degree("13", -1, "add") + Degree("9", 1, "add")), "C7b13", true},
+    };
+    for (const Case& c : cases) {
+        const MusicXmlChart read = ReadMusicXml(Score(c.harmony));
+        ASSERT_TRUE(read.readable);
+        ASSERT_EQ(read.chart.bars.size(), 1U) << c.name;
+        ASSERT_EQ(read.chart.bars[0].chords.size(), 1U) << c.name;
+        EXPECT_EQ(read.chart.bars[0].chords[0].name, c.name);
+        EXPECT_EQ(read.chart.approximations.size(), c.approximated ? 1U : 0U) << c.name;
+    }
+}
+
+TEST(MusicXml, ChordsStandWhereTheirNotesStart) {
+    // Half note, a chord note that takes no time, backup, forward: the second symbol
+    // stands on beat 3.
+    const MusicXmlChart read = ReadMusicXml(Score(Harmony("C", "major") +
+                                                  "<note><chord/><duration>2</duration></note>"
+                                                  "<backup><duration>1</duration></backup>"
+                                                  "<forward><duration>1</duration></forward>" +
+                                                  Harmony("G", "dominant")));
+    ASSERT_EQ(read.chart.bars.size(), 1U);
+    EXPECT_EQ(read.chart.bars[0].chords, (std::vector<ChartChord>{{0, "C"}, {16, "G7"}}));
+}
+
+TEST(ChartImportCli, MusicXmlLeadSheet) {
+    TempDir dir;
+    const auto result = RunVorlax({"-x", ChartData("lead_sheet.musicxml"), dir.File("song.txt")});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(ReadFile(dir.File("song.txt")), ReadFile(ChartData("lead_sheet.expected.txt")));
+    EXPECT_EQ(result.err,
+              "1 chord symbol(s) not in the chord table, written as the nearest: "
+              "B(dominant-13th #11b9) -> B13#11\n"
+              "1 bar(s) in another time signature, written as bars of 4/4\n");
+    EXPECT_EQ(RunVorlax({dir.File("song.txt"), dir.File("song.mid")}).exitCode, 0);
+
+    WriteFile(dir.File("bad.musicxml"), "<score-partwise><part>");
+    WriteFile(dir.File("none.musicxml"),
+              "<score-partwise><part id=\"P1\"><measure><note><duration>4</duration></note>"
+              "</measure></part></score-partwise>");
+    EXPECT_EQ(RunVorlax({"-x", dir.File("bad.musicxml"), dir.File("a.txt")}).err,
+              ErrorText("The MusicXML score cannot be read: it is not well-formed XML."));
+    EXPECT_EQ(RunVorlax({"-x", dir.File("none.musicxml"), dir.File("a.txt")}).err,
+              ErrorText("The MusicXML score has no chord symbols to read."));
+}
