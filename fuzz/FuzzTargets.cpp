@@ -10,6 +10,8 @@
 #include "charts/IReal.h"
 #include "charts/MusicXml.h"
 #include "cmdfile/Parse.h"
+#include "generators/AutoChords.h"
+#include "generators/AutoRhythm.h"
 #include "midiimport/ChordImport.h"
 #include "midiimport/MidiImport.h"
 #include "midiimport/MidiReader.h"
@@ -50,11 +52,39 @@ std::string RenderAndCheck(const ParsedFile& file) {
                               : rendertest::CheckWrittenFile(bytes);
 }
 
+namespace {
+
+// What -ar and -ac write from a command file must read again.
+void RewritesReadBack(const std::vector<std::string>& lines, const ParsedFile& file) {
+    Random random(kRenderSeed);
+    const std::vector<std::string> rhythm =
+        RewriteWithAutoRhythm(lines, file.music, AutoRhythmSettingsFrom(file.params), random);
+    if (!ParseCommandFile(rhythm, {}, random)) __builtin_trap();
+    Random chordsRandom(kRenderSeed);
+    const Expected<ParsedFile> forChords =
+        ParseCommandFile(lines, {.ignoreReplacementKey = true}, chordsRandom);
+    if (!forChords) return;
+    const Expected<std::vector<std::string>> chords =
+        MakeAutoChordsLines(lines, *forChords, chordsRandom);
+    if (chords && !ParseCommandFile(*chords, {.ignoreReplacementKey = true}, chordsRandom)) {
+        __builtin_trap();
+    }
+}
+
+}  // namespace
+
 int FuzzCommandFile(const std::uint8_t* data, std::size_t size) {
     Random random(kParseSeed);
-    const Expected<ParsedFile> file =
-        ParseCommandFile(SplitTextLines(AsText(data, size)), {}, random);
-    if (file && !RenderAndCheck(*file).empty()) __builtin_trap();
+    const std::vector<std::string> lines = SplitTextLines(AsText(data, size));
+    const Expected<ParsedFile> file = ParseCommandFile(lines, {}, random);
+    if (!file) return 0;
+    if (!RenderAndCheck(*file).empty()) __builtin_trap();
+    // A render with "?" chords writes its lines back: they must read again too.
+    if (file->chordsReplaced) {
+        Random again(kParseSeed);
+        if (!ParseCommandFile(file->lines, {}, again)) __builtin_trap();
+    }
+    RewritesReadBack(lines, *file);
     return 0;
 }
 

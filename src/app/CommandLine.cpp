@@ -100,12 +100,28 @@ constexpr std::string_view kStyleValue =
     "ballad68.";
 constexpr std::string_view kTakesWithPreview = "--takes cannot be combined with --roll or --wav.";
 
+// The long option a mistyped one most likely meant ("--take" -> "--takes"): two slips at
+// most, and never a guess that shares too little with what was typed.
+std::string ClosestOption(std::string_view word) {
+    std::string_view best;
+    std::size_t bestDistance = 3;
+    for (const OptionRow& row : kOptions) {
+        if (!row.word.starts_with("--")) continue;
+        const std::size_t distance = EditDistance(word, row.word);
+        if (distance < bestDistance && distance * 3 < row.word.size()) {
+            bestDistance = distance;
+            best = row.word;
+        }
+    }
+    return std::string(best);
+}
+
 UsageError BadOption(std::string text) {
-    return UsageError{UsageError::Kind::BadOption, std::move(text)};
+    return UsageError{UsageError::Kind::BadOption, std::move(text), {}};
 }
 
 UsageError FormError(std::string_view text) {
-    return UsageError{UsageError::Kind::FormError, std::string(text)};
+    return UsageError{UsageError::Kind::FormError, std::string(text), {}};
 }
 
 const OptionRow* FindOption(std::string_view word) {
@@ -159,7 +175,7 @@ bool TakesApply(Operation operation) {
 
 // The refusal for a command line whose names do not fit the operation.
 std::optional<UsageError> CheckNameCount(Operation operation, std::size_t count) {
-    const UsageError usage{UsageError::Kind::Usage, ""};
+    const UsageError usage{UsageError::Kind::Usage, "", {}};
     const auto twoFiles = [&](std::string_view form) -> std::optional<UsageError> {
         if (count == 0) return usage;
         if (count != 2) return FormError(form);
@@ -233,7 +249,11 @@ std::variant<ParsedCommandLine, UsageError> ParseCommandLine(const std::vector<s
             continue;
         }
         const OptionRow* row = FindOption(word);
-        if (row == nullptr) return BadOption("vorlax: unknown option '" + word + "'");
+        if (row == nullptr) {
+            UsageError refused = BadOption("vorlax: unknown option '" + word + "'");
+            refused.closest = ClosestOption(word);
+            return refused;
+        }
         const std::string* value = nullptr;
         if (row->takesValue && i + 1 < args.size()) value = &args[++i];
         switch (row->kind) {

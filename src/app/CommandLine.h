@@ -50,6 +50,8 @@ struct UsageError {
     enum class Kind { Usage, FormError, BadOption };
     Kind kind = Kind::Usage;
     std::string text;
+    // For an unknown option: the option it most likely meant, or empty.
+    std::string closest;
 };
 
 // Reads the argument list (element 0 is the program name). The operation's switch is the

@@ -340,12 +340,13 @@ std::optional<Failure> SetParameterCommand(const std::string& parameterText,
     return WriteAtomically(fileName, JoinTextLinesLike(*edited, lock.content()), &lock);
 }
 
-std::vector<ParseProblem> CheckCommandFile(const std::string& fileName) {
+std::vector<ParseProblem> CheckCommandFile(const std::string& fileName, const Random* engine) {
     const Expected<std::vector<std::string>> lines = ReadCommandFile(fileName);
-    if (!lines) return {ParseProblem{0, 0, lines.error().text, {}}};
+    if (!lines) return {ParseProblem{0, 0, lines.error().text, {}, {}}};
     std::vector<ParseProblem> problems;
-    // The draws of a check are never heard: any engine reads the file the same way.
-    Random scratch(0);
+    // The draws of a check are never heard: any engine reads the file the same way, but
+    // the engine a render started with draws what the render drew ("RandomGroove").
+    Random scratch = engine != nullptr ? *engine : Random(0);
     ParseCommandFile(*lines, {.problems = &problems}, scratch);
     return problems;
 }

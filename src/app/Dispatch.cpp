@@ -7,6 +7,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <span>
 #include <variant>
 
 #include "app/ChartCommands.h"
@@ -17,6 +18,7 @@
 #include "app/Takes.h"
 #include "cmdfile/Hints.h"
 #include "midiimport/MidiImport.h"
+#include "midiimport/MidiReader.h"
 #include "ui/Wizard.h"
 
 namespace {
@@ -89,6 +91,39 @@ constexpr std::string_view kNewUsageLines[] = {
     "",
 };
 
+// Explanations after a message and its hint, one "note: " line each.
+void ShowNotes(const std::vector<std::string>& notes) {
+    for (const std::string& note : notes) std::cerr << "note: " << ShownText(note) << "\n";
+}
+
+// A render writes MIDI data whatever the output is called, so a name that promises a
+// compressed audio format would hold something no player expects.
+std::string RefusedAudioFormat(const std::string& outputName) {
+    const std::size_t dot = outputName.rfind('.');
+    const std::size_t slash = outputName.rfind('/');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+    std::string extension = outputName.substr(dot + 1);
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const std::string_view audio : {"mp3", "ogg", "oga", "opus", "flac", "m4a", "aac"}) {
+        if (extension != audio) continue;
+        return "Cannot write " + outputName + ": VORLAX writes MIDI files (.mid) and WAV " +
+               "audio (.wav), not ." + extension + " files.";
+    }
+    return {};
+}
+
+constexpr std::string_view kNoMidiChordsText = "No chords found in MIDI file.";
+
+// Enough of a file to tell a MIDI file, a WAV file or text.
+constexpr std::size_t kHeadBytes = 512;
+
+// The note after a render refused a MIDI file as its command file.
+std::string MidiInputNote(const std::string& fileName) {
+    return "'" + fileName +
+           "' is a MIDI file, not a command file; -m reads MIDI files: vorlax -m " + fileName +
+           " song.txt";
+}
+
 // A message that says which line it is about needs no location after it.
 bool NamesItsLine(std::string_view message) {
     for (std::size_t at = message.find("ine "); at != std::string_view::npos;
@@ -106,12 +141,37 @@ bool NamesItsLine(std::string_view message) {
 // The lines after a failure's message. For a command file a render read, the problem a
 // full reading finds first is the one that stopped the render: its location when the
 // message names no line, and its hint. Otherwise the hint the message alone allows.
-void ShowFollowUp(const Failure& failure, const std::string& commandFile) {
+void ShowFollowUp(const Failure& failure, const std::string& commandFile, const Random* engine,
+                  std::span<const std::string> inputs, bool importSelected) {
+    if (failure.text == kCannotOpenInput) {
+        for (const std::string& input : inputs) {
+            const std::string note = UnreadableFileNote(input);
+            if (note.empty()) continue;
+            ShowNotes({note});
+            return;
+        }
+    }
+    if (failure.text == kNoMidiChordsText && !inputs.empty() && importSelected) {
+        const std::optional<Bytes> midi = ReadBinaryFile(inputs.front());
+        const std::string note = midi ? WhereNotesAre(*midi) : std::string();
+        if (!note.empty()) ShowNotes({note});
+        return;
+    }
+    if (failure.text == kInvalidMidiFileText && !inputs.empty()) {
+        const std::string note = DescribeRefusedMidiFile(ReadFileHead(inputs.front(), kHeadBytes));
+        if (!note.empty()) ShowNotes({note});
+        return;
+    }
     // A FIFO or a device is not read a second time: it would wait for another writer.
     const bool readAgain = commandFile == kStandardStreamName ||
                            (!commandFile.empty() && InspectPath(commandFile) == PathKind::kRegular);
+    if (readAgain && commandFile != kStandardStreamName &&
+        LooksLikeMidiFile(ReadFileHead(commandFile, kHeadBytes))) {
+        ShowNotes({MidiInputNote(commandFile)});
+        return;
+    }
     if (readAgain) {
-        std::vector<ParseProblem> problems = CheckCommandFile(commandFile);
+        std::vector<ParseProblem> problems = CheckCommandFile(commandFile, engine);
         std::erase_if(problems, [](const ParseProblem& problem) {
             return problem.text.starts_with(kWarningPrefix);
         });
@@ -123,6 +183,7 @@ void ShowFollowUp(const Failure& failure, const std::string& commandFile) {
                           << ": here\n";
             }
             if (!problem.hint.empty()) std::cerr << ShownText(problem.hint) << "\n";
+            ShowNotes(problem.notes);
             return;
         }
     }
@@ -135,11 +196,14 @@ void ShowFollowUp(const Failure& failure, const std::string& commandFile) {
 }
 
 // The exit code of an operation's outcome, its message shown on failure. `commandFile`
-// names the command file a render read, for the lines after the message.
-int Report(const std::optional<Failure>& failure, const std::string& commandFile = "") {
+// names the command file a render read, for the lines after the message; `engine`, the
+// engine the render began with.
+int Report(const std::optional<Failure>& failure, const std::string& commandFile = "",
+           const Random* engine = nullptr, std::span<const std::string> inputs = {},
+           bool importSelected = false) {
     if (!failure) return kExitOk;
     ShowError(failure->text);
-    ShowFollowUp(*failure, commandFile);
+    ShowFollowUp(*failure, commandFile, engine, inputs, importSelected);
     std::cerr << std::flush;
     return failure->code == kStatusOutputIsInput ? kExitUsage : kExitFailed;
 }
@@ -159,7 +223,9 @@ int Refuse(const UsageError& error) {
             break;
         case UsageError::Kind::BadOption:
             Beep();
-            std::cerr << ShownText(error.text) << "\n" << kUsageHint << "\n" << std::flush;
+            std::cerr << ShownText(error.text) << "\n";
+            if (!error.closest.empty()) std::cerr << "Did you mean '" << error.closest << "'? ";
+            std::cerr << kUsageHint << "\n" << std::flush;
             break;
     }
     return kExitUsage;
@@ -182,7 +248,11 @@ template <typename Run>
 int RunOrTakes(Operation operation, const std::string& inputName, const std::string& outputName,
                const ProgramOptions& options, bool overwrite, Random& random, const Run& run) {
     const std::string renderInput = operation == Operation::Render ? inputName : std::string();
-    if (options.takes == 0) return Report(run(outputName, random, std::nullopt), renderInput);
+    if (options.takes == 0) {
+        const Random began = random;
+        return Report(run(outputName, random, std::nullopt), renderInput, &began,
+                      std::span<const std::string>(&inputName, inputName.empty() ? 0 : 1));
+    }
     if (outputName == kStandardStreamName) {
         ShowError(kTakesToStandardOutput);
         return kExitUsage;
@@ -215,11 +285,12 @@ int RunOrTakes(Operation operation, const std::string& inputName, const std::str
             return kExitUsage;
         }
     }
+    const std::span<const std::string> inputs(&inputName, inputName.empty() ? 0 : 1);
     return Report(RunTakes(outputName, seeds, overwrite,
                            [&](const std::string& output, Random& engine, std::uint64_t seed) {
                                return run(output, engine, seed);
                            }),
-                  renderInput);
+                  renderInput, nullptr, inputs);
 }
 
 WizardServices MakeWizardServices(Random& random) {
@@ -256,6 +327,7 @@ int CheckCommand(const std::string& fileName) {
         if (problem.line != 0) std::cerr << problem.line << ':' << problem.column << ':';
         std::cerr << ' ' << ShownText(problem.text) << "\n";
         if (!problem.hint.empty()) std::cerr << ShownText(problem.hint) << "\n";
+        ShowNotes(problem.notes);
     }
     std::cerr << std::flush;
     // Warnings alone leave the file usable.
@@ -305,7 +377,8 @@ int RunProgram(const std::vector<std::string>& args, const ProgramOptions& given
         case Operation::Wizard:
             return RunWizard(MakeWizardServices(random));
         case Operation::SetParameter:
-            return Report(SetParameterCommand(names[0], names[1], random));
+            return Report(SetParameterCommand(names[0], names[1], random), "", nullptr,
+                          std::span<const std::string>(names).subspan(1, 1));
         case Operation::Check:
             return CheckCommand(names[0]);
         case Operation::FunkGroove:
@@ -327,20 +400,31 @@ int RunProgram(const std::vector<std::string>& args, const ProgramOptions& given
     const std::string& outputName = names[1];
     const bool fromStandardInput = inputName == kStandardStreamName;
     if (!fromStandardInput && !FileExists(inputName)) {
-        ShowError("Unable to open input file.");
+        ShowError(kCannotOpenInput);
+        ShowNotes({UnreadableFileNote(inputName)});
+        std::cerr << std::flush;
         return kExitFailed;
     }
     if (!fromStandardInput && SameInputAndOutput(inputName, outputName)) {
         ShowError("Input and output filenames must not be the same.");
         return kExitUsage;
     }
+    if (command.operation == Operation::Render) {
+        if (const std::string refused = RefusedAudioFormat(outputName); !refused.empty()) {
+            ShowError(refused);
+            return kExitUsage;
+        }
+    }
     switch (command.operation) {
         case Operation::ImportChart:
             return Report(
                 ImportChartCommand(inputName, outputName, overwrite, commandOptions.song));
         case Operation::ImportMidi:
-            return Report(ImportWithPreview(inputName, outputName, overwrite, commandOptions.import,
-                                            preview, random));
+            return Report(
+                ImportWithPreview(inputName, outputName, overwrite, commandOptions.import, preview,
+                                  random),
+                "", nullptr, std::span<const std::string>(names).first(2),
+                !commandOptions.import.tracks.empty() || !commandOptions.import.channels.empty());
         case Operation::AutoRhythm:
             return RunOrTakes(command.operation, inputName, outputName, options, overwrite, random,
                               [&](const std::string& output, Random& engine, auto) {
@@ -355,8 +439,9 @@ int RunProgram(const std::vector<std::string>& args, const ProgramOptions& given
             break;
     }
     if (options.takes == 0) {
+        const Random began = random;
         return Report(RenderWithPreview(inputName, outputName, overwrite, preview, random),
-                      inputName);
+                      inputName, &began, std::span<const std::string>(names).first(1));
     }
     return RunOrTakes(
         command.operation, inputName, outputName, options, overwrite, random,

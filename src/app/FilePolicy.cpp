@@ -1,14 +1,13 @@
 #include "app/FilePolicy.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
-
-namespace {
-
-constexpr std::string_view kCannotOpenInput = "Unable to open input file.";
-
-}  // namespace
 
 std::string_view AsText(const Bytes& bytes) {
     return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
@@ -52,6 +51,45 @@ std::optional<Bytes> ReadBinaryFile(const std::string& fileName) {
     std::string content;
     if (ReadWholeFile(fileName, content) != FileResult::kOk) return std::nullopt;
     return Bytes(content.begin(), content.end());
+}
+
+std::string UnreadableFileNote(const std::string& fileName) {
+    std::string reason;
+    switch (InspectPath(fileName)) {
+        case PathKind::kMissing:
+            reason = "no such file";
+            break;
+        case PathKind::kDanglingLink:
+            reason = "a link to a file that does not exist";
+            break;
+        case PathKind::kDirectory:
+            reason = "it is a folder";
+            break;
+        case PathKind::kSpecial:
+            reason = "it is no regular file (a device, pipe or socket)";
+            break;
+        case PathKind::kRegular: {
+            const int descriptor = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+            if (descriptor >= 0) {
+                ::close(descriptor);
+                return {};
+            }
+            reason = errno == EACCES ? "permission denied" : std::strerror(errno);
+            break;
+        }
+    }
+    return "cannot read '" + fileName + "': " + reason;
+}
+
+Bytes ReadFileHead(const std::string& fileName, std::size_t size) {
+    if (InspectPath(fileName) != PathKind::kRegular) return {};
+    const int descriptor = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (descriptor < 0) return {};
+    Bytes head(size);
+    const ssize_t got = ::read(descriptor, head.data(), size);
+    ::close(descriptor);
+    head.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    return head;
 }
 
 bool FileExists(const std::string& fileName) {

@@ -39,6 +39,16 @@ std::optional<Bytes> ReadBinaryFile(const std::string& fileName);
 // True when something exists under the name (decided without opening it).
 bool FileExists(const std::string& fileName);
 
+// Up to `size` first bytes of a regular file, to tell what it is; empty for anything else.
+Bytes ReadFileHead(const std::string& fileName, std::size_t size);
+
+inline constexpr std::string_view kCannotOpenInput = "Unable to open input file.";
+
+// Why a file cannot be read, for the note after "Unable to open input file.": "cannot
+// read 'song.txt': no such file", "... is a folder", "... permission denied". Empty when
+// the file reads.
+std::string UnreadableFileNote(const std::string& fileName);
+
 // Whether an output may be written: without "-o" an existing file (OutputNeedsOverwrite)
 // is refused with status 33, "Output file already exists. Use the -o switch to <action>,
 // eg:" and `example`.

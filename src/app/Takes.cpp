@@ -34,7 +34,7 @@ CommandFileTakeFacts ReadTakeFacts(const std::string& inputName, const ParseOpti
     Random scratch(0);
     const Expected<ParsedFile> parsed = LoadCommandFile(inputName, options, scratch);
     if (!parsed) return {};
-    return {parsed->params.Seed, !parsed->params.RandomChordReplacementKey.empty()};
+    return {parsed->params.Seed, parsed->chordsReplaced};
 }
 
 std::optional<Failure> RunTakes(const std::string& outputName,

@@ -10,6 +10,8 @@
 // A parameter stores the index of its word; below 0 means not given.
 
 enum class BassMode { None, Root, Root5, Walking, Follow, Pedal };
+// +Spelling: the flat names (0) or the key's (1).
+inline constexpr std::string_view kSpellingNames[] = {"flats", "key"};
 inline constexpr std::string_view kBassModeNames[] = {"none",    "root",   "root5",
                                                       "walking", "follow", "pedal"};
 

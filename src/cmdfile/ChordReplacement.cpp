@@ -5,6 +5,8 @@
 #include <optional>
 
 #include "cmdfile/ReplacementHistory.h"
+#include "harmony/ChordVocabulary.h"
+#include "harmony/Spelling.h"
 
 namespace {
 
@@ -19,6 +21,17 @@ KeyPoolSettings PoolSettingsOf(const Parameters& params) {
     settings.minorBias = BiasTripleOf(params.minorChordBiasValues);
     settings.parallelPercent = params.ModalInterchangeChancePercentage;
     return settings;
+}
+
+// A chord name with its root flat-spelled, as the key's pools name chords: a history
+// written in a key's own spelling ("C#m7b5") still excludes the chord drawn as "Dbm7b5".
+std::string FlatSpelled(std::string_view name) {
+    const std::size_t rootLength = name.size() >= 2 && (name[1] == '#' || name[1] == 'b') ? 2 : 1;
+    const std::optional<int> root = PitchClassByName(name.substr(0, rootLength));
+    if (!root) return std::string(name);
+    std::string flat(FlatNameOfPitchClass(*root));
+    flat += name.substr(rootLength);
+    return flat;
 }
 
 }  // namespace
@@ -54,6 +67,8 @@ Status BeginChordListReplacement(ParseRun& run, int listLine) {
                                          params.OctaveRegister);
         for (const std::string& line : state.history) {
             state.historySlots.push_back(HistorySlotChords(line));
+            if (params.spelling != Spelling::Key) continue;
+            for (std::string& chord : state.historySlots.back()) chord = FlatSpelled(chord);
         }
     }
     return kStatusOk;
@@ -62,8 +77,12 @@ Status BeginChordListReplacement(ParseRun& run, int listLine) {
 Status ReplaceChordItem(ParseRun& run, int listLine, int position, std::string_view writtenChord,
                         std::string& chord) {
     ReplacementState& state = run.replacement;
+    const Parameters& params = run.file.params;
+    const bool keySpelling = params.spelling == Spelling::Key;
+    const std::string flatWritten = keySpelling ? FlatSpelled(writtenChord) : std::string();
     const std::optional<std::string> drawn = DrawReplacementChord(
-        *state.keyPools, writtenChord, static_cast<std::size_t>(position),
+        *state.keyPools, keySpelling ? std::string_view(flatWritten) : writtenChord,
+        static_cast<std::size_t>(position),
         std::span<const std::vector<std::string>>(state.historySlots), run.random);
     if (!drawn) {
         std::string text = "No replacement chord available for ?";
@@ -74,6 +93,11 @@ Status ReplaceChordItem(ParseRun& run, int listLine, int position, std::string_v
         return run.FailAtLine(kStatusNoReplacementChord, listLine, text);
     }
     chord = *drawn;
+    if (keySpelling) {
+        const std::optional<SpellingKey> key = ReadSpellingKey(params.RandomChordReplacementKey);
+        chord = RespellChordName(chord, Spelling::Key, key ? &*key : nullptr);
+    }
+    run.file.chordsReplaced = true;
     // The list as written becomes the newest history line under the list drawn now.
     run.EditLines();
     std::vector<std::string>& lines = run.file.lines;

@@ -34,3 +34,18 @@ int FirstPartingLine(const MusicData& music);
 // "chords 17, strikes 16; the strikes run out after line 14": the two counts and the last
 // line that holds one of the fewer, from the music as read.
 std::string ChordCountHint(const MusicData& music, std::size_t strikes);
+
+// The explanations ("note: " lines, given without that start) after a refused chord item:
+// `written` is the item as the line has it, blanks and all, `item` as it was read.
+// Chords written with blanks between them ("C Am F G") and a count that is no count of
+// strikes ("C(-1)") are explained.
+std::vector<std::string> ChordNotes(std::string_view written, std::string_view item);
+
+// A chord item ending in a whole number in parentheses that is no count of strikes: such
+// an item gets a note, not a chord it may have meant.
+bool HasCountOutOfRange(std::string_view item);
+
+// The explanation after "Illegal text before start of comment block" for a line, with its
+// blanks removed, that holds "(#" at `open`; for a chord list it names the chord meant.
+std::vector<std::string> CommentMarkNotes(std::string_view compactLine, std::size_t open,
+                                          bool chordList);

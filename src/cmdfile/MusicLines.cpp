@@ -14,18 +14,24 @@ namespace {
 constexpr std::size_t kMaxBarsPerLine = 4;
 constexpr int kMaxChordCount = 128;
 
-// A repeat count written as "(k)" at the very end of a chord item. Anything else
-// leaves the item whole, so a malformed count is reported as part of the chord name.
+// A repeat count written as "(k)" at the very end of a chord item: after a name without
+// parentheses, or after any spelling the vocabulary reads, parentheses and all
+// ("Cm(maj7)(8)"). Anything else leaves the item whole, so a malformed count is reported
+// as part of the chord name ("Am(2)(s)").
 int TakeCount(std::string& item) {
-    const std::size_t close = item.find(')');
-    if (close == std::string::npos || close + 1 != item.size()) return 1;
-    if (item.find(')', close + 1) != std::string::npos) return 1;
-    const std::size_t open = item.find('(');
-    if (open == std::string::npos || open == 0 || open + 1 >= close) return 1;
+    if (item.empty() || item.back() != ')') return 1;
+    const std::size_t open = item.rfind('(');
+    if (open == std::string::npos || open == 0 || open + 2 >= item.size()) return 1;
     int count = 0;
-    if (!ParseInt(std::string_view(item).substr(open + 1, close - open - 1), 1, kMaxChordCount,
-                  count)) {
+    if (!ParseInt(std::string_view(item).substr(open + 1, item.size() - open - 2), 1,
+                  kMaxChordCount, count)) {
         return 1;
+    }
+    std::string_view before = std::string_view(item).substr(0, open);
+    const bool plain = before.find_first_of("()") == std::string_view::npos;
+    if (!plain) {
+        if (before.front() == '?') before.remove_prefix(1);
+        if (!IsChordSpelling(before)) return 1;
     }
     item.erase(open);
     return count;
@@ -197,6 +203,8 @@ Status ReadChordList(ParseRun& run, const std::string& line) {
     if (block != nullptr) block->chordLine = n;
     const std::size_t chordsBefore = music.chords.size();
     std::vector<std::string> items = SplitAny(NormaliseSpaces(line, kRemoveAll), ",");
+    // The items as written, blanks kept, for what a refusal explains.
+    const std::vector<std::string> writtenItems = SplitAny(line, ",");
     if (run.randomGrooveLine && !items.empty() && block != nullptr) {
         const std::string& generated = block->strikes;
         AppendCount(items.front(),
@@ -236,7 +244,12 @@ Status ReadChordList(ParseRun& run, const std::string& line) {
             const std::optional<ParsedChord> chord = ParseChordName(item, params.OctaveRegister);
             if (!chord) {
                 if (at != std::string::npos) run.failureColumn = static_cast<int>(at) + 1;
-                if (run.Collecting()) run.failureHint = ChordHint(item);
+                if (run.Collecting()) {
+                    run.failureHint = ChordHint(item);
+                    const std::size_t index = static_cast<std::size_t>(position - 1);
+                    run.failureNotes = ChordNotes(
+                        index < writtenItems.size() ? writtenItems[index] : std::string(), item);
+                }
                 status =
                     run.FailAtLine(kStatusInvalidChordName, n, "Invalid/blank chord name: " + item);
                 if (!run.Collecting()) return status;

@@ -21,6 +21,8 @@
 // the row's range; Text is taken as written without blanks, TextAsWritten from the line
 // itself with its blanks folded; Key must name a key root; Seed is a decimal 0..2^64-1;
 // TimeSignature is "N/D" (Metre.h); Tempo a number of beats per minute, two decimals at most;
+// BarSteps a power of two from min to max, or any other whole number of steps up to
+// kMaxBarSteps that the bar's columns divide into (checked against the metre at the end);
 // Voicing a mode name of kVoicingModes, in any letter case;
 // Choice one of the row's words in any case, stored as its index.
 enum class ParameterForm {
@@ -37,6 +39,7 @@ enum class ParameterForm {
     Seed,
     TimeSignature,
     Tempo,
+    BarSteps,
     Voicing,
     Choice
 };
@@ -64,6 +67,9 @@ struct ParameterRow {
     std::size_t chordType = 0;  // the kChordTypes row a chord-type weight belongs to
     std::span<const std::string_view> choices = {};  // the words of a Choice
 };
+
+// The most steps a bar may be divided into: every column of the longest bar (16/2).
+inline constexpr int kMaxBarSteps = 256;
 
 // The real range of FunkStrumUpStrokeAttenuation, the one Real parameter.
 inline constexpr double kAttenuationMin = 0.1;
@@ -98,7 +104,8 @@ inline constexpr ParameterRow kOwnRows[] = {
      [](Parameters& p, const ParameterRow&, const ParameterValue& v) { p.arpGate = static_cast<float>(v.integer) / 100.0f; }},
     {"ArpOctaveSteps", ParameterForm::Integer, -6, 6, 17, "Invalid +ArpOctaveSteps value (range -6 to 6).",
      [](Parameters& p, const ParameterRow&, const ParameterValue& v) { p.ArpOctaveSteps = static_cast<std::int8_t>(v.integer); }},
-    {"ArpTime", ParameterForm::PowerOfTwo, 1, 32, 15, "Invalid +ArpTime value (Valid: 1, 2, 4, 8, 16, 32).",
+    // Any division of the bar's columns is checked once the metre is known (Parser::Finish).
+    {"ArpTime", ParameterForm::BarSteps, 1, 32, 15, "Invalid +ArpTime value (Valid: 1, 2, 4, 8, 16, 32).",
      [](Parameters& p, const ParameterRow&, const ParameterValue& v) { p.ArpTime = v.integer; p.arpStepTicks = p.TimeSignature.TicksPerBar() / v.integer; }},
     {"AutoChordsMajorChordBias", ParameterForm::BiasTriple, 0, 1000, 42, "Invalid +_sAutoChordsMajorChordBias parameter.",
      [](Parameters& p, const ParameterRow&, const ParameterValue& v) { p.AutoChordsMajorChordBias = JoinNumbers(v.numbers); p.majorChordBiasValues = SmallNumbers(v.numbers); }},
@@ -195,6 +202,8 @@ inline constexpr ParameterRow kOwnRows[] = {
      [](Parameters& p, const ParameterRow&, const ParameterValue& v) { p.DrumsVelocity = static_cast<std::uint8_t>(v.integer); }},
     {"ChordMarkers", ParameterForm::Switch, 0, 1, kStatusInvalidChordMarkers, "Invalid +ChordMarkers value (valid: 0 or 1).",
      [](Parameters& p, const ParameterRow&, const ParameterValue& v) { p.ChordMarkers = v.integer == 1; }},
+    {"Spelling", ParameterForm::Choice, 0, 0, kStatusInvalidSpelling, "Invalid +Spelling value (valid: flats or key).",
+     [](Parameters& p, const ParameterRow&, const ParameterValue& v) { p.spelling = v.integer == 1 ? Spelling::Key : Spelling::Flats; }, 0, kSpellingNames},
 };
 // clang-format on
 

@@ -8,6 +8,7 @@
 #include "cmdfile/Grid.h"
 #include "cmdfile/Metre.h"
 #include "harmony/ChordTypes.h"
+#include "harmony/Spelling.h"
 #include "harmony/Voicing.h"
 
 // The parameters in their storage forms, and the values derived from them.
@@ -60,6 +61,9 @@ struct Parameters {
     // +Tempo in hundredths of a beat per minute; 0 when not given, and then no tempo is
     // written and players keep their own.
     std::int32_t Tempo = 0;
+    // +Spelling: how the chord names the program writes spell their roots; flats unless
+    // "key" asks for the spelling of the key in force.
+    Spelling spelling = Spelling::Flats;
     // +Voicing: how each chord is laid out; root, the stack on the root, by default.
     VoicingMode Voicing = VoicingMode::Root;
     // The band (cmdfile/BandSettings.h): word indices, programs and swing below 0 when

@@ -70,16 +70,20 @@ struct ParsedFile {
     std::vector<int> parameterLines;  // by parameter number: the line that gave it, or 0
     // The song's "+Transpose" line, or 0. Song form reads it, not the parameter table.
     int transposeLine = 0;
+    // A "?" chord was replaced: a render writes the history back into the command file.
+    bool chordsReplaced = false;
 };
 
 // One problem of a file read in full: where it stands (line and column count from 1;
 // line 0 for a problem of the whole file), the message as a render gives it, and the line
-// that may follow it (cmdfile/Hints.h), or empty.
+// that may follow it (cmdfile/Hints.h), or empty, and the explanations after that, each a
+// whole line starting "note: ".
 struct ParseProblem {
     int line = 0;
     int column = 0;
     std::string text;
     std::string hint;
+    std::vector<std::string> notes;
 };
 
 struct ParseOptions {

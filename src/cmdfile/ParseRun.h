@@ -83,6 +83,8 @@ struct ParseRun {
     int failureColumn = 0;
     // The line that follows the next failure's message; set only while collecting.
     std::string failureHint;
+    // The "note: " lines after it; set only while collecting.
+    std::vector<std::string> failureNotes;
 
     // Keeps the failure (and, when collecting, the problem) and returns its code.
     Status Fail(Status code, std::string text) {
@@ -129,9 +131,11 @@ private:
             column = first == std::string::npos ? 1 : static_cast<int>(first) + 1;
         }
         options.problems->push_back(ParseProblem{number, number == 0 ? 0 : column,
-                                                 std::string(text), std::move(failureHint)});
+                                                 std::string(text), std::move(failureHint),
+                                                 std::move(failureNotes)});
         failureColumn = 0;
         failureHint.clear();
+        failureNotes.clear();
     }
 };
 

@@ -58,6 +58,7 @@ private:
     Status ReadList(const ParameterRow& row, const std::string& value, ParameterValue& read);
     Status Refuse(const ParameterRow& row) { return run_.Fail(row.code, RefusalText(row)); }
     Status Finish();
+    Status CheckArpSteps();
     Status CheckDrumMetre();
 
     ParseRun run_;
@@ -108,6 +109,10 @@ Status Parser::ReadLine(const std::string& line) {
     const std::size_t open = FindCommentMark(compact, "(#");
     if (open != std::string::npos) {
         if (open != 0) {
+            if (run_.Collecting()) {
+                run_.failureNotes =
+                    CommentMarkNotes(compact, open, expectation_ == Expectation::AfterNotes);
+            }
             return run_.Fail(kStatusTextBeforeCommentBlock,
                              Numbered("Illegal text before start of comment block (line ", n, ")"));
         }
@@ -156,6 +161,12 @@ Status Parser::ReadFreeLine(const std::string& line, const std::string& compact)
     if (compact.front() == '+') return ReadParameterLine(line, compact);
     if (IsRulerLine(line, run_.MetreAt(run_.lineNumber))) {
         expectation_ = Expectation::AfterRuler;
+        // The parameters end where the music begins: the metre the steps divide is known.
+        if (run_.file.music.firstMusicLine == 0) {
+            if (const Status steps = CheckArpSteps(); steps != kStatusOk && !run_.Collecting()) {
+                return steps;
+            }
+        }
         return ReadRulerLine(run_, line);
     }
     return run_.FailAtLine(kStatusInvalidLine, n, "Invalid line.");
@@ -203,6 +214,18 @@ Status Parser::ReadParameterLine(const std::string& line, const std::string& com
     }
     givenAt = n;
     return StoreValue(row, value);
+}
+
+// What +ArpTime may be in a metre: the powers of two, and every division of its bar.
+std::string ArpStepsNote(const Metre& metre) {
+    const int columns = metre.ColumnsPerBar();
+    std::string list;
+    for (int steps = 1; steps <= std::max(columns, 32); ++steps) {
+        if (columns % steps != 0 && !(steps <= 32 && IsPowerOfTwo(steps))) continue;
+        if (!list.empty()) list += ", ";
+        list += std::to_string(steps);
+    }
+    return "in " + MetreText(metre) + " +ArpTime may be " + list;
 }
 
 Status Parser::StoreValue(const ParameterRow& row, const std::string& value) {
@@ -258,6 +281,9 @@ Status Parser::StoreValue(const ParameterRow& row, const std::string& value) {
                 return Refuse(row);
             }
             break;
+        case ParameterForm::BarSteps:
+            if (!ParseInt(value, row.min, kMaxBarSteps, read.integer)) return Refuse(row);
+            break;
         case ParameterForm::Choice:
             if (const std::optional<int> index = FindWord(row.choices, value)) {
                 read.integer = *index;
@@ -304,6 +330,9 @@ Status Parser::ReadList(const ParameterRow& row, const std::string& value, Param
 Status Parser::Finish() {
     ParsedFile& file = run_.file;
     if (file.music.firstMusicLine == 0) {
+        if (const Status steps = CheckArpSteps(); steps != kStatusOk) return steps;
+    }
+    if (file.music.firstMusicLine == 0) {
         return run_.FailWholeFile(kStatusNoMusicData, "You have not specified any music data.");
     }
     // A list refused while collecting already said why its chords are missing.
@@ -341,6 +370,25 @@ Status Parser::CheckDrumMetre() {
                              " is written for " + MetreText(fits) + " time; this piece is in " +
                              MetreText(params.TimeSignature) + ".";
     return run_.FailAtLine(kStatusDrumsDoNotFitMetre, line, text);
+}
+
+// +ArpTime beyond the powers of two must divide the bar of the file's metre (6 or 12 in
+// 6/8), so that every step starts on a column.
+Status Parser::CheckArpSteps() {
+    const Parameters& params = run_.file.params;
+    const int steps = params.ArpTime;
+    const int columns = params.TimeSignature.ColumnsPerBar();
+    const bool powerOfTwo = steps <= 32 && IsPowerOfTwo(steps);
+    if (powerOfTwo || columns % steps == 0) return kStatusOk;
+    const std::optional<int> number = FindParameter("ArpTime");
+    const ParameterRow& row = kParameters[static_cast<std::size_t>(*number)];
+    const int line = run_.file.parameterLines[static_cast<std::size_t>(*number)];
+    const int current = run_.lineNumber;
+    run_.lineNumber = line;
+    if (run_.Collecting()) run_.failureNotes = {ArpStepsNote(params.TimeSignature)};
+    const Status status = Refuse(row);
+    run_.lineNumber = current;
+    return status;
 }
 
 }  // namespace

@@ -839,7 +839,7 @@ Expected<ParsedFile> ParseSongForm(std::span<const std::string> lines, const Par
         std::vector<ParseProblem> wholeFile;
         std::set<std::pair<int, std::string>> said;
         for (const FormProblem& problem : form.problems) {
-            located.push_back(ParseProblem{problem.line, problem.column, problem.text, {}});
+            located.push_back(ParseProblem{problem.line, problem.column, problem.text, {}, {}});
             said.insert({problem.line, problem.text});
         }
         for (ParseProblem& problem : found) {

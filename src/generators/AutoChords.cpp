@@ -5,6 +5,7 @@
 #include <cstddef>
 
 #include "harmony/KeyPools.h"
+#include "harmony/Spelling.h"
 #include "util/TextUtil.h"
 
 namespace {
@@ -164,21 +165,33 @@ Expected<std::vector<std::string>> MakeAutoChordsLines(const std::vector<std::st
     poolSettings.majorBias = BiasTripleOf(params.majorChordBiasValues);
     poolSettings.minorBias = BiasTripleOf(params.minorChordBiasValues);
     poolSettings.parallelPercent = params.ModalInterchangeChancePercentage;
+    // The key is the first chord that sounds: an "N.C." names none.
+    const auto keyChord =
+        std::find_if(music.chords.begin(), music.chords.end(),
+                     [](const NamedChord& chord) { return !chord.chord.IsSilent(); });
+    if (keyChord == music.chords.end()) {
+        return Failure{kStatusNoValidChords, "No valid chords specified."};
+    }
     // A chord the parser accepted always has a root that reads as a key root.
-    std::optional<KeyPools> pools = BuildKeyPools(music.chords.front().name, poolSettings);
+    const std::string keyName = WithPlainAccidentals(keyChord->name);
+    std::optional<KeyPools> pools = BuildKeyPools(keyName, poolSettings);
     if (!pools) {
         return FailureAtLine(kStatusInvalidChordName, music.blocks.front().chordLine,
-                             "Invalid/blank chord name: " + music.chords.front().name);
+                             "Invalid/blank chord name: " + keyChord->name);
     }
     AutoChordsSettings settings;
     settings.geometry = GeometryForBars(params.AutoChordsNumBars);
     settings.shortSharePercent = params.AutoChordsShortNoteBiasPercent;
     settings.ruler = params.outputRuler;
     settings.columnsPerBar = params.TimeSignature.ColumnsPerBar();
-    const auto drawChord = [&pools, &random] {
+    // +Spelling = key names the chords by the first chord's key.
+    const std::optional<SpellingKey> spellingKey = ReadSpellingKey(keyName);
+    const SpellingKey* key = spellingKey ? &*spellingKey : nullptr;
+    const Spelling spelling = params.spelling;
+    const auto drawChord = [&pools, &random, spelling, key] {
         ChordPool& pool = pools->pools[pools->selection[random.Index(kPoolSize)]];
         const PoolPick pick = PickChord(pool, random);
-        return pick.rootName + pick.suffix;
+        return RespellChordName(pick.rootName + pick.suffix, spelling, key);
     };
     std::vector<std::string> rewritten =
         RewriteWithAutoChords(lines, music, settings, drawChord, random);

@@ -137,6 +137,7 @@ inline constexpr ChordTypeRow kChordTypes[] = {
     {"7b9sus4", "7b9sus4", {5, 7, 10, 13}, ChordQuality::Major, "", 0, 0, ChordTonePool({5, 7, 10, 13}), PentatonicWidening::None},
     {"7b13sus4", "7b13sus4", {5, 7, 10, 20}, ChordQuality::Major, "", 0, 0, ChordTonePool({5, 7, 10, 20}), PentatonicWidening::None},
     {"mb6", "mb6", {3, 7, 8}, ChordQuality::Minor, "", 0, 0, ChordTonePool({3, 7, 8}), PentatonicWidening::None},
+    {"add11", "add11", {4, 7, 17}, ChordQuality::Major, "", 0, 0, ChordTonePool({4, 7, 17}), PentatonicWidening::None},
 };
 // clang-format on
 inline constexpr std::size_t kChordTypeCount = std::size(kChordTypes);
@@ -177,10 +178,18 @@ inline constexpr ChordSuffixAlias kChordSuffixAliases[] = {
     {"+M7", "maj7#5"}, {"maj7+", "maj7#5"},
     // Suspended
     {"sus", "sus4"}, {"7sus", "7sus4"}, {"9sus", "9sus4"}, {"13sus", "13sus4"},
-    {"7b9sus", "7b9sus4"}, {"7b13sus", "7b13sus4"},
+    {"7b9sus", "7b9sus4"}, {"7b13sus", "7b13sus4"}, {"7sus4b9", "7b9sus4"}, {"7susb9", "7b9sus4"},
+    // Added tones, as charts write them
+    {"2", "add9"}, {"add2", "add9"}, {"add4", "add11"}, {"omit3", "5"}, {"no3", "5"},
 };
 // clang-format on
 inline constexpr std::size_t kChordSuffixAliasCount = std::size(kChordSuffixAliases);
+
+// "N.C." (no chord): a strike that sounds nothing. It is read like a chord so that a chart's
+// rests keep their place among the strikes, but it is no type of the table: nothing that
+// draws, names or weights chord types ever meets it.
+inline constexpr ChordTypeRow kNoChordType = {"N.C.", "N.C.", {},  ChordQuality::Major,     "",
+                                              0,      0,      {0}, PentatonicWidening::None};
 
 // One weight per chord type, in table order; types never drawn keep 0.
 using ChordTypeWeights = std::array<std::int32_t, kChordTypeCount>;

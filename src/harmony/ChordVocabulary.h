@@ -76,15 +76,24 @@ struct ParsedChord {
     int bassPitchClass = -1;
 
     bool HasBass() const { return bassPitchClass >= 0; }
+    // "N.C.": the strike stays silent.
+    bool IsSilent() const { return type == &kNoChordType; }
 
     std::string_view Suffix() const { return type->suffix; }  // "maj" when the name had none
     std::span<const int> Intervals() const { return type->intervals.View(); }
 };
 
-// Reads a chord name such as "Bbm7", "CΔ7" or "C/E" with the octave register text
-// appended to its root. A slash chord names its lowest note after the last "/", read
-// by the rules of a root. Answers only; callers word their own errors.
+// Reads a chord name such as "Bbm7", "CΔ7", "B♭m7", "C7(b9)" or "C/E" with the octave
+// register text appended to its root; "N.C." and "NC" read as a silent strike. A slash chord names
+// its lowest note after the last "/", read by the rules of a root. Answers only; callers word their
+// own errors.
 std::optional<ParsedChord> ParseChordName(std::string_view name, std::string_view octaveRegister);
+
+// The name with "♭" and "♯" written as "b" and "#".
+std::string WithPlainAccidentals(std::string_view name);
+
+// Whether a chord list may hold the name as a chord: a spelling ParseChordName reads.
+bool IsChordSpelling(std::string_view name);
 
 // The chord name a refused one most likely meant: its root and any "/bass" kept, its
 // suffix replaced by the closest spelling of the vocabulary (a chord type or an alias,

@@ -1,14 +1,18 @@
 #include "midiimport/MidiImport.h"
 
 #include <algorithm>
+#include <array>
 #include <bitset>
+#include <optional>
 #include <set>
+#include <span>
 #include <sstream>
 
 #include "cmdfile/Grid.h"
 #include "cmdfile/MusicLines.h"
 #include "cmdfile/Parse.h"
 #include "harmony/ChordVocabulary.h"
+#include "harmony/Spelling.h"
 #include "midiimport/ChordImport.h"
 #include "midiimport/HeardNotes.h"
 #include "midiimport/ImportReport.h"
@@ -488,6 +492,126 @@ ImportOutcome ImportMidi(std::span<const std::uint8_t> file, const ImportOptions
     return *outcome;
 }
 
+std::string WhereNotesAre(std::span<const std::uint8_t> file) {
+    const std::optional<SmfFile> smf = ReadSmf(file);
+    if (!smf) return {};
+    std::string where;
+    for (std::size_t track = 0; track < smf->tracks.size(); ++track) {
+        std::array<std::size_t, 16> starts{};
+        for (const SmfNote& note : smf->tracks[track].notes) {
+            if (note.start) ++starts[note.channel & 0x0F];
+        }
+        for (std::size_t channel = 0; channel < starts.size(); ++channel) {
+            if (starts[channel] == 0) continue;
+            where += where.empty() ? "notes are on channel " : ", channel ";
+            where += std::to_string(channel + 1) + " in track " + std::to_string(track + 1) + " (" +
+                     std::to_string(starts[channel]) +
+                     (starts[channel] == 1 ? " note)" : " notes)");
+        }
+    }
+    return where;
+}
+
+namespace {
+
+// Whether the command file's parameters ask for chord names in the spelling of the key.
+bool AsksForKeySpelling(std::span<const std::string> parameterLines) {
+    constexpr std::string_view kParameter = "+Spelling=";
+    for (const std::string& line : parameterLines) {
+        const std::string compact = NormaliseSpaces(line, kRemoveAll);
+        if (!compact.starts_with(kParameter)) continue;
+        return EditDistance(std::string_view(compact).substr(kParameter.size()), "key", true) == 0;
+    }
+    return false;
+}
+
+bool IsChordListLine(std::string_view line) {
+    if (line.empty() || line.front() == '$' || line.front() == '[' || line.front() == '#') {
+        return false;
+    }
+    if (line == "Rest" || line.starts_with("M:")) return false;
+    return line.find_first_not_of("+# ") != std::string_view::npos;
+}
+
+// The key the chords of the music lines most likely stand in: the major or minor key whose
+// tonal profile (Krumhansl and Kessler) best matches how long each pitch class sounds in
+// them. The tonic's name is the one key signatures use (F# minor, but Gb major).
+std::optional<SpellingKey> EstimateKey(std::span<const std::string> music) {
+    std::array<double, 12> weight{};
+    for (const std::string& line : music) {
+        if (!IsChordListLine(line)) continue;
+        for (const std::string& piece : SplitAny(NormaliseSpaces(line, kRemoveAll), ",")) {
+            std::string name = piece;
+            double count = 1.0;
+            if (const std::size_t open = name.rfind('('); open != std::string::npos && open > 0) {
+                int times = 0;
+                if (name.back() == ')' &&
+                    ParseInt(std::string_view(name).substr(open + 1, name.size() - open - 2), 1,
+                             1000, times)) {
+                    count = times;
+                    name.erase(open);
+                }
+            }
+            const std::optional<ParsedChord> chord = ParseChordName(name, "3");
+            if (!chord || chord->IsSilent()) continue;
+            const int root = chord->rootNote % 12;
+            weight[static_cast<std::size_t>(root)] += count;
+            for (const int interval : chord->Intervals()) {
+                weight[static_cast<std::size_t>((root + interval) % 12)] += count;
+            }
+        }
+    }
+    static constexpr std::array<double, 12> kMajor = {6.35, 2.23, 3.48, 2.33, 4.38, 4.09,
+                                                      2.52, 5.19, 2.39, 3.66, 2.29, 2.88};
+    static constexpr std::array<double, 12> kMinor = {6.33, 2.68, 3.52, 5.38, 2.60, 3.53,
+                                                      2.54, 4.75, 3.98, 2.69, 3.34, 3.17};
+    static constexpr std::array<std::string_view, 12> kMajorNames = {
+        "C", "Db", "D", "Eb", "E", "F", "Gb", "G", "Ab", "A", "Bb", "B"};
+    static constexpr std::array<std::string_view, 12> kMinorNames = {
+        "C", "C#", "D", "Eb", "E", "F", "F#", "G", "G#", "A", "Bb", "B"};
+    double best = 0.0;
+    std::string_view bestName;
+    for (std::size_t tonic = 0; tonic < 12; ++tonic) {
+        for (const bool minor : {false, true}) {
+            const std::array<double, 12>& profile = minor ? kMinor : kMajor;
+            double score = 0.0;
+            for (std::size_t pc = 0; pc < 12; ++pc) {
+                score += weight[(tonic + pc) % 12] * profile[pc];
+            }
+            if (score > best) {
+                best = score;
+                bestName = minor ? kMinorNames[tonic] : kMajorNames[tonic];
+            }
+        }
+    }
+    if (bestName.empty()) return std::nullopt;
+    return ReadSpellingKey(bestName);
+}
+
+// The music lines with every chord named in the spelling of the key they estimate.
+void SpellByEstimatedKey(std::vector<std::string>& music) {
+    const std::optional<SpellingKey> key = EstimateKey(music);
+    if (!key) return;
+    for (std::string& line : music) {
+        if (!IsChordListLine(line)) continue;
+        std::string spelled;
+        for (const std::string& piece : SplitAny(line, ",")) {
+            const std::size_t first = piece.find_first_not_of(' ');
+            if (!spelled.empty()) spelled += ',';
+            if (first == std::string::npos) {
+                spelled += piece;
+                continue;
+            }
+            spelled += piece.substr(0, first);
+            spelled +=
+                RespellChordName(std::string_view(piece).substr(first), Spelling::Key, &*key);
+        }
+        line = std::move(spelled);
+    }
+}
+
+}  // namespace
+
 std::vector<std::string> PlaceImportedMusic(const ImportOutcome& outcome,
                                             std::optional<std::vector<std::string>> existing,
                                             Random& random) {
@@ -511,6 +635,14 @@ std::vector<std::string> PlaceImportedMusic(const ImportOutcome& outcome,
         }
         if (!lines.empty()) lines.emplace_back();
     }
+    const std::size_t musicStart = lines.size();
     lines.insert(lines.end(), outcome.music.begin(), outcome.music.end());
+    if (AsksForKeySpelling(std::span<const std::string>(lines).first(musicStart))) {
+        std::vector<std::string> music(lines.begin() + static_cast<std::ptrdiff_t>(musicStart),
+                                       lines.end());
+        SpellByEstimatedKey(music);
+        std::copy(music.begin(), music.end(),
+                  lines.begin() + static_cast<std::ptrdiff_t>(musicStart));
+    }
     return lines;
 }

@@ -62,6 +62,11 @@ inline constexpr std::string_view kFormat2Text =
 
 ImportOutcome ImportMidi(std::span<const std::uint8_t> file, const ImportOptions& options);
 
+// Where a MIDI file's notes are, for the note after "No chords found" when --tracks or
+// --channels left them out: "notes are on channel 2 in track 2 (340), channel 10 in track 3
+// (96)". Empty when the file holds no notes or cannot be read.
+std::string WhereNotesAre(std::span<const std::uint8_t> file);
+
 // The command file -m writes: for an existing output, its lines before its music (all of
 // them when its parse stops before the first ruler), its +TimeSignature set to the
 // music's metre when that is not 4/4, then the imported music; for a new one, a

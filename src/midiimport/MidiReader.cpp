@@ -77,3 +77,68 @@ std::optional<std::vector<MidiNoteEvent>> ReadMidiNotes(std::span<const std::uin
     }
     return notes;
 }
+
+namespace {
+
+bool StartsWith(std::span<const std::uint8_t> bytes, std::size_t at, std::string_view text) {
+    if (bytes.size() < at + text.size()) return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (bytes[at + i] != static_cast<std::uint8_t>(text[i])) return false;
+    }
+    return true;
+}
+
+bool LooksLikeText(std::span<const std::uint8_t> head) {
+    if (head.empty()) return false;
+    for (const std::uint8_t byte : head.first(std::min<std::size_t>(head.size(), 512))) {
+        if (byte < 0x09 || (byte > 0x0D && byte < 0x20) || byte == 0x7F) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool LooksLikeMidiFile(std::span<const std::uint8_t> head) {
+    return StartsWith(head, 0, "MThd") ||
+           (StartsWith(head, 0, "RIFF") && StartsWith(head, 8, "RMID"));
+}
+
+std::string DescribeRefusedMidiFile(std::span<const std::uint8_t> head) {
+    constexpr std::size_t kHeaderSize = 14;
+    if (head.empty()) return "the file is empty";
+    if (head.size() < kHeaderSize) {
+        const std::string_view magic = "MThd";
+        const std::size_t compared = std::min(head.size(), magic.size());
+        if (StartsWith(head, 0, magic.substr(0, compared))) {
+            return "the MIDI file ends inside its 14-byte header";
+        }
+    }
+    if (StartsWith(head, 0, "RIFF")) {
+        if (StartsWith(head, 8, "WAVE")) return "this is a WAV audio file, not a MIDI file";
+        if (StartsWith(head, 8, "sfbk")) return "this is a SoundFont, not a MIDI file";
+        if (StartsWith(head, 8, "RMID")) {
+            return "this is an RMID file: a MIDI file inside a RIFF wrapper; save it as a "
+                   "plain format 0 MIDI file (.mid) first";
+        }
+        return "this is a RIFF file, not a MIDI file";
+    }
+    if (StartsWith(head, 0, "MThd") && head.size() >= 14) {
+        const int format = head[8] << 8 | head[9];
+        if ((head[12] & 0x80) != 0) {
+            return "this MIDI file counts time in SMPTE frames, not in beats; save it with "
+                   "ticks per quarter note first";
+        }
+        if (format > 2) {
+            return "this MIDI file declares format " + std::to_string(format) +
+                   ", which no standard defines (0, 1 or 2)";
+        }
+        return {};
+    }
+    if (StartsWith(head, 0, "OggS")) return "this is an Ogg audio file, not a MIDI file";
+    if (StartsWith(head, 0, "fLaC")) return "this is a FLAC audio file, not a MIDI file";
+    if (StartsWith(head, 0, "ID3")) return "this is an MP3 audio file, not a MIDI file";
+    if (LooksLikeText(head)) {
+        return "this is a text file, not a MIDI file (a command file is rendered without -m)";
+    }
+    return "this is not a MIDI file: it does not start with \"MThd\"";
+}

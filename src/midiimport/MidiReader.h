@@ -50,6 +50,14 @@ struct MidiNoteEvent {
 inline constexpr std::string_view kInvalidMidiFileText =
     "MIDI file invalid for this operation. Only single-track MIDI files can be used.";
 
+// What a file the import refuses as kInvalidMidiFileText is, for the note after that
+// message, from its first bytes: a WAV file, a SoundFont, text, an RMID wrapper, a MIDI file
+// timed in SMPTE frames or of no standard format. Empty when nothing more can be said.
+std::string DescribeRefusedMidiFile(std::span<const std::uint8_t> head);
+
+// Whether the bytes start like a Standard MIDI File or an RMID file holding one.
+bool LooksLikeMidiFile(std::span<const std::uint8_t> head);
+
 // The note starts and stops of every track in file order. Other channel messages
 // write "Unrecognised Event Type: " and their status bits to `console`. Nothing when
 // the data is no format 0 file or its division counts timecode frames.

@@ -204,7 +204,7 @@ bool RenderMelodyStrike(StrikeContext& context, const StrikeMoment& moment) {
 }
 
 // Appends the events of one strike or release of `chord` at `tick` and flips `sounding`.
-// A strike without a chord sounds nothing.
+// A strike without a chord, or with "N.C.", sounds nothing.
 void RenderStrike(StrikeContext& context, int melodyValue, int strikeIndex, const NamedChord* chord,
                   bool& sounding, int tick) {
     StrikeMoment moment;
@@ -214,7 +214,7 @@ void RenderStrike(StrikeContext& context, int melodyValue, int strikeIndex, cons
     moment.strikeIndex = strikeIndex;
     moment.tick = tick;
     if (!moment.isStrike && context.params.funkStrumOn) moment.tick -= kFunkReleaseLeadTicks;
-    if (chord == nullptr) return;
+    if (chord == nullptr || chord->chord.IsSilent()) return;
     moment.chord = chord;
     moment.root = FoldKey(chord->chord.rootNote, context.params);
     if (RenderMelodyStrike(context, moment)) return;

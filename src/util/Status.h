@@ -85,6 +85,7 @@ inline constexpr Status kStatusInvalidTempo = 90;
 inline constexpr Status kStatusInvalidTimeSignature = 91;
 inline constexpr Status kStatusRulerContradictsMetre = 92;
 inline constexpr Status kStatusInvalidVoicing = 96;
+inline constexpr Status kStatusInvalidSpelling = 97;
 inline constexpr Status kStatusInvalidChordMarkers = 93;
 inline constexpr Status kStatusInvalidBass = 100;
 inline constexpr Status kStatusInvalidDrums = 101;

@@ -48,10 +48,13 @@ TEST(CommandLine, UnknownOptionsAndMissingValuesAreRefusedByName) {
     const struct {
         std::vector<std::string> args;
         std::string message;
+        std::string closest = "";  // what the second line suggests
     } cases[] = {
         {{"-y", "a.txt", "b.mid"}, "vorlax: unknown option '-y'\n"},
         {{"a.txt", "b.mid", "-O"}, "vorlax: unknown option '-O'\n"},
-        {{"-rfg", "out.txt", "--sed", "4"}, "vorlax: unknown option '--sed'\n"},
+        {{"-rfg", "out.txt", "--sed", "4"},
+         "vorlax: unknown option '--sed'\n",
+         "Did you mean '--seed'? "},
         {{"-V", "x.mid"}, "vorlax: unknown option '-V'\n"},
         {{"a.txt", "b.mid", "--verbose"}, "vorlax: option '--verbose' applies only to -m\n"},
         {{"-rfg", "out.txt", "--tracks=2"}, "vorlax: option '--tracks' applies only to -m\n"},
@@ -61,7 +64,7 @@ TEST(CommandLine, UnknownOptionsAndMissingValuesAreRefusedByName) {
     for (const auto& c : cases) {
         const auto result = RunVorlax(c.args, dir.path().string());
         EXPECT_EQ(result.out, "") << c.message;
-        EXPECT_EQ(result.err, c.message + kHint) << c.message;
+        EXPECT_EQ(result.err, c.message + c.closest + kHint) << c.message;
         EXPECT_EQ(result.exitCode, 2) << c.message;
     }
     EXPECT_EQ(FileNames(dir), std::set<std::string>{"a.txt"});

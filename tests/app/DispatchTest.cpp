@@ -94,20 +94,36 @@ TEST(InputChecks, OpenTestComesBeforeTheSameNameTest) {
         std::vector<std::string> args;
         std::string message;
         int exitCode;
+        std::string note = "";  // the line after the message, if any
     } cases[] = {
         {{"a.txt", "a.txt"}, "Input and output filenames must not be the same.", 2},
-        {{"missing.txt", "missing.txt"}, "Unable to open input file.", 1},
-        {{"missing.txt", "out.mid"}, "Unable to open input file.", 1},
+        {{"missing.txt", "missing.txt"},
+         "Unable to open input file.",
+         1,
+         "note: cannot read 'missing.txt': no such file\n"},
+        {{"missing.txt", "out.mid"},
+         "Unable to open input file.",
+         1,
+         "note: cannot read 'missing.txt': no such file\n"},
         {{"-ar", "a.txt", "a.txt"}, "Input and output filenames must not be the same.", 2},
-        {{"-ac", "missing.txt", "out.txt"}, "Unable to open input file.", 1},
-        {{"-m", "missing.mid", "out.txt"}, "Unable to open input file.", 1},
+        {{"-ac", "missing.txt", "out.txt"},
+         "Unable to open input file.",
+         1,
+         "note: cannot read 'missing.txt': no such file\n"},
+        {{"-m", "missing.mid", "out.txt"},
+         "Unable to open input file.",
+         1,
+         "note: cannot read 'missing.mid': no such file\n"},
         {{"-m", "a.txt", "a.txt"}, "Input and output filenames must not be the same.", 2},
-        {{"-p", "+Velocity=80", "missing.txt"}, "Unable to open input file.", 1},
+        {{"-p", "+Velocity=80", "missing.txt"},
+         "Unable to open input file.",
+         1,
+         "note: cannot read 'missing.txt': no such file\n"},
     };
     for (const auto& c : cases) {
         const auto result = RunVorlax(c.args, dir.path().string());
         EXPECT_EQ(result.out, "") << c.args[0] << " " << c.args[1];
-        EXPECT_EQ(result.err, ErrorText(c.message)) << c.args[0] << " " << c.args[1];
+        EXPECT_EQ(result.err, ErrorText(c.message) + c.note) << c.args[0] << " " << c.args[1];
         EXPECT_EQ(result.exitCode, c.exitCode) << c.args[0] << " " << c.args[1];
     }
 }

@@ -376,6 +376,12 @@ std::vector<GoldenRun> GoldenRuns() {
     runs.push_back({{"-ar", "generator_source.txt", "ar.txt", "--seed", "1"}, "ar.txt", "ar.txt"});
     runs.push_back({{"-ac", "generator_source.txt", "ac.txt", "--seed", "1"}, "ac.txt", "ac.txt"});
     runs.push_back({{"-grm", "grm.txt", "--seed", "1"}, "grm.txt", "grm.txt", true});
+    // +Spelling = key: the replaced chords, their history and -ac's chords in D major.
+    runs.push_back({{"key_spelling.txt", "ks.mid", "--seed", "1"},
+                    "key_spelling.txt",
+                    "key_spelling.rewritten.txt"});
+    runs.push_back(
+        {{"-ac", "key_spelling.txt", "ack.txt", "--seed", "5"}, "ack.txt", "ac_key.txt"});
     return runs;
 }
 

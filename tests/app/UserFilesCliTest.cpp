@@ -108,17 +108,18 @@ TEST(UserFiles, DanglingLinkOutputNeedsOverwriteAndIsWrittenThrough) {
 // A folder as input is an input that cannot be opened, a folder as output one that
 // cannot be written: messages, never an abort.
 TEST(UserFiles, FolderInputsAndOutputsGiveMessages) {
+    const std::string kIsAFolder = "note: cannot read 'folder': it is a folder\n";
     Folder folder;
     fs::create_directory(folder.dir.File("folder"));
     const struct {
         std::vector<std::string> args;
         std::string out;
     } cases[] = {
-        {{"folder", "out.mid"}, kCannotOpen},
-        {{"-m", "folder", "out.txt"}, kCannotOpen},
-        {{"-p", "+Velocity=1", "folder"}, kCannotOpen},
-        {{"-ar", "folder", "out.txt"}, kCannotOpen},
-        {{"-ac", "folder", "out.txt"}, kCannotOpen},
+        {{"folder", "out.mid"}, kCannotOpen + kIsAFolder},
+        {{"-m", "folder", "out.txt"}, kCannotOpen + kIsAFolder},
+        {{"-p", "+Velocity=1", "folder"}, kCannotOpen + kIsAFolder},
+        {{"-ar", "folder", "out.txt"}, kCannotOpen + kIsAFolder},
+        {{"-ac", "folder", "out.txt"}, kCannotOpen + kIsAFolder},
         {{"-m", "song.mid", "folder", "-o"}, ErrorText("Unable to write output file: folder")},
         {{"song.txt", "folder", "-o"}, ErrorText("Unable to write output file: folder")},
     };

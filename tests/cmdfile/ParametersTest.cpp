@@ -50,12 +50,12 @@ TEST(ParseCommandFile, ParsingTheSameLinesTwiceGivesTheSameFile) {
     EXPECT_EQ(parsetest::ChordNames(second.music), parsetest::ChordNames(first.music));
     EXPECT_EQ(second.parameterLines, first.parameterLines);
     EXPECT_EQ(second.params.baseVelocity, 90);
-    EXPECT_EQ(std::vector<int>(67, 0).size(), first.parameterLines.size());
+    EXPECT_EQ(std::vector<int>(68, 0).size(), first.parameterLines.size());
 }
 
 TEST(ParameterTable, NamesRoundTripAndChordTypeWeightsFollowTheOwnRows) {
-    ASSERT_EQ(kParameterCount, 67u);
-    for (int number = 0; number < 67; ++number) {
+    ASSERT_EQ(kParameterCount, 68u);
+    for (int number = 0; number < 68; ++number) {
         EXPECT_EQ(FindParameter(ParameterName(number)), number);
     }
     EXPECT_EQ(ParameterName(0), "AllMelodyNotes");
@@ -70,8 +70,9 @@ TEST(ParameterTable, NamesRoundTripAndChordTypeWeightsFollowTheOwnRows) {
     EXPECT_EQ(ParameterName(42), "Style");
     EXPECT_EQ(ParameterName(48), "DrumsVelocity");
     EXPECT_EQ(ParameterName(49), "ChordMarkers");
-    EXPECT_EQ(ParameterName(50), "AutoChords_CTV_maj");
-    EXPECT_EQ(ParameterName(66), "AutoChords_CTV_m7b5");
+    EXPECT_EQ(ParameterName(50), "Spelling");
+    EXPECT_EQ(ParameterName(51), "AutoChords_CTV_maj");
+    EXPECT_EQ(ParameterName(67), "AutoChords_CTV_m7b5");
     EXPECT_FALSE(FindParameter("velocity").has_value());
     EXPECT_FALSE(FindParameter("").has_value());
     EXPECT_FALSE(FindParameter("AutoChords_CTV_5").has_value());

@@ -161,6 +161,7 @@ TEST(ParserMessages, ShowsEveryLineAndFileMessage) {
 TEST(ParserMessages, ShowsMissingFile) {
     TempDir dir;
     const auto result = RunVorlax({"-p", "+Velocity=80", dir.File("missing.txt")});
-    EXPECT_EQ(result.err, "\nERROR! Unable to open input file.\n\n");
+    EXPECT_EQ(result.err, "\nERROR! Unable to open input file.\n\nnote: cannot read '" +
+                              dir.File("missing.txt") + "': no such file\n");
     EXPECT_EQ(result.exitCode, 1);
 }

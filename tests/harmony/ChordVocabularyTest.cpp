@@ -107,3 +107,44 @@ TEST(NoteNames, FlatNamesCoverEveryPitchClass) {
     EXPECT_FALSE(FlatPitchClassByName("C#").has_value());
     EXPECT_EQ(PitchClassByName("C#"), 1);
 }
+
+// The spellings of chord charts read as a row of the table; a number alone in
+// parentheses is never an addition (it is the list's count).
+TEST(ParseChord, ChartSpellingsReadAsTableRows) {
+    const struct {
+        const char* written;
+        const char* same;  // nullptr: refused
+    } cases[] = {
+        {"C2", "Cadd9"},          {"Cadd2", "Cadd9"},   {"Cadd4", "Cadd11"},
+        {"C7sus4b9", "C7b9sus4"}, {"C(omit3)", "C5"},   {"Comit3", "C5"},
+        {"C(add9)", "Cadd9"},     {"C7(b9)", "C7b9"},   {"Cmaj7(#11)", "Cmaj7#11"},
+        {"B\u266Dm7", "Bbm7"},    {"F\u266F7", "F#7"},  {"E\u266D/B\u266D", "Eb/Bb"},
+        {"Cmaj7(9)", nullptr},    {"C(2)", nullptr},    {"C(add9", nullptr},
+        {"C((b9))", nullptr},     {"C\u266D", nullptr},
+    };
+    for (const auto& c : cases) {
+        const std::optional<ParsedChord> chord = ParseChordName(c.written, "3");
+        ASSERT_EQ(chord.has_value(), c.same != nullptr) << c.written;
+        if (!chord) continue;
+        const std::optional<ParsedChord> same = ParseChordName(c.same, "3");
+        ASSERT_TRUE(same.has_value()) << c.same;
+        EXPECT_EQ(chord->rootNote, same->rootNote) << c.written;
+        EXPECT_EQ(chord->type, same->type) << c.written;
+        EXPECT_EQ(chord->bassPitchClass, same->bassPitchClass) << c.written;
+    }
+    for (const char* silent : {"N.C.", "NC"}) {
+        const std::optional<ParsedChord> chord = ParseChordName(silent, "3");
+        ASSERT_TRUE(chord.has_value()) << silent;
+        EXPECT_TRUE(chord->IsSilent());
+        EXPECT_TRUE(chord->Intervals().empty());
+    }
+    EXPECT_FALSE(ParseChordName("C", "3")->IsSilent());
+    EXPECT_FALSE(ParseChordName("N.C", "3").has_value());
+}
+
+TEST(ClosestChord, ARaisedTensionWrittenWithPlusIsASharp) {
+    EXPECT_EQ(ClosestChordName("C7+9"), "C7#9");
+    EXPECT_EQ(ClosestChordName("Bb7+11"), "Bb7#11");
+    EXPECT_EQ(ClosestChordName("C\u266Dmj7"), "");
+    EXPECT_EQ(ClosestChordName("B\u266Dmj7"), "Bbmaj7");
+}

@@ -114,11 +114,21 @@ TEST(BadMidiInput, EveryTruncationOfARenderedFileEndsCleanly) {
         // Alternate cuts go into a new file and into an existing one, to keep the
         // test short.
         const Outcome outcome = Import(cut, size % 2 == 1, "cut at " + std::to_string(size));
+        // A refusal may end with a line that says what the file is.
+        std::string message = outcome.result.err;
+        if (const std::size_t note = message.find("note: "); note != std::string::npos) {
+            EXPECT_EQ(message.find('\n', note), message.size() - 1) << size;
+            message.erase(note);
+        }
         if (outcome.result.exitCode != 0) {
-            EXPECT_TRUE(knownErrors.contains(outcome.result.err)) << size << outcome.result.err;
+            EXPECT_TRUE(knownErrors.contains(message)) << size << outcome.result.err;
         }
         if (size < kHeaderSize) {
-            EXPECT_EQ(outcome.result.err, ErrorText(std::string(kInvalidMidiFileText))) << size;
+            EXPECT_EQ(message, ErrorText(std::string(kInvalidMidiFileText))) << size;
+            EXPECT_NE(outcome.result.err.find(size == 0 ? "note: the file is empty"
+                                                        : "note: the MIDI file ends inside"),
+                      std::string::npos)
+                << size << outcome.result.err;
         }
     }
     const Outcome whole = ImportBothWays(Bytes(good.begin(), good.end()), "whole");

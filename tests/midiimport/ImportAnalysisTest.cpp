@@ -211,7 +211,13 @@ TEST(ImportAnalysis, RefusesWhatItCannotRead) {
          {"--tracks", "2,9"},
          ErrorText("No track 9 in this MIDI file: it has 4 tracks."),
          1},
-        {"only the drums", {"--channels", "10"}, ErrorText("No chords found in MIDI file."), 1},
+        // The channels chosen left every note out: a note says where the notes are.
+        {"only the drums",
+         {"--channels", "10"},
+         ErrorText("No chords found in MIDI file.") +
+             "note: notes are on channel 1 in track 2 (15 notes), channel 2 in track 3 (5 "
+             "notes), channel 10 in track 4 (20 notes)\n",
+         1},
         {"a track list that is no list",
          {"--tracks", "two"},
          ErrorText("Invalid --tracks list \"two\": give track numbers from 1, separated by "

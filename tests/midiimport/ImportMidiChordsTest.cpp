@@ -114,14 +114,18 @@ TEST(ImportMidiChords, FailsWithoutTouchingTheOutput) {
         const char* what;
         Bytes midi;
         std::string message;
+        std::string note = "";  // what the line after the message says the file is
     } cases[] = {
         {"format 2", Join({midibytes::Header(2, 1, 96), midibytes::Chunk("MTrk", notes)}),
          "MIDI file invalid for this operation. Format 2 files (a series of independent "
          "patterns) cannot be read: export the song as a format 1 or format 0 file."},
         {"timecode division", midibytes::TrackFile(notes, 0xE250),
-         "MIDI file invalid for this operation. Only single-track MIDI files can be used."},
+         "MIDI file invalid for this operation. Only single-track MIDI files can be used.",
+         "note: this MIDI file counts time in SMPTE frames, not in beats; save it with ticks per "
+         "quarter note first\n"},
         {"not a MIDI file", Bytes{'h', 'e', 'l', 'l', 'o'},
-         "MIDI file invalid for this operation. Only single-track MIDI files can be used."},
+         "MIDI file invalid for this operation. Only single-track MIDI files can be used.",
+         "note: this is a text file, not a MIDI file (a command file is rendered without -m)\n"},
         {"no note stopped", midibytes::TrackFile({0x00, 0x90, 60, 80, 0x00, 0x90, 64, 80}),
          "No chords found in MIDI file."},
         {"no notes", midibytes::TrackFile({}), "No chords found in MIDI file."},
@@ -134,7 +138,7 @@ TEST(ImportMidiChords, FailsWithoutTouchingTheOutput) {
             TempDir dir;
             if (append) WriteFile(dir.File("song.txt"), "+Velocity=90\n" + kOneBarOfC);
             const auto result = Import(dir, c.midi, "song.txt", append);
-            EXPECT_EQ(result.err, ErrorText(c.message)) << c.what;
+            EXPECT_EQ(result.err, ErrorText(c.message) + c.note) << c.what;
             EXPECT_EQ(result.exitCode, 1) << c.what;
             if (append) {
                 EXPECT_EQ(ReadFile(dir.File("song.txt")), "+Velocity=90\n" + kOneBarOfC) << c.what;
