@@ -41,6 +41,8 @@ constexpr float kApproximatedShare = 0.12f;
 // Beats at 96 ticks per quarter note; onsets this close to one are on it.
 constexpr std::uint32_t kTicksPerBeat = 96;
 constexpr std::uint32_t kBeatTolerance = 8;
+// At most this many beats cut one stretch of unchanged sound.
+constexpr int kMaxBeatCuts = 64;
 // The notes keep a beat grid when this share of them start on it.
 constexpr float kGridShare = 0.5f;
 constexpr std::uint32_t kFewestNotesForGrid = 16;
@@ -222,7 +224,10 @@ void KeepToBeats(std::vector<Stretch>& stretches, std::vector<std::size_t>& firs
         const std::uint32_t end = stretch.end;
         std::uint32_t beat = stretch.start - stretch.start % kTicksPerBeat + phase;
         while (beat <= stretch.start + kBeatTolerance) beat += kTicksPerBeat;
-        for (; beat + kBeatTolerance < end; beat += kTicksPerBeat) {
+        // A sound held unchanged for bars gives no reason to cut it further: the cuts
+        // stop after a few bars, so a note held for hours costs no more than a bar's.
+        int cuts = 0;
+        for (; beat + kBeatTolerance < end && cuts < kMaxBeatCuts; beat += kTicksPerBeat, ++cuts) {
             stretch.end = beat;
             cut.push_back(stretch);
             stretch = Stretch{};
