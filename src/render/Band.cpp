@@ -79,19 +79,6 @@ void Put(Bytes& out, std::initializer_list<std::uint8_t> bytes) {
     for (const std::uint8_t byte : bytes) out.push_back(byte);
 }
 
-// Writes `value` as a variable-length quantity at `out`; returns the end.
-std::uint8_t* PutDelta(std::uint8_t* out, std::uint32_t value) {
-    std::uint8_t groups[4];
-    int count = 0;
-    do {
-        groups[count++] = static_cast<std::uint8_t>(value & 0x7F);
-        value >>= 7;
-    } while (value != 0 && count < 4);
-    while (count > 1) *out++ = groups[--count] | 0x80;
-    *out++ = groups[0];
-    return out;
-}
-
 // A track chunk: its name, its program, its events and the end of the track, written in
 // place at the end of `file` (a band's long piece holds a million events).
 void AppendTrack(Bytes& file, std::string_view name, const Bytes& leading, const EventList& events,
@@ -207,9 +194,8 @@ Bytes EncodeBandSmf(const RenderedEvents& rendered, const Parameters& params) {
     std::int32_t previous = 0;
     for (const ChordMarker& marker : rendered.band.markers) {
         AppendDelta(timing, static_cast<std::uint32_t>(marker.tick - previous));
-        Put(timing, {0xFF, 0x06});
-        AppendDelta(timing, static_cast<std::uint32_t>(marker.name.size()));
-        timing.insert(timing.end(), marker.name.begin(), marker.name.end());
+        const Bytes event = MarkerEvent(marker.name);
+        timing.insert(timing.end(), event.begin(), event.end());
         previous = marker.tick;
     }
     AppendTrack(file, params.TrackName, timing, {}, -1, 0);

@@ -21,8 +21,8 @@ constexpr std::uint8_t kTimeSignature[] = {0x00, 0xFF, 0x58, 0x04, 0x04, 0x02, 0
 constexpr int kClocksPerQuarter = 24;
 constexpr std::uint8_t kEndOfTrack[] = {0xFF, 0x2F};
 
-// Writes `value` as a variable-length quantity of at most four bytes at `out` and returns
-// the end of what it wrote.
+}  // namespace
+
 std::uint8_t* PutDelta(std::uint8_t* out, std::uint32_t value) {
     assert(value <= kMaxDelta);
     if (value < 0x80) {
@@ -39,8 +39,6 @@ std::uint8_t* PutDelta(std::uint8_t* out, std::uint32_t value) {
     *out++ = groups[0];
     return out;
 }
-
-}  // namespace
 
 void AppendDelta(Bytes& track, std::uint32_t value) {
     std::uint8_t bytes[4];

@@ -22,6 +22,9 @@ inline constexpr std::uint32_t kMaxDelta = (1u << 28) - 1;  // four 7-bit groups
 // Seven bits per byte, most significant group first; bit 7 means "more follows".
 // value <= kMaxDelta.
 void AppendDelta(Bytes& track, std::uint32_t value);
+// The same written at `out`, which has room for four bytes; returns the end of what it
+// wrote.
+std::uint8_t* PutDelta(std::uint8_t* out, std::uint32_t value);
 
 // The metre and tempo a file declares at tick 0.
 struct SmfTiming {
