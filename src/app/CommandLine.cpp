@@ -57,6 +57,7 @@ constexpr OptionRow kOptions[] = {
     {"--roll", OptionKind::Preview, true},
     {"--wav", OptionKind::Preview, true},
     {"--soundfont", OptionKind::Preview, true},
+    {"--score", OptionKind::Preview, true},
     {"--tracks", OptionKind::ImportList, true},
     {"--channels", OptionKind::ImportList, true},
     {"--analyse", OptionKind::ImportSwitch, false},
@@ -99,6 +100,7 @@ constexpr std::string_view kStyleValue =
     "The --style value must be one of pop, rock, funk, swing, jazzballad, bossa, reggae, waltz, "
     "ballad68.";
 constexpr std::string_view kTakesWithPreview = "--takes cannot be combined with --roll or --wav.";
+constexpr std::string_view kTakesWithScore = "--takes cannot be combined with --score.";
 
 // The long option a mistyped one most likely meant ("--take" -> "--takes"): two slips at
 // most, and never a guess that shares too little with what was typed.
@@ -336,6 +338,9 @@ std::variant<ParsedCommandLine, UsageError> ParseCommandLine(const std::vector<s
     if (options.takes > 0) {
         if (!options.preview.rollFile.empty() || !options.preview.wavFiles.empty()) {
             return FormError(kTakesWithPreview);
+        }
+        if (!options.preview.scoreFile.empty()) {
+            return FormError(kTakesWithScore);
         }
         if (!TakesApply(parsed.operation)) return FormError(kTakesCommands);
     }

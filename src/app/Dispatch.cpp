@@ -19,6 +19,7 @@
 #include "cmdfile/Hints.h"
 #include "midiimport/MidiImport.h"
 #include "midiimport/MidiReader.h"
+#include "render/MusicXmlScore.h"
 #include "ui/Wizard.h"
 
 namespace {
@@ -84,6 +85,7 @@ constexpr std::string_view kNewUsageLines[] = {
     "    --takes K         make K versions at once",
     "    --roll FILE       also write a piano roll",
     "    --wav FILE        also render audio, with --soundfont FILE",
+    "    --score FILE      also write the render as a MusicXML score (.musicxml)",
     "    --tracks LIST, --channels LIST, --analyse, --verbose",
     "    -x CHART OUT      a command file from MusicXML or iReal Pro links (one per song)",
     "    --song N          with -x: only the playlist's song N",
@@ -446,7 +448,7 @@ int RunProgram(const std::vector<std::string>& args, const ProgramOptions& given
     return RunOrTakes(
         command.operation, inputName, outputName, options, overwrite, random,
         [&](const std::string& output, Random& engine, std::optional<std::uint64_t> takeSeed) {
-            if (IsWavName(output)) {
+            if (IsWavName(output) || IsMusicXmlName(output)) {
                 return RenderWithPreview(inputName, output, overwrite, preview, engine);
             }
             return RenderCommand(inputName, output, overwrite, engine, takeSeed);

@@ -11,6 +11,7 @@
 #include "app/RollPictures.h"
 #include "midiimport/MidiReader.h"
 #include "render/Band.h"
+#include "render/MusicXmlScore.h"
 #include "render/PianoRoll.h"
 
 namespace {
@@ -30,9 +31,13 @@ constexpr OptionRow kSoundFont = {"--soundfont",
                                   "VORLAX.exe song.txt song.wav --soundfont mysounds.sf2",
                                   "a render with WAV output", false};
 
+constexpr OptionRow kScore = {"--score", "VORLAX.exe song.txt song.mid --score song.musicxml",
+                              "a render", false};
+
 constexpr std::string_view kRollExistsExample =
     "VORLAX.exe midicmds.txt MyMIDIFile.mid --roll MyMIDIFile.svg -o";
 constexpr std::string_view kWavExistsExample = "VORLAX.exe midicmds.txt MyMIDIFile.wav -o";
+constexpr std::string_view kScoreExistsExample = "VORLAX.exe midicmds.txt MyScore.musicxml -o";
 
 std::string OptionForm(const OptionRow& row, std::string_view problem) {
     return "The " + std::string(row.name) + " option " + std::string(problem) + ", eg:\n\n    " +
@@ -109,22 +114,24 @@ std::optional<Failure> CheckSoundFont(const PreviewOptions& preview) {
 }  // namespace
 
 bool IsPreviewOption(std::string_view word) {
-    return word == kRoll.name || word == kWav.name || word == kSoundFont.name;
+    return word == kRoll.name || word == kWav.name || word == kSoundFont.name ||
+           word == kScore.name;
 }
 
 std::optional<std::string> AddPreviewOption(std::string_view option, const std::string* value,
                                             PreviewTarget target, PreviewOptions& options) {
     const OptionRow* row = nullptr;
-    for (const OptionRow* candidate : {&kRoll, &kWav, &kSoundFont}) {
+    for (const OptionRow* candidate : {&kRoll, &kWav, &kSoundFont, &kScore}) {
         if (option == candidate->name) row = candidate;
     }
     if (row == nullptr) return std::nullopt;
     if (value == nullptr || value->empty() || value->front() == '-') {
         return OptionForm(*row, "needs a file name");
     }
-    const bool repeated = row == &kRoll  ? !options.rollFile.empty()
-                          : row == &kWav ? !options.wavFiles.empty()
-                                         : options.soundFontGiven;
+    const bool repeated = row == &kRoll    ? !options.rollFile.empty()
+                          : row == &kWav   ? !options.wavFiles.empty()
+                          : row == &kScore ? !options.scoreFile.empty()
+                                           : options.soundFontGiven;
     if (repeated) return OptionForm(*row, "may be given once");
     if (target == PreviewTarget::None || (target == PreviewTarget::Import && !row->onImport)) {
         return OptionForm(*row, "applies to " + std::string(row->appliesTo));
@@ -133,6 +140,8 @@ std::optional<std::string> AddPreviewOption(std::string_view option, const std::
         options.rollFile = *value;
     } else if (row == &kWav) {
         options.wavFiles.push_back(*value);
+    } else if (row == &kScore) {
+        options.scoreFile = *value;
     } else {
         options.soundFont = *value;
         options.soundFontGiven = true;
@@ -151,9 +160,10 @@ bool IsWavName(const std::string& fileName) {
 std::optional<Failure> RenderWithPreview(const std::string& inputName,
                                          const std::string& outputName, bool overwrite,
                                          const PreviewOptions& preview, Random& random) {
-    const bool soundOnly = IsWavName(outputName);
-    if (!soundOnly && preview.rollFile.empty() && preview.wavFiles.empty() &&
-        !preview.soundFontGiven) {
+    const bool scoreOnly = IsMusicXmlName(outputName);
+    const bool soundOnly = !scoreOnly && IsWavName(outputName);
+    if (!soundOnly && !scoreOnly && preview.rollFile.empty() && preview.wavFiles.empty() &&
+        !preview.soundFontGiven && preview.scoreFile.empty()) {
         return RenderCommand(inputName, outputName, overwrite, random);
     }
     LockedFile lock;
@@ -169,8 +179,12 @@ std::optional<Failure> RenderWithPreview(const std::string& inputName,
 
     std::vector<Target> targets;
     std::vector<std::string> otherOutputs;
+    std::string scoreFile = preview.scoreFile;
+    if (scoreOnly) scoreFile = outputName;
     if (soundOnly) {
         targets.push_back({&wavFiles.front(), kWavExistsExample});
+    } else if (scoreOnly) {
+        targets.push_back({&scoreFile, kScoreExistsExample});
     } else {
         if (auto refused = RefuseExistingRender(outputName, overwrite)) return refused;
         otherOutputs.push_back(outputName);
@@ -179,6 +193,7 @@ std::optional<Failure> RenderWithPreview(const std::string& inputName,
         targets.push_back({&wavFiles[i], kWavExistsExample});
     }
     if (!preview.rollFile.empty()) targets.push_back({&preview.rollFile, kRollExistsExample});
+    if (!scoreOnly && !scoreFile.empty()) targets.push_back({&scoreFile, kScoreExistsExample});
     const std::vector<std::string> inputs = {
         inputName == kStandardStreamName ? std::string() : inputName,
         wavFiles.empty() ? std::string() : preview.soundFont};
@@ -206,11 +221,15 @@ std::optional<Failure> RenderWithPreview(const std::string& inputName,
                                                              : take.rendered.events));
     }
 
+    const std::string score =
+        scoreFile.empty() ? std::string() : MusicXmlScoreOf(*parsed, take.rendered);
+
     std::vector<RenderExtra> extras;
     for (const std::string& wavFile : wavFiles) extras.push_back({wavFile, AsText(wav)});
     if (!preview.rollFile.empty()) extras.push_back({preview.rollFile, picture});
-    return WriteRenderFiles(*parsed, inputName, take, soundOnly ? std::string() : outputName,
-                            extras, &lock);
+    if (!scoreFile.empty()) extras.push_back({scoreFile, score});
+    return WriteRenderFiles(*parsed, inputName, take,
+                            soundOnly || scoreOnly ? std::string() : outputName, extras, &lock);
 }
 
 std::optional<Failure> ImportWithPreview(const std::string& midiName, const std::string& outputName,

@@ -17,6 +17,7 @@
 
 struct PreviewOptions {
     std::string rollFile;               // empty: no picture
+    std::string scoreFile;              // --score: a MusicXML score; empty for none
     std::vector<std::string> wavFiles;  // --wav, in the order given
     std::string soundFont = std::string(kDefaultSoundFont);
     bool soundFontGiven = false;
@@ -26,7 +27,7 @@ struct PreviewOptions {
 // --roll, the others none.
 enum class PreviewTarget { Render, Import, None };
 
-// True for "--roll", "--wav" and "--soundfont".
+// True for "--roll", "--wav", "--soundfont" and "--score".
 bool IsPreviewOption(std::string_view word);
 
 // Takes one preview option with its file name (nullptr when the command line ends after
@@ -38,8 +39,8 @@ std::optional<std::string> AddPreviewOption(std::string_view option, const std::
 // True when the name ends in ".wav" in any case: a render then writes sound, not MIDI.
 bool IsWavName(const std::string& fileName);
 
-// vorlax <in> <out>: a render to `outputName` (a MIDI file, or a WAV file by its name)
-// with the previews asked for.
+// vorlax <in> <out>: a render to `outputName` (a MIDI file, or by its name a WAV file or
+// a MusicXML score) with the previews asked for.
 std::optional<Failure> RenderWithPreview(const std::string& inputName,
                                          const std::string& outputName, bool overwrite,
                                          const PreviewOptions& preview, Random& random);
