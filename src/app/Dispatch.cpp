@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <iostream>
 #include <limits>
@@ -71,23 +72,6 @@ constexpr std::string_view kUsageLines[] = {
     "    VORLAX.exe -w",
     "",
     "Consult the manual for more information on all the above operations.",
-    "",
-};
-
-// The options added since; the screen above stays as it always was.
-constexpr std::string_view kNewUsageLines[] = {
-    "Options (anywhere after the switch; \"-\" as a file name is standard input/output):",
-    "",
-    "    -o                overwrite an existing output (-m: append to it)",
-    "    --check <infile>  list every problem in a command file as FILE:LINE:COLUMN",
-    "    --seed N          repeat the random draws of an earlier run",
-    "    --takes K         make K versions at once",
-    "    --roll FILE       also write a piano roll",
-    "    --wav FILE        also render audio, with --soundfont FILE",
-    "    --tracks LIST, --channels LIST, --analyse, --verbose",
-    "    -x CHART OUT      a command file from MusicXML or iReal Pro links (one per song)",
-    "    --song N          with -x: only the playlist's song N",
-    "    -h, --help        this screen;  -v, --version  the version",
     "",
 };
 
@@ -330,7 +314,19 @@ void ShowError(std::string_view text) {
 void ShowUsage(std::ostream& out) {
     out << "\nQuorvane (VORLAX v" << kProgramVersion << ")\n" << std::string(47, '-') << "\n";
     for (std::string_view line : kUsageLines) out << line << "\n";
-    for (std::string_view line : kNewUsageLines) out << line << "\n";
+    out << "Options (anywhere after the switch; \"-\" as a file name is standard "
+           "input/output):\n\n";
+    // The chart switch came after the historical screen: it stands with the options, beside
+    // the option that only it takes.
+    std::vector<std::string> lines = OptionUsageLines();
+    const auto song = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.starts_with("    --song");
+    });
+    lines.insert(song,
+                 "    -x CHART OUT      a command file from MusicXML or iReal Pro links (one per "
+                 "song)");
+    for (const std::string& line : lines) out << line << "\n";
+    out << "\n";
     out << std::flush;
 }
 
