@@ -36,6 +36,8 @@ std::string GoodValue(OptionKind kind) {
             return "sound.wav";
         case OptionKind::SoundFont:
             return "sounds.sf2";
+        case OptionKind::Score:
+            return "score.musicxml";
         case OptionKind::Tracks:
         case OptionKind::Channels:
         case OptionKind::Song:
