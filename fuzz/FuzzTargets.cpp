@@ -91,13 +91,24 @@ int FuzzCommandFile(const std::uint8_t* data, std::size_t size) {
 
 namespace {
 
-// The whole import of the bytes, as -m runs it with and without --analyse: what it
-// writes must read back as a command file, under a +TrackName line as a new file has.
-void ImportWhole(std::span<const std::uint8_t> bytes, bool analyse) {
+// What the import made of the bytes, as -m runs it.
+ImportOutcome ImportAs(std::span<const std::uint8_t> bytes, bool analyse) {
     ImportOptions options;
     options.analyse = analyse;
     options.verbose = true;
-    const ImportOutcome outcome = ImportMidi(bytes, options);
+    return ImportMidi(bytes, options);
+}
+
+// Everything of an outcome that the command file it writes holds.
+bool WritesTheSame(const ImportOutcome& a, const ImportOutcome& b) {
+    return a.code == b.code && a.failure.empty() == b.failure.empty() && a.music == b.music &&
+           a.trackName == b.trackName && a.metre == b.metre &&
+           a.tempoHundredths == b.tempoHundredths;
+}
+
+// A whole import: what it writes must read back as a command file, under a +TrackName
+// line as a new file has.
+void ReadsBack(const ImportOutcome& outcome) {
     if (outcome.code != kStatusOk) {
         if (outcome.failure.empty() || !outcome.music.empty()) __builtin_trap();
         return;
@@ -123,8 +134,12 @@ void ImportWhole(std::span<const std::uint8_t> bytes, bool analyse) {
 }  // namespace
 
 int FuzzMidiImport(const std::uint8_t* data, std::size_t size) {
-    ImportWhole(std::span<const std::uint8_t>(data, size), false);
-    ImportWhole(std::span<const std::uint8_t>(data, size), true);
+    // With and without --analyse; most files take the analysis either way, and the same
+    // music need not be read back twice.
+    const ImportOutcome plain = ImportAs(std::span<const std::uint8_t>(data, size), false);
+    ReadsBack(plain);
+    const ImportOutcome analysed = ImportAs(std::span<const std::uint8_t>(data, size), true);
+    if (!WritesTheSame(plain, analysed)) ReadsBack(analysed);
     std::ostringstream console;
     const Expected<std::vector<ChordGroup>> groups =
         ReadChordGroups(std::span<const std::uint8_t>(data, size), console);

@@ -4,7 +4,9 @@
 #include <array>
 #include <bit>
 #include <limits>
+#include <optional>
 #include <unordered_map>
+#include <utility>
 
 namespace {
 
@@ -365,8 +367,9 @@ public:
     std::optional<float> Score(const ChordShape& chord) const {
         if (chord.power && audible_ != chord.tones) return std::nullopt;
         float inside = 0;
-        for (std::size_t pc = 0; pc < 12; ++pc) {
-            if (Has(chord.tones, pc)) inside += weight_[pc];
+        // Lowest tone first, the order every sum of weights here takes.
+        for (unsigned tones = chord.tones; tones != 0; tones &= tones - 1) {
+            inside += weight_[static_cast<std::size_t>(std::countr_zero(tones))];
         }
         float score = (inside - kForeignToneCost * (total_ - inside)) / total_;
         const auto missing = static_cast<ToneSet>(chord.defining & ~present_);
@@ -389,6 +392,8 @@ public:
         return (chord.defining & ~present_) == 0;
     }
 
+    bool operator==(const ChordScorer&) const = default;
+
 private:
     std::array<float, 12> weight_{};
     float total_ = 0;
@@ -408,11 +413,17 @@ ChordLabel LabelOf(std::size_t state) {
 std::vector<std::size_t> BestChords(const std::vector<Stretch>& stretches) {
     constexpr float kImpossible = -std::numeric_limits<float>::infinity();
     const std::size_t count = stretches.size();
-    std::vector<float> best(kStates, 0.0f);
+    std::vector<float> best(kStates, kImpossible);  // nothing leads to the first stretch
     std::vector<float> next(kStates);
     // Per stretch and state: whether the best way here came from another state.
-    std::vector<bool> changed(count * kStates, false);
+    std::vector<std::uint8_t> changed(count * kStates, 0);
     std::vector<std::size_t> leader(count, kRestState);  // the best state of each stretch
+    // A sound held through many beats is cut into stretches that sound alike: their
+    // scores, and for stretches of one length their gains, are worked out once.
+    std::optional<ChordScorer> scored;
+    std::vector<std::optional<float>> scores(kStates);
+    std::vector<float> gain(kStates);
+    std::optional<std::pair<bool, float>> gainedFor;  // rest, length
     for (std::size_t k = 0; k < count; ++k) {
         const Stretch& stretch = stretches[k];
         const bool rest = stretch.silent && stretch.end - stretch.start >= kShortestRestTicks;
@@ -425,24 +436,39 @@ std::vector<std::size_t> BestChords(const std::vector<Stretch>& stretches) {
         const float move = k == 0 ? 0.0f : best[leader[k - 1]] - (free ? 0.0f : changeCost);
         const ChordScorer scorer(stretch);
         const float length = static_cast<float>(stretch.end - stretch.start);
-        std::optional<std::size_t> bestState;
-        for (std::size_t state = 0; state < kStates; ++state) {
-            float gain = 0;
-            if ((state == kRestState) != rest) {
-                gain = kImpossible;
-            } else if (state != kRestState && !scorer.Empty()) {
-                const std::optional<float> score = scorer.Score(ChordShapes()[state]);
-                gain = score ? *score * length : kImpossible;
+        if (scored != scorer) {
+            scored = scorer;
+            gainedFor.reset();
+            for (std::size_t state = 0; state + 1 < kStates; ++state) {
+                scores[state] = scorer.Score(ChordShapes()[state]);
             }
-            const float stay = k == 0 ? kImpossible : best[state];
+        }
+        if (gainedFor != std::pair{rest, length}) {
+            gainedFor = std::pair{rest, length};
+            for (std::size_t state = 0; state + 1 < kStates; ++state) {
+                const std::optional<float>& score = scores[state];
+                gain[state] = rest             ? kImpossible
+                              : scorer.Empty() ? 0.0f
+                              : score          ? *score * length
+                                               : kImpossible;
+            }
+            gain[kRestState] = rest ? 0.0f : kImpossible;
+        }
+        std::size_t bestState = kRestState;  // when every state is impossible
+        float bestValue = kImpossible;
+        std::uint8_t* turned = changed.data() + k * kStates;
+        for (std::size_t state = 0; state < kStates; ++state) {
+            const float stay = best[state];
             const bool fromOther = mayChange && move > stay;
-            next[state] = (fromOther ? move : stay) + gain;
-            changed[k * kStates + state] = fromOther;
-            if (next[state] > kImpossible && (!bestState || next[state] > next[*bestState])) {
+            const float value = (fromOther ? move : stay) + gain[state];
+            next[state] = value;
+            turned[state] = fromOther ? 1 : 0;
+            if (value > bestValue) {
+                bestValue = value;
                 bestState = state;
             }
         }
-        leader[k] = bestState.value_or(kRestState);
+        leader[k] = bestState;
         best.swap(next);
     }
     std::vector<std::size_t> path(count, kRestState);
@@ -450,7 +476,7 @@ std::vector<std::size_t> BestChords(const std::vector<Stretch>& stretches) {
     std::size_t state = leader[count - 1];
     for (std::size_t k = count; k-- > 0;) {
         path[k] = state;
-        if (changed[k * kStates + state] && k > 0) state = leader[k - 1];
+        if (changed[k * kStates + state] != 0 && k > 0) state = leader[k - 1];
     }
     return path;
 }

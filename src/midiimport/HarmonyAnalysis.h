@@ -3,6 +3,7 @@
 #include <bitset>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "midiimport/ChordTemplates.h"
@@ -22,6 +23,9 @@ struct ChordSpan {
     // Its notes fit no chord of the table: the nearest one was taken.
     bool approximated = false;
     std::bitset<128> keys;  // every key sounding in it
+    // The name the file itself gives the chord (a chord marker), written instead of the
+    // chord's own; empty for the chord found in the notes.
+    std::string name;
 
     bool operator==(const ChordSpan&) const = default;
 };

@@ -16,6 +16,32 @@ std::size_t VoiceOf(std::uint8_t channel, std::uint8_t key) {
     return (channel & 0x0F) * kKeys + (key & 0x7F);
 }
 
+// The voices (channel and key) some notes use, numbered densely: a track uses a handful
+// of the 2048, and tables over all of them would cost more to clear than a short track
+// takes to pair.
+class VoiceSlots {
+public:
+    template <typename Note>
+    explicit VoiceSlots(const std::vector<Note>& notes) {
+        voices_.reserve(notes.size());
+        for (const Note& note : notes) voices_.push_back(VoiceOf(note.channel, note.key));
+        std::sort(voices_.begin(), voices_.end());
+        voices_.erase(std::unique(voices_.begin(), voices_.end()), voices_.end());
+    }
+
+    std::size_t Count() const { return voices_.size(); }
+
+    // The slot of a voice the notes use.
+    std::size_t operator()(std::uint8_t channel, std::uint8_t key) const {
+        return static_cast<std::size_t>(
+            std::lower_bound(voices_.begin(), voices_.end(), VoiceOf(channel, key)) -
+            voices_.begin());
+    }
+
+private:
+    std::vector<std::size_t> voices_;
+};
+
 // A pedal held from `down` until `up`.
 struct PedalSpan {
     std::uint32_t down = 0;
@@ -61,13 +87,15 @@ std::vector<HeardNote> Pair(const std::vector<SmfNote>& notes, std::uint16_t tra
     // The notes of each channel and key waiting for their note-off, oldest first, as
     // linked lists through `next`.
     constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-    std::vector<std::size_t> oldest(kChannels * kKeys, kNone);
-    std::vector<std::size_t> newest(kChannels * kKeys, kNone);
+    if (notes.empty()) return {};
+    const VoiceSlots slot(notes);
+    std::vector<std::size_t> oldest(slot.Count(), kNone);
+    std::vector<std::size_t> newest(slot.Count(), kNone);
     std::vector<std::size_t> next;
     std::vector<HeardNote> heard;
     std::vector<bool> released;
     for (const SmfNote& note : notes) {
-        const std::size_t voice = VoiceOf(note.channel, note.key);
+        const std::size_t voice = slot(note.channel, note.key);
         if (note.start) {
             const std::size_t index = heard.size();
             heard.push_back(
@@ -90,10 +118,10 @@ std::vector<HeardNote> Pair(const std::vector<SmfNote>& notes, std::uint16_t tra
     }
     // A key struck again stops the note still sounding on it: an instrument has one of
     // each key, and a file that never releases its keys (a strummed guitar) relies on it.
-    std::vector<std::size_t> latest(kChannels * kKeys, kNone);
+    std::vector<std::size_t> latest(slot.Count(), kNone);
     std::vector<std::uint32_t> cut(heard.size(), std::numeric_limits<std::uint32_t>::max());
     for (std::size_t i = 0; i < heard.size(); ++i) {
-        std::size_t& previous = latest[VoiceOf(heard[i].channel, heard[i].key)];
+        std::size_t& previous = latest[slot(heard[i].channel, heard[i].key)];
         if (previous != kNone && heard[previous].start <= heard[i].start) {
             cut[previous] = heard[i].start;
         }
@@ -150,9 +178,10 @@ std::vector<HeardNote> HearTrack(const SmfTrack& track, std::uint16_t trackIndex
     // A key struck again stops its own ringing: the damper falls before the hammer.
     std::stable_sort(heard.begin(), heard.end(),
                      [](const HeardNote& a, const HeardNote& b) { return a.start < b.start; });
-    std::vector<std::optional<std::size_t>> last(kChannels * kKeys);
+    const VoiceSlots slot(heard);
+    std::vector<std::optional<std::size_t>> last(slot.Count());
     for (std::size_t i = 0; i < heard.size(); ++i) {
-        std::optional<std::size_t>& previous = last[VoiceOf(heard[i].channel, heard[i].key)];
+        std::optional<std::size_t>& previous = last[slot(heard[i].channel, heard[i].key)];
         if (previous) {
             HeardNote& ringing = heard[*previous];
             if (ringing.end > heard[i].start) {

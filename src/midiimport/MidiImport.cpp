@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bitset>
+#include <limits>
 #include <optional>
 #include <set>
 #include <span>
@@ -92,6 +93,10 @@ std::string FlatSpelled(std::string_view name) {
     return out + std::string(name.substr(slash + 1 + bass));
 }
 
+std::string NameOf(const ChordSpan& span) {
+    return span.name.empty() ? ChordName(*span.chord) : span.name;
+}
+
 // The chord a marker of the file names where a chord starts on `column`: the marker in
 // force there, when its text is a chord name, respelled as the import spells. A file this
 // program wrote with chord markers thus comes back with the chords as written, whatever
@@ -104,6 +109,64 @@ std::optional<std::string> MarkedChord(const std::vector<SmfMarker>& markers, in
     const std::string& text = std::prev(after)->text;
     if (!ParseChordName(text, "3")) return std::nullopt;
     return FlatSpelled(text);
+}
+
+// The spans with the chords the file's markers name: a marker naming a chord starts that
+// chord where the music sounds, so a band file this program wrote comes back with its
+// chords as written, whatever its bass and voicings made of them. Humanised timing moves
+// notes a little off their marker: a change that close to one is heard at the marker,
+// with the chord it leads into.
+std::vector<ChordSpan> NamedByMarkers(const std::vector<ChordSpan>& spans,
+                                      const std::vector<SmfMarker>& markers) {
+    const bool anyChord = std::any_of(markers.begin(), markers.end(), [](const SmfMarker& m) {
+        return ParseChordName(m.text, "3").has_value();
+    });
+    if (!anyChord) return spans;
+    constexpr std::uint32_t kNear = kTicksPerColumn;
+    const auto firstAfter = [&markers](std::uint32_t tick) {
+        return std::upper_bound(
+            markers.begin(), markers.end(), tick,
+            [](std::uint32_t t, const SmfMarker& marker) { return t < marker.tick; });
+    };
+    std::vector<ChordSpan> named;
+    std::vector<std::optional<std::uint32_t>> markedAt;  // the naming marker's tick, per span
+    for (const ChordSpan& span : spans) {
+        if (!span.chord) {
+            named.push_back(span);
+            markedAt.emplace_back();
+            continue;
+        }
+        for (std::uint32_t from = span.start; from < span.end;) {
+            const auto next = firstAfter(
+                from + std::min(kNear, std::numeric_limits<std::uint32_t>::max() - from));
+            ChordSpan piece = span;
+            piece.start = from;
+            piece.end = next == markers.end() ? span.end : std::min(span.end, next->tick);
+            markedAt.emplace_back();
+            if (next != markers.begin() && ParseChordName(std::prev(next)->text, "3")) {
+                piece.name = FlatSpelled(std::prev(next)->text);
+                piece.approximated = false;
+                markedAt.back() = std::prev(next)->tick;
+            }
+            named.push_back(std::move(piece));
+            from = named.back().end;
+        }
+    }
+    for (std::size_t i = 1; i < named.size(); ++i) {
+        if (!markedAt[i]) continue;
+        const std::uint32_t at = *markedAt[i];
+        ChordSpan& before = named[i - 1];
+        ChordSpan& span = named[i];
+        const bool near = at + kNear >= span.start && at <= span.start + kNear;
+        if (!near || at >= span.end || at <= before.start) continue;
+        if (before.end == span.start) {
+            before.end = at;
+        } else if (at < before.end) {
+            continue;
+        }
+        span.start = at;
+    }
+    return named;
 }
 
 std::string Joined(const std::vector<std::string>& lines) {
@@ -185,7 +248,8 @@ ImportOutcome ImportByAnalysis(const SmfFile& smf, const Selection& selection,
             }
         }
     }
-    const std::vector<ChordSpan> spans = AnalyseHarmony(std::move(notes));
+    const std::vector<ChordSpan> spans =
+        NamedByMarkers(AnalyseHarmony(std::move(notes)), smf.markers);
     if (spans.empty()) return Failed(kStatusNoMidiChords, "No chords found in MIDI file.");
     constexpr std::int64_t kMaxColumns = std::int64_t{kMaxImportBars} * kColumnsPerBar;
     if (ColumnOfTick(spans.back().end) > kMaxColumns) {
@@ -195,7 +259,7 @@ ImportOutcome ImportByAnalysis(const SmfFile& smf, const Selection& selection,
     ImportOutcome outcome;
     outcome.music = LayOutBars(spans, metre);
     for (const ChordSpan& span : spans) {
-        if (span.chord) outcome.chords.push_back({span.start, ChordName(*span.chord)});
+        if (span.chord) outcome.chords.push_back({span.start, NameOf(span)});
     }
     // The part that plays is named by its track; a file whose playing tracks have no
     // names is named by its title, the name of its first track.
@@ -236,7 +300,7 @@ std::vector<Strike> StrikesOf(const std::vector<ChordSpan>& spans) {
         const std::int64_t end = std::max<std::int64_t>(ColumnOfTick(span.end), start + 1);
         endLastAt(start);
         if (!span.chord) continue;
-        std::string name = ChordName(*span.chord);
+        std::string name = NameOf(span);
         if (!strikes.empty() && strikes.back().name == name && strikes.back().end == start) {
             strikes.back().end = end;
         } else {

@@ -183,3 +183,30 @@ TEST(BandCli, ReadingABandFileBackNamesItsChords) {
     EXPECT_NE(back.find("Dm7, G7"), std::string::npos) << back;
     EXPECT_NE(result.err.find("drum notes (channel 10)"), std::string::npos) << result.err;
 }
+
+TEST(BandCli, ABandFileComesBackWithItsChordsAsWritten) {
+    // Colours the bass and the voicings blur (added tones, a suspension resolving within
+    // the bar, a half-diminished chord over a walking bass), played on time and humanised.
+    const std::string music =
+        "$ . . . | . . . | . . . | . . . $ . . . | . . . | . . . | . . . \n"
+        "+#######+#######+###+###+#######+###+###+#######+###############\n"
+        "Cmaj7, Am9, G7sus4, G7, C#m7b5, F#7, Eadd9, Asus2, Dmaj9\n";
+    const std::string written = "Cmaj7, Am9, G7sus4, G7, Dbm7b5, Gb7, Eadd9, Asus2, Dmaj9";
+    const std::string humanised = "+RandNoteStartOffset = 6\n+RandNoteEndOffset = 10\n";
+    for (const std::string style : {"pop", "swing", "bossa", "jazzballad"}) {
+        for (const bool human : {false, true}) {
+            TempDir dir;
+            WriteFile(dir.File("song.txt"),
+                      "+Style = " + style + "\n" + (human ? humanised : "") + "\n" + music);
+            ASSERT_EQ(
+                RunVorlax({"song.txt", "song.mid", "--seed", "1"}, dir.path().string()).exitCode,
+                0);
+            const auto result = RunVorlax({"-m", "song.mid", "back.txt"}, dir.path().string());
+            ASSERT_EQ(result.exitCode, 0) << result.err;
+            const std::string back = ReadFile(dir.File("back.txt"));
+            EXPECT_NE(back.find(written + "\n"), std::string::npos)
+                << style << (human ? ", humanised" : "") << "\n"
+                << back;
+        }
+    }
+}
