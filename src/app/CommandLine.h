@@ -33,6 +33,8 @@ struct CommandOptions {
     ImportOptions import;  // -m's --tracks, --channels, --analyse and --verbose
     std::string style;     // -rfg's --style: the style the groove names; empty for none
     int song = 0;          // -x's --song: the one song of a playlist to write; 0 for all
+    bool play = false;     // --play (or --loop): a render heard, not written
+    bool loop = false;     // --loop: played over and over until stopped
 };
 
 // A command line that has the form of one operation. `names` are the words that are no

@@ -84,6 +84,7 @@ constexpr std::string_view kNewUsageLines[] = {
     "    --takes K         make K versions at once",
     "    --roll FILE       also write a piano roll",
     "    --wav FILE        also render audio, with --soundfont FILE",
+    "    --play, --loop    with <infile> alone: listen (--loop: until Ctrl-C)",
     "    --tracks LIST, --channels LIST, --analyse, --verbose",
     "    -x CHART OUT      a command file from MusicXML or iReal Pro links (one per song)",
     "    --song N          with -x: only the playlist's song N",
@@ -397,7 +398,6 @@ int RunProgram(const std::vector<std::string>& args, const ProgramOptions& given
     }
 
     const std::string& inputName = names[0];
-    const std::string& outputName = names[1];
     const bool fromStandardInput = inputName == kStandardStreamName;
     if (!fromStandardInput && !FileExists(inputName)) {
         ShowError(kCannotOpenInput);
@@ -405,6 +405,12 @@ int RunProgram(const std::vector<std::string>& args, const ProgramOptions& given
         std::cerr << std::flush;
         return kExitFailed;
     }
+    if (commandOptions.play) {
+        const Random began = random;
+        return Report(PlayRender(inputName, preview, commandOptions.loop, random), inputName,
+                      &began, std::span<const std::string>(names).first(1));
+    }
+    const std::string& outputName = names[1];
     if (!fromStandardInput && SameInputAndOutput(inputName, outputName)) {
         ShowError("Input and output filenames must not be the same.");
         return kExitUsage;

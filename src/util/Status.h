@@ -100,3 +100,5 @@ inline constexpr Status kStatusInvalidBassVelocity = 109;
 inline constexpr Status kStatusInvalidMelodyVelocity = 110;
 inline constexpr Status kStatusInvalidDrumsVelocity = 111;
 inline constexpr Status kStatusDrumsDoNotFitMetre = 112;
+// --play found no sound output to play to.
+inline constexpr Status kStatusNoSoundOutput = 140;
