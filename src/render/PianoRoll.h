@@ -109,9 +109,9 @@ inline constexpr int kMaxRollBars = 2048;
 // on into the next system continues there as a rect of class "note tied".
 std::string DrawPianoRoll(const RollPicture& picture);
 
-// A picture taller than this many systems (64 bars of 4/4) is drawn as pages: a browser
-// draws one page of a long piece in about a second, where the whole piece in one picture
-// took minutes.
+// A picture taller than this many systems (64 bars of 4/4) is drawn as pages: headless
+// Chromium drew nothing of 1,000 bars in one picture (96,000 pixels tall) in eleven
+// minutes, and draws each page of them in seconds.
 inline constexpr int kRollSystemsPerPage = 16;
 
 // The picture as pages of kRollSystemsPerPage systems, each a whole SVG file with the
