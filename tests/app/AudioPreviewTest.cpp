@@ -152,11 +152,13 @@ TEST_F(AudioPreview, EveryPreviewPeaksOneDecibelBelowFullScale) {
             "+#+#+#+#+#+#+#+#+#+#+#+#+#+#+#+#+#+#+#+#+#+#+#+#+#+#+#+#+#+#+#+#\n"
             "C13(4), F13(4), Bb13(4), G13(4), Eb13(4), Ab13(4), Db13(4), D13(4)\n";
     }
-    const std::string ballad =
-        "+Velocity = 30\n+Arpeggiator = 3\n+ArpTime = 8\n+Tempo = 70\n"
-        "$ . . . | . . . | . . . | . . . $ . . . | . . . | . . . | . . . \n"
-        "+###############################+###############################\n"
-        "Am7, Fmaj7\n";
+    std::string ballad = "+Velocity = 30\n+Arpeggiator = 3\n+ArpTime = 8\n+Tempo = 70\n";
+    for (int line = 0; line < 4; ++line) {
+        ballad +=
+            "$ . . . | . . . | . . . | . . . $ . . . | . . . | . . . | . . . \n"
+            "+###############################+###############################\n"
+            "Am7, Fmaj7\n";
+    }
     const struct {
         const char* what;
         std::string song;
