@@ -3,6 +3,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cmdfile/Hints.h"
 #include "cmdfile/ParameterTable.h"
 #include "cmdfile/Parse.h"
 #include "util/TextUtil.h"
@@ -19,8 +20,13 @@ Expected<std::vector<std::string>> SetParameter(std::vector<std::string> lines,
     std::string name = pieces.empty() ? std::string() : pieces[0];
     if (!name.empty() && name.front() == '+') name.erase(0, 1);
     const std::optional<int> number = FindParameter(name);
-    if (!number)
-        return Failure{kStatusUnknownParameter, "Invalid command file parameter: +" + name};
+    if (!number) {
+        Failure unknown{kStatusUnknownParameter, "Invalid command file parameter: +" + name};
+        if (std::string hint = ParameterHint(name); !hint.empty()) {
+            unknown.hints.push_back(std::move(hint));
+        }
+        return unknown;
+    }
 
     const std::string value = pieces.size() >= 2 ? pieces[1] : std::string();
     std::string newLine = "+" + name + " = " + value;
