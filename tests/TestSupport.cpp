@@ -71,6 +71,12 @@ RunResult RunVorlax(const std::vector<std::string>& args, const std::string& wor
     return RunCommand("", VORLAX_EXE, args, workDir, input);
 }
 
+RunResult RunVorlaxWithEnvironment(const std::string& settings,
+                                   const std::vector<std::string>& args,
+                                   const std::string& workDir) {
+    return RunCommand("env " + settings + " ", VORLAX_EXE, args, workDir, "");
+}
+
 RunResult RunProgramCopy(const std::string& program, const std::vector<std::string>& args,
                          const std::string& workDir) {
     return RunCommand("", program, args, workDir, "");

@@ -21,6 +21,12 @@ struct RunResult {
 RunResult RunVorlax(const std::vector<std::string>& args, const std::string& workDir = "",
                     const std::string& input = "");
 
+// RunVorlax with environment settings before it ("NAME=value ...", each word safe for
+// the shell as it stands).
+RunResult RunVorlaxWithEnvironment(const std::string& settings,
+                                   const std::vector<std::string>& args,
+                                   const std::string& workDir = "");
+
 // Runs a copy of the built program kept elsewhere, as RunVorlax does.
 RunResult RunProgramCopy(const std::string& program, const std::vector<std::string>& args,
                          const std::string& workDir);

@@ -18,6 +18,7 @@
 #include <chrono>
 #include <climits>
 #include <csignal>
+#include <iterator>
 
 #include "app/SynthRequest.h"
 #include "render/WavWriter.h"
@@ -75,6 +76,46 @@ constexpr int kExitCannotRun = 127;
 // The helper renders far faster than the music plays; a helper that takes longer than a
 // few seconds plus the length of the piece has hung.
 constexpr std::int64_t kHelperBaseSeconds = 10;
+// The longest wait for the helper in one go, so that a stop is seen soon.
+constexpr std::int64_t kPollMs = 200;
+
+// The signal that asked a piece playing aloud to stop, or 0.
+volatile std::sig_atomic_t caughtStop = 0;
+
+extern "C" void CatchStop(int signalNumber) {
+    caughtStop = signalNumber;
+}
+
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+// While a piece plays aloud, Ctrl-C (and a polite kill) stops the helper first, so that
+// its sound output is closed, and ends the program only then. Started under nohup or
+// with a signal ignored, that signal stays ignored.
+class StopCatcher {
+public:
+    StopCatcher() {
+        caughtStop = 0;
+        struct sigaction action = {};
+        action.sa_handler = CatchStop;
+        sigemptyset(&action.sa_mask);
+        for (std::size_t i = 0; i < std::size(kStopSignals); ++i) {
+            sigaction(kStopSignals[i], nullptr, &previous_[i]);
+            if (previous_[i].sa_handler == SIG_IGN) continue;
+            caught_[i] = sigaction(kStopSignals[i], &action, nullptr) == 0;
+        }
+    }
+    ~StopCatcher() {
+        for (std::size_t i = 0; i < std::size(kStopSignals); ++i) {
+            if (caught_[i]) sigaction(kStopSignals[i], &previous_[i], nullptr);
+        }
+    }
+    StopCatcher(const StopCatcher&) = delete;
+    StopCatcher& operator=(const StopCatcher&) = delete;
+
+private:
+    struct sigaction previous_[std::size(kStopSignals)] = {};
+    bool caught_[std::size(kStopSignals)] = {};
+};
 
 std::int64_t HelperTimeLimitSeconds(const EventList& events, int tempoHundredths) {
     const std::int64_t lastTick = events.empty() ? 0 : events.back().tick;
@@ -185,12 +226,14 @@ public:
     // Sends the whole request while reading the answer, so that neither side can wait
     // on the other with a full buffer. False when the answer outgrew any file of ours.
     // Gives up, with `timedOut` set, when the helper has not finished by `deadline`.
+    // Gives up too when a stop signal has been caught (see StopCatcher).
     bool Exchange(const Bytes& request, Bytes& answer,
                   std::chrono::steady_clock::time_point deadline, bool& timedOut) {
         std::size_t sent = 0;
         bool sending = true;
         timedOut = false;
         for (;;) {
+            if (caughtStop != 0) return false;
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                 deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0) {
@@ -199,8 +242,7 @@ public:
             }
             pollfd watch = {fd_, static_cast<short>(POLLIN | (sending ? POLLOUT : 0)), 0};
             const int ready =
-                poll(&watch, 1,
-                     static_cast<int>(std::min<std::int64_t>(left.count(), std::int64_t{INT_MAX})));
+                poll(&watch, 1, static_cast<int>(std::min<std::int64_t>(left.count(), kPollMs)));
             if (ready < 0) {
                 if (errno == EINTR) continue;
                 return false;
@@ -239,6 +281,12 @@ public:
                 answer.reserve(std::min(announced + 8 + kReadBlock, kMaxAnswerBytes));
             }
         }
+    }
+
+    // Asks the helper to stop playing and waits until it has closed the sound output.
+    int Stop() {
+        if (pid_ > 0) kill(pid_, SIGTERM);
+        return Wait();
     }
 
     // The helper's wait status once it has ended; -1 when it cannot be had.
@@ -308,10 +356,69 @@ WavResult SynthesiseWav(const EventList& events, int program, const std::string&
     return result;
 }
 
+PlayOutcome PlaySound(const EventList& events, int program, const std::string& soundFont,
+                      int tempoHundredths, bool loop) {
+    PlayOutcome outcome;
+    if (auto tooLong = PreviewLengthError(events, tempoHundredths)) {
+        outcome.error = std::move(*tooLong);
+        return outcome;
+    }
+    const std::string helper = FindSynthHelper();
+    int stoppedBy = 0;
+    {
+        StopCatcher catcher;
+        HelperRun run;
+        if (helper.empty() || !run.Start(helper)) {
+            outcome.error = kCannotStart;
+            return outcome;
+        }
+        // Made in a moment, then played in real time; a loop plays until it is stopped.
+        const std::int64_t seconds = 2 * HelperTimeLimitSeconds(events, tempoHundredths);
+        const auto deadline =
+            loop ? std::chrono::steady_clock::time_point::max()
+                 : std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        Bytes answer;
+        bool timedOut = false;
+        const SynthMode mode = loop ? SynthMode::PlayLoop : SynthMode::PlayOnce;
+        const bool ended =
+            run.Exchange(EncodeSynthRequest(events, program, tempoHundredths, soundFont, mode),
+                         answer, deadline, timedOut);
+        stoppedBy = caughtStop;
+        if (stoppedBy != 0) {
+            run.Stop();
+        } else if (!ended) {
+            outcome.error = kFailedPlaying;
+            return outcome;  // the run's end kills the helper
+        } else {
+            const int status = run.Wait();
+            stoppedBy = caughtStop;
+            const int code = status >= 0 && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            if (code == kSynthNoOutput) {
+                outcome.noOutput = true;
+            } else if (code == kSynthRefused && !answer.empty() &&
+                       answer.size() <= kMaxMessageBytes) {
+                outcome.error.assign(answer.begin(), answer.end());
+            } else if (code == kExitCannotRun && answer.empty()) {
+                outcome.error = kCannotStart;
+            } else if (code != kSynthDone && stoppedBy == 0) {
+                outcome.error = kFailedPlaying;
+            }
+        }
+    }
+    // The helper has closed the output and the earlier handlers are back: the stop now
+    // ends the program as it would have without the playing.
+    if (stoppedBy != 0) raise(stoppedBy);
+    return outcome;
+}
+
 #else
 
 bool AudioPreviewAvailable() {
     return false;
+}
+
+PlayOutcome PlaySound(const EventList&, int, const std::string&, int, bool) {
+    return {"Playing is not available in this build.", false};
 }
 
 WavResult SynthesiseWav(const EventList&, int, const std::string&, int) {

@@ -59,6 +59,11 @@ constexpr std::string_view kTakesCommands =
 constexpr std::string_view kStyleValue =
     "The --style value must be one of pop, rock, funk, swing, jazzballad, bossa, reggae, waltz, "
     "ballad68.";
+constexpr std::string_view kPlayForm =
+    "The --play option plays a command file without writing anything, eg:\n\n"
+    "    VORLAX.exe song.txt --play\n";
+constexpr std::string_view kPlayWithOutputs =
+    "--play writes no file and cannot be combined with -o, --takes, --roll or --wav.";
 constexpr std::string_view kTakesWithPreview = "--takes cannot be combined with --roll or --wav.";
 constexpr std::string_view kTakesWithScore = "--takes cannot be combined with --score.";
 
@@ -433,6 +438,10 @@ std::variant<ParsedCommandLine, UsageError> ParseCommandLine(const std::vector<s
             case OptionKind::Verbose:
                 importOptions.push_back({row, value});
                 break;
+            case OptionKind::Play:
+                options.play = true;
+                options.loop = options.loop || word == "--loop";
+                break;
             case OptionKind::Song:
                 if (value == nullptr || !ParseInt(*value, 1, kMostSongs, options.song)) {
                     return FormError(kSongValue);
@@ -477,6 +486,18 @@ std::variant<ParsedCommandLine, UsageError> ParseCommandLine(const std::vector<s
     }
     if (options.song > 0 && parsed.operation != Operation::ImportChart) {
         return BadOption("vorlax: option '--song' applies only to -x");
+    }
+    if (options.play) {
+        if (parsed.operation != Operation::Render) {
+            return BadOption(std::string("vorlax: option '") +
+                             (options.loop ? "--loop" : "--play") + "' applies only to a render");
+        }
+        if (options.overwrite || options.takes > 0 || !options.preview.rollFile.empty() ||
+            !options.preview.wavFiles.empty()) {
+            return FormError(kPlayWithOutputs);
+        }
+        if (parsed.names.size() != 1) return FormError(kPlayForm);
+        return parsed;
     }
     if (options.takes > 0) {
         if (!options.preview.rollFile.empty() || !options.preview.wavFiles.empty()) {

@@ -55,7 +55,8 @@ enum class OptionKind {
     Analyse,
     Verbose,
     Style,
-    Song
+    Song,
+    Play
 };
 
 // Where an option stands on the usage screen: at the start of its own line, after the
@@ -110,6 +111,8 @@ inline constexpr OptionRow kOptionTable[] = {
      "*.sf2", "VORLAX.exe song.txt song.wav --soundfont mysounds.sf2", "a render with WAV output", 0},
     {"--score", OptionKind::Score, true, Operations({Operation::Render}), UsagePlace::OwnLine, "--score FILE", "also write the render as a MusicXML score (.musicxml)",
      "*.musicxml", "VORLAX.exe song.txt song.mid --score song.musicxml", "a render", 0},
+    {"--play", OptionKind::Play, false, Operations({Operation::Render}), UsagePlace::OwnLine, "--play", "with <infile> alone: listen (--loop: until Ctrl-C)", "", "", "", 0},
+    {"--loop", OptionKind::Play, false, Operations({Operation::Render}), UsagePlace::SameLine, "--loop", "", "", "", "", 0},
     {"--tracks", OptionKind::Tracks, true, kImportOnly, UsagePlace::OwnLine, "--tracks LIST", "",
      "", "track numbers from 1, separated by commas, e.g. --tracks 2,3", "", 65535},
     {"--channels", OptionKind::Channels, true, kImportOnly, UsagePlace::SameLine, "--channels LIST", "",
@@ -146,6 +149,8 @@ struct CommandOptions {
     ImportOptions import;  // -m's --tracks, --channels, --analyse and --verbose
     std::string style;     // -rfg's --style: the style the groove names; empty for none
     int song = 0;          // -x's --song: the one song of a playlist to write; 0 for all
+    bool play = false;     // --play (or --loop): a render heard, not written
+    bool loop = false;     // --loop: played over and over until stopped
 };
 
 // A command line that has the form of one operation. `names` are the words that are no

@@ -374,7 +374,6 @@ int RunProgram(const std::vector<std::string>& args, const ProgramOptions& given
     }
 
     const std::string& inputName = names[0];
-    const std::string& outputName = names[1];
     const bool fromStandardInput = inputName == kStandardStreamName;
     if (!fromStandardInput && !FileExists(inputName)) {
         ShowError(kCannotOpenInput);
@@ -382,6 +381,11 @@ int RunProgram(const std::vector<std::string>& args, const ProgramOptions& given
         std::cerr << std::flush;
         return kExitFailed;
     }
+    if (commandOptions.play) {
+        return Report(PlayRender(inputName, preview, commandOptions.loop, random), inputName,
+                      std::span<const std::string>(names).first(1));
+    }
+    const std::string& outputName = names[1];
     if (!fromStandardInput && SameInputAndOutput(inputName, outputName)) {
         ShowError("Input and output filenames must not be the same.");
         return kExitUsage;

@@ -65,6 +65,15 @@ std::optional<Failure> CheckTargets(const std::vector<std::string>& inputs,
     return std::nullopt;
 }
 
+// The files of a picture's pages (none without a picture).
+std::vector<std::string> RollPageNames(const std::string& rollFile, std::size_t pages) {
+    std::vector<std::string> names;
+    for (std::size_t page = 1; page <= pages; ++page) {
+        names.push_back(RollPageName(rollFile, static_cast<int>(page), static_cast<int>(pages)));
+    }
+    return names;
+}
+
 std::optional<Failure> CheckSoundFont(const PreviewOptions& preview) {
     if (!AudioPreviewAvailable()) {
         return Failure{kStatusAudioUnavailable, "WAV output is not available in this build."};
@@ -120,6 +129,21 @@ std::optional<Failure> RenderWithPreview(const std::string& inputName,
                        OptionForm(*FindOptionRow("--soundfont"), "applies to WAV output")};
     }
 
+    if (!soundOnly && !scoreOnly) {
+        if (auto refused = RefuseExistingRender(outputName, overwrite)) return refused;
+    }
+    // Everything is made in memory first: the picture's pages are named by its length,
+    // and a sound the synthesizer cannot make stops the render before its first file is
+    // written.
+    const RenderTake take = TakeRender(*parsed, inputName, random);
+    std::vector<std::string> pages;
+    if (!preview.rollFile.empty()) {
+        pages = DrawPianoRollPages(PictureOfRender(*parsed, parsed->params.bandOn
+                                                                ? MergedBandEvents(take.rendered)
+                                                                : take.rendered.events));
+    }
+    const std::vector<std::string> pageNames = RollPageNames(preview.rollFile, pages.size());
+
     std::vector<Target> targets;
     std::vector<std::string> otherOutputs;
     std::string scoreFile = preview.scoreFile;
@@ -129,13 +153,12 @@ std::optional<Failure> RenderWithPreview(const std::string& inputName,
     } else if (scoreOnly) {
         targets.push_back({&scoreFile, kScoreExistsExample});
     } else {
-        if (auto refused = RefuseExistingRender(outputName, overwrite)) return refused;
         otherOutputs.push_back(outputName);
     }
     for (std::size_t i = soundOnly ? 1 : 0; i < wavFiles.size(); ++i) {
         targets.push_back({&wavFiles[i], kWavExistsExample});
     }
-    if (!preview.rollFile.empty()) targets.push_back({&preview.rollFile, kRollExistsExample});
+    for (const std::string& name : pageNames) targets.push_back({&name, kRollExistsExample});
     if (!scoreOnly && !scoreFile.empty()) targets.push_back({&scoreFile, kScoreExistsExample});
     const std::vector<std::string> inputs = {
         inputName == kStandardStreamName ? std::string() : inputName,
@@ -145,9 +168,6 @@ std::optional<Failure> RenderWithPreview(const std::string& inputName,
         if (auto refused = CheckSoundFont(preview)) return refused;
     }
 
-    // Everything is made in memory first: a sound the synthesizer cannot make stops the
-    // render before its first file is written.
-    const RenderTake take = TakeRender(*parsed, inputName, random);
     Bytes wav;
     if (!wavFiles.empty()) {
         const bool band = parsed->params.bandOn;
@@ -157,22 +177,38 @@ std::optional<Failure> RenderWithPreview(const std::string& inputName,
         if (!result.error.empty()) return Failure{kStatusAudioFailed, std::move(result.error)};
         wav = std::move(result.wav);
     }
-    std::string picture;
-    if (!preview.rollFile.empty()) {
-        picture = DrawPianoRoll(PictureOfRender(*parsed, parsed->params.bandOn
-                                                             ? MergedBandEvents(take.rendered)
-                                                             : take.rendered.events));
-    }
-
     const std::string score =
         scoreFile.empty() ? std::string() : MusicXmlScoreOf(*parsed, take.rendered);
 
     std::vector<RenderExtra> extras;
     for (const std::string& wavFile : wavFiles) extras.push_back({wavFile, AsText(wav)});
-    if (!preview.rollFile.empty()) extras.push_back({preview.rollFile, picture});
+    for (std::size_t i = 0; i < pages.size(); ++i) extras.push_back({pageNames[i], pages[i]});
     if (!scoreFile.empty()) extras.push_back({scoreFile, score});
     return WriteRenderFiles(*parsed, inputName, take,
                             soundOnly || scoreOnly ? std::string() : outputName, extras, &lock);
+}
+
+std::optional<Failure> PlayRender(const std::string& inputName, const PreviewOptions& preview,
+                                  bool loop, Random& random) {
+    const Expected<ParsedFile> parsed = LoadCommandFile(inputName, {}, random);
+    if (!parsed) return parsed.error();
+    if (auto tooLong = CheckPieceLength(*parsed)) return tooLong;
+    if (auto refused = CheckSoundFont(preview)) return refused;
+    const RenderTake take = TakeRender(*parsed, inputName, random);
+    const PlayOutcome outcome =
+        PlaySound(parsed->params.bandOn ? PreviewBandEvents(take.rendered, parsed->params)
+                                        : take.rendered.events,
+                  parsed->params.Program, preview.soundFont, parsed->params.Tempo, loop);
+    if (outcome.noOutput) {
+        const std::string shown = inputName == kStandardStreamName ? "song.txt" : inputName;
+        return Failure{kStatusNoSoundOutput,
+                       "No sound output could be opened to play the piece.\n"
+                       "note: PulseAudio, PipeWire and ALSA were tried; is a sound card or a sound "
+                       "server there?\nnote: a WAV file can be written instead: vorlax " +
+                           shown + " song.wav"};
+    }
+    if (!outcome.error.empty()) return Failure{kStatusAudioFailed, outcome.error};
+    return std::nullopt;
 }
 
 std::optional<Failure> ImportWithPreview(const std::string& midiName, const std::string& outputName,
@@ -181,8 +217,9 @@ std::optional<Failure> ImportWithPreview(const std::string& midiName, const std:
     if (preview.rollFile.empty()) {
         return ImportMidiCommand(midiName, outputName, append, options, random);
     }
-    if (auto refused = CheckTargets({midiName == kStandardStreamName ? "" : midiName}, {outputName},
-                                    {{&preview.rollFile, kRollExistsExample}}, append)) {
+    const std::vector<std::string> inputs = {midiName == kStandardStreamName ? "" : midiName};
+    if (auto refused =
+            CheckTargets(inputs, {outputName}, {{&preview.rollFile, kRollExistsExample}}, append)) {
         return refused;
     }
     const Expected<MidiImport> import =
@@ -191,9 +228,18 @@ std::optional<Failure> ImportWithPreview(const std::string& midiName, const std:
     const std::optional<RollPicture> picture = PictureOfMidi(
         import->midi, std::filesystem::path(midiName).filename().string(), import->chords);
     if (!picture) return Failure{kStatusInvalidMidiFile, std::string(kInvalidMidiFileText)};
-    const std::string svg = DrawPianoRoll(*picture);
+    // A long piece's pages are named once it is drawn; nothing is written yet.
+    const std::vector<std::string> pages = DrawPianoRollPages(*picture);
+    const std::vector<std::string> pageNames = RollPageNames(preview.rollFile, pages.size());
+    if (pages.size() > 1) {
+        std::vector<Target> targets;
+        for (const std::string& name : pageNames) targets.push_back({&name, kRollExistsExample});
+        if (auto refused = CheckTargets(inputs, {outputName}, targets, append)) return refused;
+    }
     if (auto failed = WriteImportedLines(outputName, *import)) return failed;
-    if (auto failed = WriteAtomically(preview.rollFile, svg)) return failed;
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        if (auto failed = WriteAtomically(pageNames[i], pages[i])) return failed;
+    }
     std::cerr << ShownText(import->diagnostics) << std::flush;
     return std::nullopt;
 }

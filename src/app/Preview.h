@@ -32,6 +32,12 @@ std::optional<Failure> RenderWithPreview(const std::string& inputName,
                                          const std::string& outputName, bool overwrite,
                                          const PreviewOptions& preview, Random& random);
 
+// vorlax <in> --play: the render heard through the default sound output, with the sound
+// of the WAV preview (--soundfont applies), and nothing written; with `loop`, until
+// Ctrl-C. A stop by a signal ends the program once the sound output is closed.
+std::optional<Failure> PlayRender(const std::string& inputName, const PreviewOptions& preview,
+                                  bool loop, Random& random);
+
 // -m with the piano roll of the MIDI file read and the chords found, when asked for.
 std::optional<Failure> ImportWithPreview(const std::string& midiName, const std::string& outputName,
                                          bool append, const ImportOptions& options,

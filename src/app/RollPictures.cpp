@@ -63,6 +63,11 @@ RollPicture PictureOfRender(const ParsedFile& file, const EventList& events) {
     RollPicture picture;
     picture.title = file.params.TrackName;
     picture.metre = file.params.TimeSignature;
+    // A render whose notes may start early begins one bar late: that bar is drawn, as
+    // the file holds it, but the piece is as long as its music.
+    for (const MusicBlock& block : file.music.blocks) {
+        if (block.noteLine != 0) picture.musicBars += block.bars;
+    }
     const std::vector<Strike> strikes = WalkStrikes(file.music);
     std::vector<bool> melody;
     melody.reserve(strikes.size());
@@ -140,4 +145,14 @@ std::optional<RollPicture> PictureOfMidi(std::span<const std::uint8_t> midi, std
             {static_cast<int>(std::min(chord.tick, kTickCeiling)), chord.name});
     }
     return picture;
+}
+
+std::string RollPageName(const std::string& fileName, int page, int pages) {
+    if (pages <= 1) return fileName;
+    const std::size_t slash = fileName.rfind('/');
+    std::size_t dot = fileName.rfind('.');
+    // A dot that starts the name (".svg") or stands in a folder's name is no extension.
+    const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+    if (dot == std::string::npos || dot <= nameStart) dot = fileName.size();
+    return fileName.substr(0, dot) + "-" + std::to_string(page) + fileName.substr(dot);
 }

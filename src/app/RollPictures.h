@@ -25,3 +25,8 @@ RollPicture PictureOfRender(const ParsedFile& file, const EventList& events);
 // import found. Nothing when it is no MIDI file.
 std::optional<RollPicture> PictureOfMidi(std::span<const std::uint8_t> midi, std::string title,
                                          const std::vector<ImportedChord>& chords);
+
+// The file of page `page` (from 1) of a picture drawn as `pages` pages: the name given
+// for one page; otherwise "-N" before its extension ("song.svg" -> "song-2.svg"), or at
+// its end when it has none.
+std::string RollPageName(const std::string& fileName, int page, int pages);

@@ -1,6 +1,6 @@
 // vorlax-synth: the synthesizer helper. Reads one SynthRequest on standard input and
 // answers on standard output (see app/SynthRequest.h). It is started by the program
-// for each WAV preview and is of no use on its own.
+// for each WAV preview and each --play, and is of no use on its own.
 
 #include <sys/prctl.h>
 #include <unistd.h>
@@ -63,6 +63,11 @@ int main() {
     const std::optional<SynthRequest> request = DecodeSynthRequest(bytes);
     if (!request) return Refuse("The synthesizer could not be started.");
     bytes = Bytes();
+    if (request->mode != SynthMode::Wav) {
+        const PlayResult played = PlayAloud(*request);
+        if (played.noOutput) return kSynthNoOutput;
+        return played.error.empty() ? kSynthDone : Refuse(played.error);
+    }
     const WavResult result = PlayThroughFluidSynth(*request);
     if (!result.error.empty()) return Refuse(result.error);
     return WriteAll(result.wav.data(), result.wav.size()) ? kSynthDone : kSynthRefused + 1;

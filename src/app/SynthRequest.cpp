@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr std::string_view kMagic = "VXS1";
+constexpr std::string_view kMagic = "VXS2";
 // tick (4 bytes), key, status, velocity.
 constexpr std::size_t kEventBytes = 7;
 
@@ -61,10 +61,11 @@ private:
 }  // namespace
 
 Bytes EncodeSynthRequest(const EventList& events, int program, int tempoHundredths,
-                         const std::string& soundFont) {
-    Bytes out(kMagic.size() + 16 + soundFont.size() + events.size() * kEventBytes);
+                         const std::string& soundFont, SynthMode mode) {
+    Bytes out(kMagic.size() + 17 + soundFont.size() + events.size() * kEventBytes);
     Writer writer(out);
     writer.PutText(kMagic);
+    writer.Put8(static_cast<std::uint8_t>(mode));
     writer.Put32(static_cast<std::uint32_t>(program));
     writer.Put32(static_cast<std::uint32_t>(tempoHundredths));
     writer.Put32(static_cast<std::uint32_t>(soundFont.size()));
@@ -82,17 +83,20 @@ Bytes EncodeSynthRequest(const EventList& events, int program, int tempoHundredt
 std::optional<SynthRequest> DecodeSynthRequest(std::span<const std::uint8_t> bytes) {
     Reader reader(bytes);
     std::string magic;
+    std::uint8_t mode = 0;
     std::uint32_t program = 0;
     std::uint32_t tempo = 0;
     std::uint32_t nameSize = 0;
     std::uint32_t count = 0;
     SynthRequest request;
-    if (!reader.GetText(kMagic.size(), magic) || magic != kMagic || !reader.Get32(program) ||
+    if (!reader.GetText(kMagic.size(), magic) || magic != kMagic || !reader.Get8(mode) ||
+        mode > static_cast<std::uint8_t>(SynthMode::PlayLoop) || !reader.Get32(program) ||
         !reader.Get32(tempo) || !reader.Get32(nameSize) ||
         !reader.GetText(nameSize, request.soundFont) || !reader.Get32(count) ||
         reader.Left() != std::size_t{count} * kEventBytes) {
         return std::nullopt;
     }
+    request.mode = static_cast<SynthMode>(mode);
     request.program = static_cast<int>(program);
     request.tempoHundredths = static_cast<int>(tempo);
     request.events.resize(count);

@@ -18,16 +18,24 @@
 
 inline constexpr int kSynthDone = 0;
 inline constexpr int kSynthRefused = 1;
+// Played aloud: no sound output could be opened (and nothing is written).
+inline constexpr int kSynthNoOutput = 3;
+
+// What the helper does with the piece: answer with the WAV file, or play it to the
+// default sound output once, or over and over until it is stopped by SIGINT or SIGTERM
+// (answering nothing when it is done).
+enum class SynthMode : std::uint8_t { Wav = 0, PlayOnce = 1, PlayLoop = 2 };
 
 struct SynthRequest {
     EventList events;
     int program = 0;
     int tempoHundredths = 0;  // 0: the default tempo
     std::string soundFont;
+    SynthMode mode = SynthMode::Wav;
 };
 
 Bytes EncodeSynthRequest(const EventList& events, int program, int tempoHundredths,
-                         const std::string& soundFont);
+                         const std::string& soundFont, SynthMode mode = SynthMode::Wav);
 
 // Nothing when the bytes are not exactly one request.
 std::optional<SynthRequest> DecodeSynthRequest(std::span<const std::uint8_t> bytes);

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <optional>
+#include <utility>
 
 #include "cmdfile/Grid.h"
 #include "harmony/ChordVocabulary.h"
@@ -237,7 +239,7 @@ double BarWidth(const RollLayout& layout) {
 // The notes and chords of the first bars, notes cut at the last bar line.
 RollPicture FirstBars(const RollPicture& picture, int bars) {
     const int end = bars * picture.metre.TicksPerBar();
-    RollPicture first{picture.title, {}, {}, picture.metre};
+    RollPicture first{picture.title, {}, {}, picture.metre, picture.musicBars};
     for (const RollNote& note : picture.notes) {
         if (note.startTick >= end) continue;
         first.notes.push_back(note);
@@ -259,7 +261,11 @@ RollPart PartOf(const RollNote& note) {
 }
 
 double SystemTop(const RollLayout& layout, int system) {
-    return kRollMargin + kRollHeaderHeight + system * SystemHeight(layout);
+    return kRollMargin + kRollHeaderHeight + (system - layout.firstSystem) * SystemHeight(layout);
+}
+
+bool OnPage(const RollLayout& layout, int system) {
+    return system >= layout.firstSystem && system < layout.firstSystem + layout.pageSystems;
 }
 
 double RollTop(const RollLayout& layout, int system) {
@@ -279,18 +285,35 @@ double YOfKey(const RollLayout& layout, int system, int key) {
     return RollTop(layout, system) + (layout.highKey - key) * layout.rowHeight;
 }
 
-void DrawHeader(SvgWriter& svg, const RollPicture& picture, const RollLayout& layout,
-                int wholeBars) {
+// The lowest and highest keys of the notes that have keys (drum hits have none).
+std::pair<std::optional<int>, std::optional<int>> KeyRange(const RollPicture& picture) {
+    std::optional<int> lowest;
+    std::optional<int> highest;
+    for (const RollNote& note : picture.notes) {
+        if (note.part == RollPart::Drums) continue;
+        lowest = std::min(lowest.value_or(note.key), note.key);
+        highest = std::max(highest.value_or(note.key), note.key);
+    }
+    return {lowest, highest};
+}
+
+void DrawHeader(SvgWriter& svg, const RollPicture& picture, const RollLayout& layout, int wholeBars,
+                int page, int pages) {
     const std::string title = picture.title.empty() ? std::string("Untitled") : picture.title;
     svg.Text(kRollMargin, kRollMargin + 16,
              std::string(kFont) + " font-size=\"18\" font-weight=\"bold\" fill=\"#1f2937\"", title);
-    std::string facts = wholeBars > layout.bars ? "the first " + std::to_string(layout.bars) +
-                                                      " of " + std::to_string(wholeBars) + " bars, "
-                                                : std::to_string(layout.bars) +
-                                                      (layout.bars == 1 ? " bar, " : " bars, ");
+    const int bars = picture.musicBars > 0 ? picture.musicBars : wholeBars;
+    std::string facts =
+        wholeBars > layout.bars
+            ? "the first " + std::to_string(layout.bars) + " of " + std::to_string(bars) + " bars, "
+            : std::to_string(bars) + (bars == 1 ? " bar, " : " bars, ");
+    // The range names the notes played, not the free rows drawn around them.
+    const auto [lowest, highest] = KeyRange(picture);
     facts += std::to_string(picture.notes.size()) +
              (picture.notes.size() == 1 ? " note, " : " notes, ") +
-             NoteNameWithOctave(layout.lowKey) + " to " + NoteNameWithOctave(layout.highKey);
+             NoteNameWithOctave(lowest.value_or(layout.lowKey)) + " to " +
+             NoteNameWithOctave(highest.value_or(layout.highKey));
+    if (pages > 1) facts += "; page " + std::to_string(page) + " of " + std::to_string(pages);
     svg.Text(kRollMargin, kRollMargin + 33,
              std::string(kFont) + " font-size=\"11\" fill=\"#6b7280\"", facts);
 
@@ -415,11 +438,13 @@ void DrawGrid(SvgWriter& svg, const RollLayout& layout, int system) {
     svg.Open("rect", std::pair{"x", left}, std::pair{"y", top}, std::pair{"width", right - left},
              std::pair{"height", bottom - top});
     svg.out() += " fill=\"none\" stroke=\"#7d8590\" stroke-width=\"1.2\"/>\n";
+}
 
+void DrawBarNumbers(SvgWriter& svg, const RollLayout& layout, int system) {
     const std::string numberStyle = std::string(kFont) + " font-size=\"10\" fill=\"#6b7280\"";
     const double baseline = SystemTop(layout, system) + kBarNumberBaseline;
-    for (int bar = 0; bar < bars; ++bar) {
-        svg.Text(left + bar * barWidth + 3, baseline, numberStyle,
+    for (int bar = 0; bar < BarsInSystem(layout, system); ++bar) {
+        svg.Text(RollLeft() + bar * BarWidth(layout) + 3, baseline, numberStyle,
                  std::to_string(system * layout.barsPerSystem + bar + 1));
     }
 }
@@ -475,6 +500,7 @@ void DrawChords(SvgWriter& svg, const RollPicture& picture, const RollLayout& la
     svg.out() += "<g stroke=\"#374151\" stroke-width=\"1.2\">\n";
     for (const RollChord& chord : picture.chords) {
         const int at = SystemOfTick(layout, chord.tick);
+        if (!OnPage(layout, at)) continue;
         const double x = XOfTick(layout, at, chord.tick);
         const double top = RollTop(layout, at);
         svg.Line(x, top - kStrikeMarkHeight, x, top);
@@ -485,6 +511,7 @@ void DrawChords(SvgWriter& svg, const RollPicture& picture, const RollLayout& la
     double upperEnd = 0;
     for (const ChordLabel& label : ChordLabels(picture, layout)) {
         const int at = SystemOfTick(layout, label.tick);
+        if (!OnPage(layout, at)) continue;
         if (at != system) {
             system = at;
             lowerEnd = upperEnd = 0;
@@ -540,6 +567,14 @@ void DrawDrumLane(SvgWriter& svg, const RollLayout& layout, int system) {
     svg.Rect(RollLeft(), top, right - RollLeft(), layout.drumLane, "#f3f0f7");
     svg.Text(kRollMargin + 2, top + layout.drumLane - 4,
              std::string(kFont) + " font-size=\"9\" fill=\"#6b7280\"", "drums");
+}
+
+// The keyboard, the grid and the drum lane of a system: what does not depend on the
+// system's place in the piece.
+void DrawSystemBackground(SvgWriter& svg, const RollLayout& layout, int system) {
+    DrawKeyboard(svg, layout, system);
+    DrawGrid(svg, layout, system);
+    if (layout.drumLane > 0) DrawDrumLane(svg, layout, system);
 }
 
 // A drum hit: a short mark in the lane under the keys, at the height of no key.
@@ -634,6 +669,7 @@ RollLayout LayOutRoll(const RollPicture& picture) {
     layout.width =
         std::max(kMinimumWidth, 2 * kRollMargin + kRollKeyboardWidth +
                                     std::min(layout.bars, layout.barsPerSystem) * BarWidth(layout));
+    layout.pageSystems = layout.systems;
     layout.height = SystemTop(layout, layout.systems) - kRollSystemGap + kRollMargin;
     return layout;
 }
@@ -656,37 +692,56 @@ RollBox RollNoteBox(const RollLayout& layout, int key, int tick, int endTick) {
     return box;
 }
 
-std::string DrawPianoRoll(const RollPicture& whole) {
-    const int wholeBars = BarsOf(whole);
-    RollPicture trimmed;
-    if (wholeBars > kMaxRollBars) trimmed = FirstBars(whole, kMaxRollBars);
-    const RollPicture& picture = wholeBars > kMaxRollBars ? trimmed : whole;
-    const RollLayout layout = LayOutRoll(picture);
+namespace {
+
+// One page: the header, then the systems layout.firstSystem onwards.
+std::string DrawPage(const RollPicture& picture, const RollLayout& layout, int wholeBars, int page,
+                     int pages) {
     SvgWriter svg;
-    svg.out().reserve(4096 + picture.notes.size() * 220 +
-                      static_cast<std::size_t>(layout.systems) * 6000);
+    const int first = layout.firstSystem;
+    const int end = first + layout.pageSystems;
+    svg.out().reserve(4096 + picture.notes.size() * 220 / static_cast<std::size_t>(pages) +
+                      static_cast<std::size_t>(layout.pageSystems) * 600);
     svg.out() += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
     svg.Open("svg", std::pair{"width", layout.width}, std::pair{"height", layout.height});
     svg.out() += " viewBox=\"0 0 ";
     AppendNumber(svg.out(), layout.width);
     svg.out() += ' ';
     AppendNumber(svg.out(), layout.height);
-    svg.out() += "\" xmlns=\"http://www.w3.org/2000/svg\">\n";
+    svg.out() += "\" xmlns=\"http://www.w3.org/2000/svg\"";
+    // Every full system has the same keyboard, grid and drum lane: drawn once and placed
+    // where each system stands, a long piece's picture stays small and quick to draw.
+    const bool shared = layout.pageSystems > 1;
+    if (shared) svg.out() += " xmlns:xlink=\"http://www.w3.org/1999/xlink\"";
+    svg.out() += ">\n";
     svg.Rect(0, 0, layout.width, layout.height, "#fbfbfa");
-    DrawHeader(svg, picture, layout, wholeBars);
-    for (int system = 0; system < layout.systems; ++system) {
-        DrawKeyboard(svg, layout, system);
-        DrawGrid(svg, layout, system);
-        if (layout.drumLane > 0) DrawDrumLane(svg, layout, system);
+    DrawHeader(svg, picture, layout, wholeBars, page, pages);
+    if (shared) {
+        svg.out() += "<defs>\n<g id=\"system\">\n";
+        DrawSystemBackground(svg, layout, first);
+        svg.out() += "</g>\n</defs>\n";
+    }
+    for (int system = first; system < end; ++system) {
+        if (shared && BarsInSystem(layout, system) == layout.barsPerSystem) {
+            svg.out() += "<use xlink:href=\"#system\"";
+            svg.Attribute("y", SystemTop(layout, system) - SystemTop(layout, first));
+            svg.out() += "/>\n";
+        } else {
+            DrawSystemBackground(svg, layout, system);
+        }
+        DrawBarNumbers(svg, layout, system);
     }
     DrawChords(svg, picture, layout);
 
     const int systemTicks = layout.barsPerSystem * layout.ticksPerBar;
     for (const RollNote& note : picture.notes) {
         if (note.part == RollPart::Drums) {
-            DrawDrumHit(svg, layout, note);
+            if (OnPage(layout, SystemOfTick(layout, note.startTick))) {
+                DrawDrumHit(svg, layout, note);
+            }
             continue;
         }
+        // A note held into the next page goes on there as a tied one.
         int from = note.startTick;
         bool tied = false;
         do {
@@ -694,13 +749,43 @@ std::string DrawPianoRoll(const RollPicture& whole) {
             const int systemEnd = (system + 1) * systemTicks;
             const int to =
                 system == layout.systems - 1 ? note.endTick : std::min(note.endTick, systemEnd);
-            DrawNote(svg, layout, note, from, to, tied);
+            if (OnPage(layout, system)) DrawNote(svg, layout, note, from, to, tied);
             from = to;
             tied = true;
         } while (from < note.endTick);
     }
     svg.out() += "</svg>\n";
     return std::move(svg.out());
+}
+
+}  // namespace
+
+std::string DrawPianoRoll(const RollPicture& whole) {
+    const int wholeBars = BarsOf(whole);
+    RollPicture trimmed;
+    if (wholeBars > kMaxRollBars) trimmed = FirstBars(whole, kMaxRollBars);
+    const RollPicture& picture = wholeBars > kMaxRollBars ? trimmed : whole;
+    return DrawPage(picture, LayOutRoll(picture), wholeBars, 1, 1);
+}
+
+std::vector<std::string> DrawPianoRollPages(const RollPicture& whole) {
+    const int wholeBars = BarsOf(whole);
+    RollPicture trimmed;
+    if (wholeBars > kMaxRollBars) trimmed = FirstBars(whole, kMaxRollBars);
+    const RollPicture& picture = wholeBars > kMaxRollBars ? trimmed : whole;
+    const RollLayout layout = LayOutRoll(picture);
+    const int pages = (layout.systems + kRollSystemsPerPage - 1) / kRollSystemsPerPage;
+    if (pages == 1) return {DrawPage(picture, layout, wholeBars, 1, 1)};
+    std::vector<std::string> out;
+    for (int page = 0; page < pages; ++page) {
+        RollLayout part = layout;
+        part.firstSystem = page * kRollSystemsPerPage;
+        part.pageSystems = std::min(kRollSystemsPerPage, layout.systems - part.firstSystem);
+        part.height =
+            SystemTop(part, part.firstSystem + part.pageSystems) - kRollSystemGap + kRollMargin;
+        out.push_back(DrawPage(picture, part, wholeBars, page + 1, pages));
+    }
+    return out;
 }
 
 std::string NoteNameWithOctave(int key) {

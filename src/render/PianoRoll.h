@@ -43,6 +43,10 @@ struct RollPicture {
     std::vector<RollNote> notes;
     std::vector<RollChord> chords;  // in time order
     Metre metre = {};               // where the bar and beat lines fall
+    // The piece's own length in bars, when it is known apart from the notes (a render
+    // that starts one bar late for its early notes draws that bar but does not count it);
+    // 0: the bars the notes reach.
+    int musicBars = 0;
 };
 
 // Every note-on paired with the first later note-off of its key on its channel (a note-on
@@ -62,10 +66,13 @@ struct RollLayout {
     int ticksPerBar = kTicksPerBar;  // of the picture's metre
     int ticksPerBeat = kTicksPerQuarter;
     int systems = 1;
+    // The systems drawn: all of them, or one page's (see DrawPianoRollPages).
+    int firstSystem = 0;
+    int pageSystems = 1;
     double drumLane = 0;  // the height of the lane of drum hits under the keys; 0 for none
     double rowHeight = 10;
     double width = 0;
-    double height = 0;
+    double height = 0;  // of the page
 };
 
 inline constexpr double kRollMargin = 16;
@@ -83,7 +90,7 @@ struct RollBox {
     double x = 0;
     double y = 0;
     double width = 0;
-    double height = 0;
+    double height = 0;  // of the page
 };
 
 // Where a stretch of one key's row within one system lies; `tick` and `endTick` must fall
@@ -98,9 +105,20 @@ double RollLeft();
 // grow to hundreds of megabytes.
 inline constexpr int kMaxRollBars = 2048;
 
-// The whole picture. Each note is one rect of class "note"; a note that runs on into the
-// next system continues there as a rect of class "note tied".
+// The whole picture in one file. Each note is one rect of class "note"; a note that runs
+// on into the next system continues there as a rect of class "note tied".
 std::string DrawPianoRoll(const RollPicture& picture);
+
+// A picture taller than this many systems (64 bars of 4/4) is drawn as pages: headless
+// Chromium drew nothing of 1,000 bars in one picture (96,000 pixels tall) in eleven
+// minutes, and draws each page of them in seconds.
+inline constexpr int kRollSystemsPerPage = 16;
+
+// The picture as pages of kRollSystemsPerPage systems, each a whole SVG file with the
+// header (which then says "page N of M"), the same keyboard and scale, and bar numbers
+// that run on; a note held into the next page continues there as a tied one. A piece of
+// up to kRollSystemsPerPage systems is one page, the same as DrawPianoRoll draws it.
+std::vector<std::string> DrawPianoRollPages(const RollPicture& picture);
 
 // The key's name with its octave, 60 being "C3".
 std::string NoteNameWithOctave(int key);

@@ -1,6 +1,8 @@
 #include "render/WavWriter.h"
 
+#include <algorithm>
 #include <cassert>
+#include <cmath>
 #include <string_view>
 
 namespace {
@@ -43,5 +45,21 @@ Bytes EncodeWav(const std::vector<std::int16_t>& samples, std::uint32_t sampleRa
     AppendTag(out, "data");
     AppendU32(out, dataBytes);
     for (const std::int16_t sample : samples) AppendU16(out, static_cast<std::uint16_t>(sample));
+    return out;
+}
+
+std::vector<std::int16_t> NormalisedPcm16(const std::vector<float>& samples, double peakDbfs) {
+    float loudest = 0.0F;
+    for (const float sample : samples) loudest = std::max(loudest, std::fabs(sample));
+    // The ceiling is taken whole and below the level asked for, so that rounding never
+    // lifts the loudest sample over it.
+    const double ceiling = std::floor(32768.0 * std::pow(10.0, peakDbfs / 20.0));
+    const double gain = loudest > 0.0F ? ceiling / static_cast<double>(loudest) : 0.0;
+    std::vector<std::int16_t> out(samples.size());
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const double value =
+            std::clamp(std::round(samples[i] * gain), -ceiling, std::min(ceiling, 32767.0));
+        out[i] = static_cast<std::int16_t>(value);
+    }
     return out;
 }

@@ -126,6 +126,7 @@
     X(InvalidTranspose, 123) \
     X(MusicOutsideSection, 124) \
     X(InvalidEnding, 125) \
+    X(NoSoundOutput, 140) \
     /* end of the list */
 // clang-format on
 

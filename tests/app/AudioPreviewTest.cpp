@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 
@@ -36,7 +38,9 @@ std::uint16_t U16At(const Bytes& bytes, std::size_t at) {
 struct Sound {
     bool valid = false;
     double seconds = 0;
-    double rms = 0;  // of full scale
+    double rms = 0;   // of full scale
+    int peak = 0;     // the largest sample value, either sign
+    int clipped = 0;  // samples at either end of the 16-bit range
 };
 
 // Reads the file as the program writes it: the 44-byte header, then 16-bit stereo data.
@@ -58,8 +62,11 @@ Sound ReadSound(const std::string& fileName) {
     double sum = 0;
     const std::size_t samples = (wav.size() - 44) / 2;
     for (std::size_t i = 0; i < samples; ++i) {
-        const double value = static_cast<std::int16_t>(U16At(wav, 44 + 2 * i)) / 32768.0;
+        const int sample = static_cast<std::int16_t>(U16At(wav, 44 + 2 * i));
+        const double value = sample / 32768.0;
         sum += value * value;
+        sound.peak = std::max(sound.peak, std::abs(sample));
+        if (sample >= 32767 || sample <= -32767) ++sound.clipped;
     }
     sound.valid = true;
     sound.seconds = static_cast<double>(samples) / 2 / 44100;
@@ -129,6 +136,47 @@ TEST_F(AudioPreview, ProgramChoosesTheInstrument) {
     EXPECT_EQ(ReadBytes(dir.File("piano.wav")), ReadBytes(dir.File("song.wav")));
     EXPECT_NE(ReadBytes(dir.File("organ.wav")), ReadBytes(dir.File("song.wav")));
     EXPECT_GT(ReadSound(dir.File("organ.wav")).rms, 0.01);
+}
+
+double Dbfs(int peak) {
+    return 20 * std::log10(peak / 32768.0);
+}
+
+TEST_F(AudioPreview, EveryPreviewPeaksOneDecibelBelowFullScale) {
+    // Dense thirteenth chords with their bass at full velocity once clipped hundreds of
+    // samples on piano and thousands on organ; a soft arpeggio sat near -15.5 dBFS.
+    std::string dense = "+Velocity = 127\n+BassNote = 1\n";
+    for (int line = 0; line < 2; ++line) {
+        dense +=
+            "$ . . . | . . . | . . . | . . . $ . . . | . . . | . . . | . . . \n"
+            "+#+#+#+#+#+#+#+#+#+#+#+#+#+#+#+#+#+#+#+#+#+#+#+#+#+#+#+#+#+#+#+#\n"
+            "C13(4), F13(4), Bb13(4), G13(4), Eb13(4), Ab13(4), Db13(4), D13(4)\n";
+    }
+    std::string ballad = "+Velocity = 30\n+Arpeggiator = 3\n+ArpTime = 8\n+Tempo = 70\n";
+    for (int line = 0; line < 4; ++line) {
+        ballad +=
+            "$ . . . | . . . | . . . | . . . $ . . . | . . . | . . . | . . . \n"
+            "+###############################+###############################\n"
+            "Am7, Fmaj7\n";
+    }
+    const struct {
+        const char* what;
+        std::string song;
+    } cases[] = {
+        {"dense piano", dense},
+        {"dense organ", "+Program = 19\n" + dense},
+        {"quiet ballad", ballad},
+    };
+    for (const auto& c : cases) {
+        WriteFile(dir.File("piece.txt"), c.song);
+        const auto result = RunVorlax({"piece.txt", "piece.wav", "-o"}, dir.path().string());
+        ASSERT_EQ(result.exitCode, 0) << c.what << result.err;
+        const Sound sound = ReadSound(dir.File("piece.wav"));
+        ASSERT_TRUE(sound.valid) << c.what;
+        EXPECT_EQ(sound.clipped, 0) << c.what;
+        EXPECT_LE(Dbfs(sound.peak), -1.0) << c.what;
+        EXPECT_GE(Dbfs(sound.peak), -1.01) << c.what;
+    }
 }
 
 TEST_F(AudioPreview, BadSoundRequestsFailCleanlyWithNothingWritten) {

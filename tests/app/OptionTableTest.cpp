@@ -73,6 +73,8 @@ TEST(OptionTable, EveryOperationTakesExactlyItsOptions) {
     for (const auto& o : operations) {
         for (const OptionRow& row : kOptionTable) {
             std::vector<std::string> args = o.args;
+            // A render that plays names its command file alone.
+            if (row.kind == OptionKind::Play && o.operation == Operation::Render) args.pop_back();
             args.emplace_back(row.word);
             if (row.takesValue) args.push_back(GoodValue(row.kind));
             const auto parsed = ParseCommandLine(args);
@@ -140,6 +142,7 @@ TEST(OptionTable, MakesTheUsageScreensOptionLines) {
                   "    --roll FILE       also write a piano roll",
                   "    --wav FILE        also render audio, with --soundfont FILE",
                   "    --score FILE      also write the render as a MusicXML score (.musicxml)",
+                  "    --play, --loop    with <infile> alone: listen (--loop: until Ctrl-C)",
                   "    --tracks LIST, --channels LIST, --analyse, --verbose",
                   "    --style NAME      with -rfg: the groove names a band style",
                   "    --song N          with -x: only the playlist's song N",

@@ -1,13 +1,16 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <sstream>
 
 #include "TestSupport.h"
 #include "app/FilePolicy.h"
+#include "app/RollPictures.h"
 #include "midiimport/MidiReader.h"
+#include "render/PianoRoll.h"
 
 using testsupport::ErrorText;
 using testsupport::ExamplePath;
@@ -50,7 +53,61 @@ const std::string kSong =
     "F, G7, C, C\n"
     "M: -1, -1, 12\n";
 
+// The header's facts: "N bars, M notes, LOW to HIGH".
+std::string HeaderFacts(const std::string& svg) {
+    const std::size_t bars = svg.find(" bars, ");
+    if (bars == std::string::npos) return {};
+    const std::size_t start = svg.rfind('>', bars) + 1;
+    return svg.substr(start, svg.find('<', bars) - start);
+}
+
 }  // namespace
+
+TEST(RollOption, HeaderCountsTheMusicsBarsAndNamesItsLowestAndHighestNotes) {
+    // Sixteen bars of a ballad; early starts make the MIDI file begin one bar late.
+    std::string ballad;
+    for (int line = 0; line < 8; ++line) {
+        ballad +=
+            "$ . . . | . . . | . . . | . . . $ . . . | . . . | . . . | . . . \n"
+            "+###############+###############+###############+###############\n"
+            "Am7, Dm7, G7, Cmaj7/G\n";
+    }
+    TempDir dir;
+    const struct {
+        const char* what;
+        std::string parameters;
+    } cases[] = {
+        {"plain", ""},
+        {"random start offsets", "+RandNoteStartOffset = 12\n+RandNoteEndOffset = 12\n"},
+        {"trimmed offsets", "+RandNoteStartOffset = 12\n+RandNoteOffsetTrim = 1\n"},
+    };
+    for (const auto& c : cases) {
+        WriteFile(dir.File("ballad.txt"), c.parameters + "+BassNote = 1\n" + ballad);
+        for (const char* seed : {"1", "2", "3"}) {
+            ASSERT_EQ(RunVorlax({"ballad.txt", "ballad.mid", "--roll", "ballad.svg", "-o", "--seed",
+                                 seed},
+                                dir.path().string())
+                          .exitCode,
+                      0);
+            std::ostringstream console;
+            const auto events = ReadMidiNotes(ReadBytes(dir.File("ballad.mid")), console);
+            ASSERT_TRUE(events.has_value());
+            int lowest = 127;
+            int highest = 0;
+            int notes = 0;
+            for (const MidiNoteEvent& event : *events) {
+                if (!event.start) continue;
+                ++notes;
+                lowest = std::min(lowest, event.note);
+                highest = std::max(highest, event.note);
+            }
+            EXPECT_EQ(HeaderFacts(ReadFile(dir.File("ballad.svg"))),
+                      "16 bars, " + std::to_string(notes) + " notes, " +
+                          NoteNameWithOctave(lowest) + " to " + NoteNameWithOctave(highest))
+                << c.what << ", seed " << seed;
+        }
+    }
+}
 
 TEST(RollOption, RenderWritesThePictureBesideAnUnchangedMidiFile) {
     TempDir dir;
@@ -194,4 +251,72 @@ TEST(RollOption, PictureOfAnUnwritableFolderLeavesNoMidiFile) {
     EXPECT_EQ(result.out, ErrorText("Unable to write output file: locked/song.svg"));
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(FileNames(dir), (std::set<std::string>{"song.txt", "locked"}));
+}
+
+TEST(RollPageName, NumbersThePagesBeforeTheExtension) {
+    const struct {
+        std::string name;
+        int page, pages;
+        std::string expected;
+    } cases[] = {
+        {"song.svg", 1, 1, "song.svg"}, {"song.svg", 2, 3, "song-2.svg"},
+        {"a.b.SVG", 1, 2, "a.b-1.SVG"}, {"takes.v2/song", 3, 3, "takes.v2/song-3"},
+        {".svg", 1, 2, ".svg-1"},       {"dir/.hidden.svg", 2, 2, "dir/.hidden-2.svg"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(RollPageName(c.name, c.page, c.pages), c.expected) << c.name;
+    }
+}
+
+TEST(RollOption, ALongPieceIsDrawnAsPagesThatFollowTheOutputRules) {
+    // 70 bars: more than the 64 bars of one page.
+    std::string song = "+BassNote = 1\n";
+    for (int line = 0; line < 35; ++line) {
+        song +=
+            "$ . . . | . . . | . . . | . . . $ . . . | . . . | . . . | . . . \n"
+            "+#######+#######+#######+#######+#######+#######+#######+#######\n"
+            "C(4), Am(2), F(2)\n";
+    }
+    TempDir dir;
+    WriteFile(dir.File("long.txt"), song);
+    const auto result =
+        RunVorlax({"long.txt", "long.mid", "--roll", "long.svg"}, dir.path().string());
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(FileNames(dir),
+              (std::set<std::string>{"long.txt", "long.mid", "long-1.svg", "long-2.svg"}));
+    const std::string first = ReadFile(dir.File("long-1.svg"));
+    const std::string second = ReadFile(dir.File("long-2.svg"));
+    // Every note is drawn once, on the page of its start; bar numbers run on.
+    EXPECT_EQ(Count(first, "class=\"note\"") + Count(second, "class=\"note\""),
+              NoteStarts(dir.File("long.mid")));
+    EXPECT_NE(first.find("; page 1 of 2</text>"), std::string::npos);
+    EXPECT_NE(second.find("; page 2 of 2</text>"), std::string::npos);
+    EXPECT_NE(first.find(">64</text>"), std::string::npos);
+    EXPECT_EQ(first.find(">65</text>"), std::string::npos);
+    EXPECT_NE(second.find(">65</text>"), std::string::npos);
+    EXPECT_NE(second.find(">70</text>"), std::string::npos);
+
+    // A page already there is replaced only with -o, like any output.
+    WriteFile(dir.File("long-2.svg"), "old");
+    WriteFile(dir.File("other.svg"), "old");
+    const auto refused =
+        RunVorlax({"long.txt", "again.mid", "--roll", "long.svg"}, dir.path().string());
+    EXPECT_EQ(refused.err, ErrorText("Output file already exists. Use the -o switch to overwrite, "
+                                     "eg:\nVORLAX.exe midicmds.txt MyMIDIFile.mid --roll "
+                                     "MyMIDIFile.svg -o"));
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_EQ(ReadFile(dir.File("long-2.svg")), "old");
+    EXPECT_FALSE(std::filesystem::exists(dir.File("again.mid")));
+    ASSERT_EQ(RunVorlax({"long.txt", "long.mid", "--roll", "long.svg", "-o"}, dir.path().string())
+                  .exitCode,
+              0);
+    EXPECT_EQ(ReadFile(dir.File("long-2.svg")), second);
+
+    // -m draws the pages of what it reads.
+    const auto imported = RunVorlax({"-m", "long.mid", "long_import.txt", "--roll", "import.svg"},
+                                    dir.path().string());
+    ASSERT_EQ(imported.exitCode, 0) << imported.err;
+    EXPECT_TRUE(std::filesystem::exists(dir.File("import-1.svg")));
+    EXPECT_TRUE(std::filesystem::exists(dir.File("import-2.svg")));
+    EXPECT_FALSE(std::filesystem::exists(dir.File("import.svg")));
 }

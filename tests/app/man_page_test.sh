@@ -10,7 +10,7 @@ if [ -n "$warnings" ]; then
 fi
 # Every option the program knows is described.
 for option in -o --check --seed --takes --roll --wav --soundfont --score --tracks --channels \
-    --analyse --verbose --style -rfg -ar -ac -grm -m -x --song -p -w --help --version; do
+    --analyse --verbose --play --loop --style -rfg -ar -ac -grm -m -x --song -p -w --help --version; do
     escaped=${option//-/\\\\-}
     grep -q -- "$escaped" "$page" || { echo "not described: $option"; exit 1; }
 done

@@ -184,6 +184,64 @@ TEST(DrawPianoRoll, ShowsTheFirstBarsOfAVeryLongPiece) {
     EXPECT_NE(svg.find("the first 2048 of 2050 bars, 2 notes"), std::string::npos);
 }
 
+TEST(DrawPianoRoll, HeaderNamesThePieceAndTheNotesPlayed) {
+    RollPicture longer{"", {{0, 17 * 384 - 20, 60, 80, false}}, {}};
+    longer.musicBars = 16;  // drawn over 17 bars, as a render that starts one bar late
+    const struct {
+        const char* what;
+        RollPicture picture;
+        std::string facts;
+    } cases[] = {
+        {"the range is the notes', not the free rows around them",
+         {"", {{0, 96, 38, 80, false}, {96, 192, 79, 80, false}}, {}},
+         "1 bar, 2 notes, D1 to G4"},
+        {"one key, drawn on fifteen rows",
+         {"", {{0, 96, 60, 80, false}}, {}},
+         "1 bar, 1 note, C3 to C3"},
+        {"the drums have no key",
+         {"", {{0, 96, 62, 80, false}, {0, 96, 36, 80, false, RollPart::Drums}}, {}},
+         "1 bar, 2 notes, D3 to D3"},
+        {"the music's bars, not the bars drawn", longer, "16 bars, 1 note, C3 to C3"},
+    };
+    for (const auto& c : cases) {
+        const std::string svg = DrawPianoRoll(c.picture);
+        EXPECT_NE(svg.find(">" + c.facts + "</text>"), std::string::npos) << c.what;
+    }
+}
+
+TEST(DrawPianoRollPages, ALongPieceIsPagesOfSixteenSystems) {
+    const int pageTicks = kRollSystemsPerPage * 4 * kTicksPerBar;
+    // A note held from the first page into the second, and a note on the second.
+    const RollPicture picture{"",
+                              {{pageTicks - 96, pageTicks + 96, 60, 80, false},
+                               {pageTicks + 384, pageTicks + 480, 64, 80, false}},
+                              {{pageTicks - 96, "C"}, {pageTicks + 384, "Em"}}};
+    const std::vector<std::string> pages = DrawPianoRollPages(picture);
+    ASSERT_EQ(pages.size(), 2u);
+    EXPECT_EQ(Count(pages[0], "class=\"note\""), 1);
+    EXPECT_EQ(Count(pages[0], "class=\"note tied\""), 0);
+    EXPECT_EQ(Count(pages[1], "class=\"note\""), 1);
+    EXPECT_EQ(Count(pages[1], "class=\"note tied\""), 1);
+    EXPECT_EQ(Count(pages[0], ">C</text>"), 1);
+    EXPECT_EQ(Count(pages[1], ">Em</text>"), 1);
+    EXPECT_EQ(Count(pages[1], ">(C)</text>"), 1);  // held over, named again
+    // The second page starts at the top with its own systems: the whole picture in one
+    // file is as tall as the two pages without the second's header.
+    const RollLayout whole = LayOutRoll(picture);
+    EXPECT_EQ(whole.systems, kRollSystemsPerPage + 1);
+    const std::string height = "height=\"";
+    const auto heightOf = [&](const std::string& svg) {
+        const std::size_t at = svg.find(height) + height.size();
+        return std::stod(svg.substr(at, svg.find('"', at) - at));
+    };
+    EXPECT_DOUBLE_EQ(heightOf(pages[0]) + heightOf(pages[1]) - kRollMargin - kRollHeaderHeight +
+                         kRollSystemGap - kRollMargin,
+                     whole.height);
+    // A piece of one page is drawn as it always was.
+    const RollPicture shorter{"", {{0, 96, 60, 80, false}}, {{0, "C"}}};
+    EXPECT_EQ(DrawPianoRollPages(shorter), std::vector<std::string>{DrawPianoRoll(shorter)});
+}
+
 TEST(NoteNameWithOctave, SixtyIsC3) {
     EXPECT_EQ(NoteNameWithOctave(60), "C3");
     EXPECT_EQ(NoteNameWithOctave(61), "Db3");

@@ -22,3 +22,22 @@ TEST(EncodeWav, EmptySoundIsAValidFile) {
     EXPECT_EQ(file[4], 36);
     EXPECT_EQ(file[40], 0);
 }
+
+TEST(NormalisedPcm16, OneGainBringsTheLoudestSampleToTheLevelAskedFor) {
+    // -1 dBFS of 32768 is 29204.9: the ceiling is taken whole, below it.
+    const struct {
+        const char* what;
+        std::vector<float> samples;
+        std::vector<std::int16_t> expected;
+    } cases[] = {
+        {"quiet, brought up", {0.05F, -0.025F, 0.0F, 0.0125F}, {29204, -14602, 0, 7301}},
+        {"past full scale, brought down", {1.7F, -0.85F}, {29204, -14602}},
+        {"the loudest sample negative", {0.25F, -0.5F}, {14602, -29204}},
+        {"silence stays silence", {0.0F, 0.0F}, {0, 0}},
+        {"nothing", {}, {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(NormalisedPcm16(c.samples, -1.0), c.expected) << c.what;
+    }
+    EXPECT_EQ(NormalisedPcm16({0.5F, -1.0F}, 0.0), (std::vector<std::int16_t>{16384, -32768}));
+}

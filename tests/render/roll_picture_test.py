@@ -3,7 +3,8 @@
 
   roll_picture_test.py structure  VORLAX SOURCE_DIR
       Renders bundled examples (and imports one back with -m) with --roll; every SVG
-      must parse as XML and hold one note rectangle per note-on of the MIDI file.
+      must parse as XML and hold one note rectangle per note-on of the MIDI file, and
+      so must the pages of a long piece together.
 
   roll_picture_test.py screenshot VORLAX SOURCE_DIR
       Renders pictures with headless Chromium and checks that they are not blank and
@@ -107,6 +108,20 @@ def check_structure(exe, source):
                     if float(rect.get(attribute)) < 0:
                         fail(name + ": negative " + attribute)
             print("%s: %d notes" % (name, expected))
+        # A long piece comes as pages: together they hold one rectangle per note.
+        with open(os.path.join(work, "long.txt"), "w") as song:
+            song.write("+BassNote = 1\n")
+            for _ in range(40):
+                song.write("$ . . . | . . . | . . . | . . . $ . . . | . . . | . . . | . . . \n"
+                           + "+#######" * 8 + "\nC(4), Am(2), F(2)\n")
+        run([exe, "long.txt", "long.mid", "--roll", "long.svg"], work)
+        pages = sorted(n for n in os.listdir(work) if n.startswith("long-") and n.endswith(".svg"))
+        if pages != ["long-1.svg", "long-2.svg"]:
+            fail("a long piece's pages are %s" % pages)
+        rects = sum(len(note_rects(parse_svg(os.path.join(work, page)))) for page in pages)
+        if rects != note_ons(os.path.join(work, "long.mid")):
+            fail("long: %d note rectangles on its pages" % rects)
+        print("long: %d notes on %d pages" % (rects, len(pages)))
         run([exe, "-m", "plain.mid", "imported.txt", "--roll", "imported.svg"], work)
         rects = note_rects(parse_svg(os.path.join(work, "imported.svg")))
         if len(rects) != note_ons(os.path.join(work, "plain.mid")):
