@@ -2,9 +2,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "cmdfile/ChordList.h"
@@ -30,6 +32,16 @@ struct MusicBlock {
     // file, so a list may hold more or fewer chords than the strikes of its own block.
     std::size_t chordCount = 0;
     std::vector<int> melody;  // the values of its "M:" line; empty when it has none
+    // The metre of a song section's "Time=" in force at the block; none for +TimeSignature.
+    std::optional<Metre> metre;
+};
+
+// A time signature that takes over at the start of a bar, counted as TempoChange counts.
+struct MetreChange {
+    std::int64_t bar = 0;
+    Metre metre;
+
+    bool operator==(const MetreChange&) const = default;
 };
 
 // A tempo that takes over at the start of a bar, counted from the first bar of the music.
@@ -43,6 +55,7 @@ struct TempoChange {
 struct MusicData {
     std::vector<MusicBlock> blocks;
     std::vector<TempoChange> tempoChanges;  // of a song's sections, in bar order
+    std::vector<MetreChange> metreChanges;  // of a song's sections, in bar order
     ChordList chords;                       // every list entry in file order, counts expanded
     int firstMusicLine = 0;                 // line of the first ruler; 0 while none seen
 };
@@ -55,6 +68,8 @@ struct ParsedFile {
     Parameters params;
     MusicData music;
     std::vector<int> parameterLines;  // by parameter number: the line that gave it, or 0
+    // The song's "+Transpose" line, or 0. Song form reads it, not the parameter table.
+    int transposeLine = 0;
     // A "?" chord was replaced: a render writes the history back into the command file.
     bool chordsReplaced = false;
 };
@@ -82,6 +97,10 @@ struct ParseOptions {
     bool asWritten = false;
 };
 
+// Metres of song sections: (line, metre) in line order, each in force for the rulers from
+// its line on in place of +TimeSignature.
+using LineMetres = std::span<const std::pair<int, Metre>>;
+
 // Reads the lines of a command file. The draws of "RandomGroove" lines and of "?" chords
 // come from `random`; otherwise the same lines always give the same result.
 Expected<ParsedFile> ParseCommandFile(std::span<const std::string> lines,
@@ -93,7 +112,8 @@ Expected<ParsedFile> ParseCommandFile(std::vector<std::string>&& lines, const Pa
 
 // The same for a file read line by line as it stands, without song form.
 Expected<ParsedFile> ParseFlatCommandFile(std::span<const std::string> lines,
-                                          const ParseOptions& options, Random& random);
+                                          const ParseOptions& options, Random& random,
+                                          LineMetres metres = {});
 
 // The line of the first ruler the parse of these lines reaches, whether or not it then
 // succeeds; 0 when it stops before one.

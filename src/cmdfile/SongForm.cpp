@@ -53,8 +53,9 @@ struct Section {
     int line = 0;
     int column = 0;
     int transpose = 0;
-    int tempo = 0;      // beats per minute x 100 from the section on; 0 keeps the tempo
-    int tempoBars = 0;  // bars the change takes; 0 for at once
+    int tempo = 0;               // beats per minute x 100 from the section on; 0 keeps the tempo
+    int tempoBars = 0;           // bars the change takes; 0 for at once
+    std::optional<Metre> metre;  // "Time=3/4": the metre from the section on
     Part body;
     std::vector<Part> endings;
 };
@@ -78,6 +79,7 @@ struct SongFormText {
     bool hasOrder = false;
     std::vector<PlayEntry> order;
     int transpose = 0;
+    int transposeLine = 0;
     int firstMusicLine = 0;  // the first section, form or ruler line
     std::vector<FormProblem> problems;
 
@@ -398,10 +400,18 @@ bool FormReader::ReadSectionLine(int n, std::string_view line) {
                 section.tempo = *tempo;
                 section.tempoBars = bars;
             }
+        } else if (key == "Time") {
+            if (const std::optional<Metre> metre = ReadMetre(value)) {
+                section.metre = *metre;
+            } else {
+                Problem(n, at, kStatusInvalidSectionLine,
+                        "Invalid Time value of section \"" + name +
+                            "\" (N/D with N 1-16 and D 2, 4, 8 or 16): " + value);
+            }
         } else {
             Problem(n, at, kStatusInvalidSectionLine,
                     "Unknown section setting \"" + key +
-                        "\": a section line takes Transpose=n and Tempo=n.");
+                        "\": a section line takes Transpose=n, Tempo=n and Time=N/D.");
         }
     }
     form_.sections.push_back(std::move(section));
@@ -474,6 +484,7 @@ void FormReader::ReadTransposeLine(int n, std::string_view line, std::string_vie
         return;
     }
     transposeLine_ = n;
+    form_.transposeLine = n;
     const std::size_t equals = compact.find('=');
     const std::string_view value =
         equals == std::string_view::npos ? std::string_view() : compact.substr(equals + 1);
@@ -675,6 +686,7 @@ Longhand WriteLonghand(const SongFormText& form, std::span<const std::string> li
     };
     if (asWritten) {
         for (const Section& section : form.sections) {
+            writer.StartPass(section);
             writer.AddPart(section.body, 0);
             for (const Part& ending : section.endings) writer.AddPart(ending, 0);
         }
@@ -724,6 +736,30 @@ std::vector<TempoChange> SectionTempos(const Longhand& longhand, const MusicData
             changes.push_back(TempoChange{bar + step - 1, tempo});
         }
         current = section->tempo;
+    }
+    return changes;
+}
+
+// The metres the passes ask for, by the longhand line each pass starts on.
+std::vector<std::pair<int, Metre>> PassMetres(const Longhand& longhand) {
+    std::vector<std::pair<int, Metre>> metres;
+    for (const auto& [firstLine, section] : longhand.passes) {
+        if (section->metre) metres.emplace_back(static_cast<int>(firstLine) + 1, *section->metre);
+    }
+    return metres;
+}
+
+// Where the metre in force changes, by bar: a block's metre against the one before it.
+std::vector<MetreChange> BlockMetres(const MusicData& music, const Metre& fileMetre) {
+    std::vector<MetreChange> changes;
+    Metre current = fileMetre;
+    std::int64_t bar = 0;
+    for (const MusicBlock& block : music.blocks) {
+        if (block.noteLine == 0) continue;
+        const Metre metre = block.metre.value_or(fileMetre);
+        if (metre != current) changes.push_back(MetreChange{bar, metre});
+        current = metre;
+        bar += block.bars;
     }
     return changes;
 }
@@ -795,7 +831,8 @@ Expected<ParsedFile> ParseSongForm(std::span<const std::string> lines, const Par
     std::vector<ParseProblem> found;
     ParseOptions flat = options;
     if (options.problems != nullptr) flat.problems = &found;
-    Expected<ParsedFile> parsed = ParseFlatCommandFile(longhand.lines, flat, random);
+    const std::vector<std::pair<int, Metre>> metres = PassMetres(longhand);
+    Expected<ParsedFile> parsed = ParseFlatCommandFile(longhand.lines, flat, random, metres);
 
     if (options.problems != nullptr) {
         std::vector<ParseProblem> located;
@@ -843,11 +880,13 @@ Expected<ParsedFile> ParseSongForm(std::span<const std::string> lines, const Par
     ParsedFile& file = *parsed;
     if (!options.asWritten) {
         file.music.tempoChanges = SectionTempos(longhand, file.music, file.params.Tempo);
+        file.music.metreChanges = BlockMetres(file.music, file.params.TimeSignature);
     }
     // What is written back is the song as written; the replacement history of "?" chords
     // is not kept for a song with form.
     file.lines.assign(lines.begin(), lines.end());
     file.music.firstMusicLine = form.firstMusicLine;
+    file.transposeLine = form.transposeLine;
     for (MusicBlock& block : file.music.blocks) {
         block.rulerLine = SourceLine(longhand, block.rulerLine);
         block.noteLine = SourceLine(longhand, block.noteLine);

@@ -22,6 +22,8 @@ struct RenderedEvents {
     std::string melodyFileText;
     // The song's later tempos: (tick, beats per minute x 100).
     std::vector<std::pair<std::int32_t, int>> tempoChanges;
+    // The song's later time signatures: (tick, metre).
+    std::vector<std::pair<std::int32_t, Metre>> metreChanges;
     // The other parts of a band render; empty otherwise.
     BandRender band;
     // With +ChordMarkers: the chord name of every strike as the file wrote it, by strike

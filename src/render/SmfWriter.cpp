@@ -82,6 +82,9 @@ constexpr std::size_t kMaxEventBytes = 7;
 // A later tempo: a delta of at most four bytes and the six bytes of the meta event.
 constexpr std::size_t kTempoChangeBytes = 10;
 
+// A later time signature: a delta of at most four bytes and the seven bytes of the event.
+constexpr std::size_t kMetreChangeBytes = 11;
+
 // The time signature (8 bytes) and the tempo (7 bytes) at most.
 constexpr std::size_t kTimingBytes = 15;
 
@@ -94,14 +97,15 @@ void AppendTiming(Bytes& track, const SmfTiming& timing) {
 
 Bytes EncodeSmf(const EventList& events, std::string_view trackName, int program,
                 const SmfTiming& timing, std::span<const std::pair<std::int32_t, int>> tempoChanges,
-                const std::vector<ChordMarker>& markers) {
+                const std::vector<ChordMarker>& markers,
+                std::span<const std::pair<std::int32_t, Metre>> metreChanges) {
     // One buffer large enough for any list, so the file is written once and never moved;
     // what it does not use is never touched.
     Bytes file(std::begin(kHeaderChunk), std::end(kHeaderChunk));
-    ReserveLarge(file, std::size(kHeaderChunk) + 4 + 3 + 4 + trackName.size() + kTimingBytes + 3 +
-                           kMaxEventBytes * events.size() +
-                           kTempoChangeBytes * tempoChanges.size() + 1 + std::size(kEndOfTrack) +
-                           1);
+    ReserveLarge(file,
+                 std::size(kHeaderChunk) + 4 + 3 + 4 + trackName.size() + kTimingBytes + 3 +
+                     kMaxEventBytes * events.size() + kTempoChangeBytes * tempoChanges.size() +
+                     kMetreChangeBytes * metreChanges.size() + 1 + std::size(kEndOfTrack) + 1);
     const std::size_t lengthAt = file.size();
     file.insert(file.end(), 4, 0);  // the track length, once known
 
@@ -124,14 +128,30 @@ Bytes EncodeSmf(const EventList& events, std::string_view trackName, int program
     std::int32_t previousTick = 0;
     // A tempo change goes before the notes of its tick; one after the last note still
     // stands before the end of the track.
+    // A time signature of a tick goes before its tempo, as at tick 0.
     auto tempo = tempoChanges.begin();
+    auto metre = metreChanges.begin();
     const auto writeTemposUpTo = [&](std::int32_t tick) {
-        for (; tempo != tempoChanges.end() && tempo->first <= tick; ++tempo) {
+        for (;;) {
+            const bool metreDue = metre != metreChanges.end() && metre->first <= tick;
+            const bool tempoDue = tempo != tempoChanges.end() && tempo->first <= tick;
+            if (!metreDue && !tempoDue) break;
             file.insert(file.end(), block, block + used);
             used = 0;
-            AppendDelta(file, static_cast<std::uint32_t>(tempo->first - previousTick));
-            AppendTempo(file, tempo->second, false);
-            previousTick = tempo->first;
+            if (metreDue && (!tempoDue || metre->first <= tempo->first)) {
+                AppendDelta(file, static_cast<std::uint32_t>(metre->first - previousTick));
+                // Its own delta is already written: drop the zero delta it starts with.
+                Bytes event;
+                AppendTimeSignature(event, metre->second);
+                file.insert(file.end(), event.begin() + 1, event.end());
+                previousTick = metre->first;
+                ++metre;
+            } else {
+                AppendDelta(file, static_cast<std::uint32_t>(tempo->first - previousTick));
+                AppendTempo(file, tempo->second, false);
+                previousTick = tempo->first;
+                ++tempo;
+            }
         }
     };
     std::size_t nextMarker = 0;
@@ -148,7 +168,8 @@ Bytes EncodeSmf(const EventList& events, std::string_view trackName, int program
         }
     };
     for (const NoteEvent& event : events) {
-        if (tempo != tempoChanges.end() && tempo->first <= event.tick) {
+        if ((tempo != tempoChanges.end() && tempo->first <= event.tick) ||
+            (metre != metreChanges.end() && metre->first <= event.tick)) {
             writeTemposUpTo(event.tick);
         }
         writeMarkersUntil(event.tick);

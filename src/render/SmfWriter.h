@@ -42,8 +42,10 @@ void AppendTiming(Bytes& track, const SmfTiming& timing);
 // signature; below 0 writes none.
 // `tempoChanges` are later tempos in tick order: (tick, beats per minute x 100), each
 // written before the notes of its tick. Markers (in time order) are written before the
-// events of their tick too.
+// events of their tick too. `metreChanges` are later time signatures, written like the
+// tempos, each before a tempo of its tick.
 Bytes EncodeSmf(const EventList& events, std::string_view trackName, int program = -1,
                 const SmfTiming& timing = {},
                 std::span<const std::pair<std::int32_t, int>> tempoChanges = {},
-                const std::vector<ChordMarker>& markers = {});
+                const std::vector<ChordMarker>& markers = {},
+                std::span<const std::pair<std::int32_t, Metre>> metreChanges = {});
