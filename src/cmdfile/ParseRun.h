@@ -73,6 +73,9 @@ struct ParseRun {
         }
         return sectionMetre ? *sectionMetre : file.params.TimeSignature;
     }
+    // Keys of song sections for "?" chords, taken up as the chord lists reach them.
+    LineKeys keyChanges;
+    std::size_t nextKeyChange = 0;
     ReplacementState replacement;
     // Every chord name read so far: a song repeats a few names many times, and the
     // vocabulary is searched once per distinct name. The register cannot change, since

@@ -49,6 +49,7 @@ public:
     // The first music line reached, even when the parse then fails.
     int FirstMusicLine() const { return run_.file.music.firstMusicLine; }
     void SetMetres(LineMetres metres) { run_.metreChanges = metres; }
+    void SetKeys(LineKeys keys) { run_.keyChanges = keys; }
 
 private:
     Status ReadLine(const std::string& line);
@@ -395,9 +396,11 @@ Status Parser::CheckArpSteps() {
 
 Expected<ParsedFile> ParseFlatCommandFile(std::span<const std::string> lines,
                                           const ParseOptions& options, Random& random,
-                                          LineMetres metres) {
-    Parser parser(lines, options, random);
+                                          LineMetres metres, LineKeys keys,
+                                          std::vector<std::string>* owned) {
+    Parser parser(lines, options, random, owned);
     parser.SetMetres(metres);
+    parser.SetKeys(keys);
     return parser.Run();
 }
 

@@ -22,6 +22,8 @@ inline constexpr Status kStatusInvalidFormLine = 122;
 inline constexpr Status kStatusInvalidTranspose = 123;
 inline constexpr Status kStatusMusicOutsideSection = 124;
 inline constexpr Status kStatusInvalidEnding = 125;
+inline constexpr Status kStatusInvalidChangeLine = 126;
+inline constexpr Status kStatusSectionDrumsDoNotFitMetre = 127;
 
 // Whether the lines may hold song form: a quick look at the first characters of each
 // line, so that a long flat piece costs nearly nothing. It may say yes for a file

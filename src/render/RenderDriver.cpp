@@ -9,6 +9,7 @@
 #include "render/Band.h"
 #include "render/Humanisation.h"
 #include "render/Melody.h"
+#include "render/MetreMap.h"
 #include "render/SmfWriter.h"
 #include "render/Stagger.h"
 #include "render/Swing.h"
@@ -372,12 +373,20 @@ RenderedEvents BuildEvents(const ParsedFile& file, Random& random) {
                             {},
                             {},
                             {},
+                            {},
                             {}};
     BarTicks metreTicks(file);
     for (const MetreChange& change : file.music.metreChanges) {
         const std::int64_t tick = metreTicks.At(change.bar);
         if (tick > std::numeric_limits<std::int32_t>::max()) break;
         rendered.metreChanges.emplace_back(static_cast<std::int32_t>(tick), change.metre);
+    }
+    BarTicks keyTicks(file);
+    for (const KeyChange& change : file.music.keyChanges) {
+        const std::int64_t tick = keyTicks.At(change.bar);
+        if (tick > std::numeric_limits<std::int32_t>::max()) break;
+        rendered.keyChanges.emplace_back(static_cast<std::int32_t>(tick),
+                                         KeySignature{change.sharps, change.minor});
     }
     BarTicks tempoTicks(file);
     for (const TempoChange& change : file.music.tempoChanges) {
@@ -419,7 +428,7 @@ RenderedEvents RenderEvents(const ParsedFile& file, Random& random) {
     if (file.params.bandOn) return RenderBand(file, random);
     RenderedEvents rendered = BuildEvents(file, random);
     ApplyPostPasses(rendered.events, file.params);
-    ApplySwing(rendered.events, file.params.swingPercent, file.params.TimeSignature);
+    ApplySwing(rendered.events, file.params.swingPercent, MetreMap(file, StartBar(file.params)));
     return rendered;
 }
 
@@ -428,12 +437,15 @@ int MaxPieceBars(const Parameters& params) {
 }
 
 std::optional<Failure> CheckPieceLength(const ParsedFile& file) {
-    std::int64_t bars = StartBar(file.params);
+    std::int64_t end =
+        std::int64_t{StartBar(file.params)} * file.params.TimeSignature.TicksPerBar();
     for (const MusicBlock& block : file.music.blocks) {
-        if (block.noteLine != 0) bars += block.bars;
+        if (block.noteLine == 0) continue;
+        end += std::int64_t{block.bars} *
+               block.metre.value_or(file.params.TimeSignature).TicksPerBar();
     }
     // The music's last event is at the end of its last bar, whatever the metre.
-    if (bars * file.params.TimeSignature.TicksPerBar() <= kMaxPieceEndTick) return std::nullopt;
+    if (end <= kMaxPieceEndTick) return std::nullopt;
     return Failure{kStatusTooManyBars,
                    "The piece is too long to be written as a MIDI file. Its music must end "
                    "within " +
@@ -442,8 +454,8 @@ std::optional<Failure> CheckPieceLength(const ParsedFile& file) {
 
 Bytes EncodeRender(const RenderedEvents& rendered, const Parameters& params) {
     if (params.bandOn) return EncodeBandSmf(rendered, params);
-    return EncodeSmf(rendered.events, params.TrackName, params.Program,
-                     {params.TimeSignature, params.Tempo}, rendered.tempoChanges,
-                     ChordChangeMarkers(rendered.events, rendered.strikeNames),
-                     rendered.metreChanges);
+    return EncodeSmf(
+        rendered.events, params.TrackName, params.Program, {params.TimeSignature, params.Tempo},
+        ChangeEvents(rendered.tempoChanges, rendered.metreChanges, rendered.keyChanges),
+        ChordChangeMarkers(rendered.events, rendered.strikeNames));
 }

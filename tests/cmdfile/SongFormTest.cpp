@@ -137,13 +137,13 @@ TEST(SongForm, CheckLocatesEveryFormProblem) {
         {"Form: A\nForm: A\n[A]\n" + a + "  [A]\n" + a,
          "f.txt:2:1: The play order is already given at line 1.\n"
          "f.txt:7:3: Section \"A\" already named at line 3.\n"},
-        {"[x2]\n" + a + "[A] Tempo=90 over 0, Key=G\n" + a,
+        {"[x2]\n" + a + "[A] Tempo=90 over 0, Mood=G\n" + a,
          "f.txt:1:1: Invalid section name \"x2\": a letter, then letters, digits and blanks (not "
          "a repeat count such as x2).\n"
          "f.txt:5:5: Invalid Tempo value of section \"A\": beats a minute from 20 to 400, and "
          "\"over N\" bars from 1 to 64 for a gradual change.\n"
-         "f.txt:5:22: Unknown section setting \"Key\": a section line takes Transpose=n, "
-         "Tempo=n and Time=N/D.\n"},
+         "f.txt:5:22: Unknown section setting \"Mood\": a section line takes Transpose=n, "
+         "Tempo=n, Time=N/D and Key=K.\n"},
         {"[A] Transpose=13\n" + a + "[B]\n[C]\n" + a,
          "f.txt:1:5: Invalid Transpose value of section \"A\" (a number of semitones from -12 to "
          "12): 13\n"
@@ -195,6 +195,7 @@ TEST(SongForm, LinesThatLookLikeFormButAreNotStayRefused) {
         {"hello\n" + Block("C", 1), "Line 1: Invalid line."},
         {"[1]\n" + Block("C", 1), "Line 1: Invalid line."},
         {"Formula\n" + Block("C", 1), "Line 1: Invalid line."},
+        {"mail@home\n" + Block("C", 1), "Line 1: Invalid line."},
         {"+Transposer = 2\n" + Block("C", 1), "Invalid command file parameter: +Transposer"},
     };
     for (const auto& c : cases) {
