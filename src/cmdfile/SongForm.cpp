@@ -703,10 +703,12 @@ struct Longhand {
     std::vector<std::pair<std::size_t, FormMark>> marks;
 };
 
-// A key name moved by semitones: "A" up 2 is "B", "F#m" up 1 is "Gm".
+// A key name moved by semitones, spelled by its degree in the key it moves from, so it
+// keeps its side of the circle: "E" up 2 is "F#", "F" up 1 is "Gb", "F#m" up 1 is "Gm".
 std::string MoveKey(const std::string& key, int semitones) {
     if (key.empty() || semitones % 12 == 0) return key;
-    return TransposeChordName(key, semitones, Spelling::Flats, nullptr);
+    const std::optional<SpellingKey> from = ReadSpellingKey(key);
+    return TransposeChordName(key, semitones, Spelling::Key, from ? &*from : nullptr);
 }
 
 // How a transposed chord list spells its names: flats, or the key in force moved with it.

@@ -327,3 +327,24 @@ TEST(SongFormChanges, TheRollMarksSectionsEndingsAndRepeats) {
     Render(dir, "flat", Block("C", 1), {"--roll", "flat.svg"});
     EXPECT_EQ(ReadFile(dir.File("flat.svg")).find("class=\"form\""), std::string::npos);
 }
+
+// Transposed chord names are flat-spelled, or with "+Spelling = key" spelled in the key in
+// force moved as far as the chords: E major up two is F# major.
+TEST(SongFormChanges, TransposedNamesFollowTheSpellingOfTheKeyInForce) {
+    TempDir dir;
+    const std::string song =
+        "+ChordMarkers = 1\n+RandomChordReplacementKey = E\n"
+        "Form: A +2\n[A]\n" +
+        Block("E, G#m", 2);
+    const struct {
+        std::string spelling;
+        Metas names;
+    } cases[] = {
+        {"", {{0, "Gb"}, {384, "Bbm"}}},
+        {"+Spelling = key\n", {{0, "F#"}, {384, "A#m"}}},
+    };
+    for (const auto& c : cases) {
+        const std::string midi = Render(dir, "spelled", c.spelling + song);
+        EXPECT_EQ(MetaEvents(midi, 0x06), c.names) << c.spelling;
+    }
+}
