@@ -348,3 +348,22 @@ TEST(SongFormChanges, TransposedNamesFollowTheSpellingOfTheKeyInForce) {
         EXPECT_EQ(MetaEvents(midi, 0x06), c.names) << c.spelling;
     }
 }
+
+// -ar writes each block's new rhythm as long as the metre in force over it, and keeps the
+// section and change lines.
+TEST(SongFormChanges, AutoRhythmFollowsTheSectionMetres) {
+    TempDir dir;
+    const std::string song = "[A]\n" + Block("C", 1) + "@ Time=3/4, Key=G\n" +
+                             MetreBlock("G", "3/4") + "[B] Time=6/8\n" + MetreBlock("D", "6/8");
+    WriteFile(dir.File("song.txt"), song);
+    const auto result =
+        RunVorlax({"-ar", "song.txt", "out.txt", "--seed", "3"}, dir.path().string());
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const std::string out = ReadFile(dir.File("out.txt"));
+    EXPECT_NE(out, song);
+    for (const char* kept : {"[A]\n", "@ Time=3/4, Key=G\n", "[B] Time=6/8\n"}) {
+        EXPECT_NE(out.find(kept), std::string::npos) << kept;
+    }
+    const auto check = RunVorlax({"--check", "out.txt"}, dir.path().string());
+    EXPECT_EQ(check.exitCode, 0) << check.err << out;
+}
