@@ -1042,8 +1042,7 @@ std::optional<Failure> CheckSectionDrums(const ParsedFile& file, const Longhand&
             "The drum pattern " +
                 std::string(kDrumPatternNames[static_cast<std::size_t>(pattern)]) +
                 " has no bar in " + MetreText(*block.metre) +
-                ", the metre of this section: sections in 3/4, 6/8 and 4/4 only may change the "
-                "metre under drums.");
+                ", the metre of this section: under drums a section may be in 4/4, 3/4 or 6/8.");
     }
     return std::nullopt;
 }
