@@ -13,9 +13,6 @@
 
 namespace {
 
-// A chart that cannot be read or has no song to write.
-constexpr Status kStatusInvalidChart = 110;
-
 constexpr std::string_view kChartExample = "VORLAX.exe -x mychart.txt mysong.txt -o";
 
 Failure NoChart() {

@@ -1,5 +1,6 @@
 #include "app/CommandLine.h"
 
+#include <algorithm>
 #include <string_view>
 #include <utility>
 
@@ -24,46 +25,6 @@ constexpr SwitchRow kSwitches[] = {
     {"-ar", Operation::AutoRhythm},      {"-ac", Operation::AutoChords},
     {"-grm", Operation::RandomMelodies}, {"-m", Operation::ImportMidi},
     {"-x", Operation::ImportChart},
-};
-
-enum class OptionKind {
-    Overwrite,
-    Check,
-    Help,
-    Seed,
-    Takes,
-    Preview,
-    ImportList,
-    ImportSwitch,
-    Style,
-    Song
-};
-
-struct OptionRow {
-    std::string_view word;
-    OptionKind kind;
-    bool takesValue;
-};
-
-// Every option, wherever it stands. The import lists also take their value after "="
-// ("--tracks=2,3").
-constexpr OptionRow kOptions[] = {
-    {"-o", OptionKind::Overwrite, false},
-    {"--check", OptionKind::Check, false},
-    {"-h", OptionKind::Help, false},
-    {"--help", OptionKind::Help, false},
-    {"--seed", OptionKind::Seed, true},
-    {"--takes", OptionKind::Takes, true},
-    {"--roll", OptionKind::Preview, true},
-    {"--wav", OptionKind::Preview, true},
-    {"--soundfont", OptionKind::Preview, true},
-    {"--tracks", OptionKind::ImportList, true},
-    {"--channels", OptionKind::ImportList, true},
-    {"--analyse", OptionKind::ImportSwitch, false},
-    {"--analyze", OptionKind::ImportSwitch, false},
-    {"--verbose", OptionKind::ImportSwitch, false},
-    {"--style", OptionKind::Style, true},
-    {"--song", OptionKind::Song, true},
 };
 
 constexpr std::string_view kSetParameterForm =
@@ -105,7 +66,7 @@ constexpr std::string_view kTakesWithPreview = "--takes cannot be combined with 
 std::string ClosestOption(std::string_view word) {
     std::string_view best;
     std::size_t bestDistance = 3;
-    for (const OptionRow& row : kOptions) {
+    for (const OptionRow& row : kOptionTable) {
         if (!row.word.starts_with("--")) continue;
         const std::size_t distance = EditDistance(word, row.word);
         if (distance < bestDistance && distance * 3 < row.word.size()) {
@@ -124,18 +85,15 @@ UsageError FormError(std::string_view text) {
     return UsageError{UsageError::Kind::FormError, std::string(text), {}};
 }
 
-const OptionRow* FindOption(std::string_view word) {
-    for (const OptionRow& row : kOptions) {
-        if (row.word == word) return &row;
-    }
-    return nullptr;
+bool IsList(const OptionRow& row) {
+    return row.kind == OptionKind::Tracks || row.kind == OptionKind::Channels;
 }
 
 // "--tracks=2,3": the list option of a word that carries its own value.
 const OptionRow* FindListWithValue(std::string_view word) {
-    for (const OptionRow& row : kOptions) {
-        if (row.kind == OptionKind::ImportList && word.size() > row.word.size() &&
-            word.starts_with(row.word) && word[row.word.size()] == '=') {
+    for (const OptionRow& row : kOptionTable) {
+        if (IsList(row) && word.size() > row.word.size() && word.starts_with(row.word) &&
+            word[row.word.size()] == '=') {
             return &row;
         }
     }
@@ -150,7 +108,7 @@ bool IsOptionWord(std::string_view word) {
 // option's value; 0 when that word is no switch (a render names its files at once).
 std::size_t FindSwitch(const std::vector<std::string>& args, Operation& operation) {
     for (std::size_t i = 1; i < args.size(); ++i) {
-        const OptionRow* row = FindOption(args[i]);
+        const OptionRow* row = FindOptionRow(args[i]);
         if (row != nullptr) {
             if (row->takesValue) ++i;
             continue;
@@ -165,12 +123,6 @@ std::size_t FindSwitch(const std::vector<std::string>& args, Operation& operatio
         return 0;
     }
     return 0;
-}
-
-bool TakesApply(Operation operation) {
-    return operation == Operation::Render || operation == Operation::FunkGroove ||
-           operation == Operation::AutoRhythm || operation == Operation::AutoChords ||
-           operation == Operation::RandomMelodies;
 }
 
 // The refusal for a command line whose names do not fit the operation.
@@ -211,12 +163,195 @@ std::optional<UsageError> CheckNameCount(Operation operation, std::size_t count)
     return usage;
 }
 
-struct PreviewWord {
-    std::string_view option;
+// An option as given: its row and its value (nullptr when the command line ends after
+// an option that takes one).
+struct GivenOption {
+    const OptionRow* row;
     const std::string* value;
 };
 
+// A file option's value into the preview options: refused without a file name, when
+// given twice, and for an operation that has no use for it.
+std::optional<std::string> AddPreviewOption(const GivenOption& given, Operation operation,
+                                            PreviewOptions& options) {
+    const OptionRow& row = *given.row;
+    const std::string* value = given.value;
+    if (value == nullptr || value->empty() || value->front() == '-') {
+        return OptionForm(row, "needs a file name");
+    }
+    const bool repeated = row.kind == OptionKind::Roll  ? !options.rollFile.empty()
+                          : row.kind == OptionKind::Wav ? !options.wavFiles.empty()
+                                                        : options.soundFontGiven;
+    if (repeated) return OptionForm(row, "may be given once");
+    if (!Accepts(row.accepts, operation)) {
+        return OptionForm(row, "applies to " + std::string(row.appliesTo));
+    }
+    if (row.kind == OptionKind::Roll) {
+        options.rollFile = *value;
+    } else if (row.kind == OptionKind::Wav) {
+        options.wavFiles.push_back(*value);
+    } else {
+        options.soundFont = *value;
+        options.soundFontGiven = true;
+    }
+    return std::nullopt;
+}
+
+// A list option's numbers ("2,3"), each from 1 to the row's largest; the message of a
+// malformed list, or empty.
+std::string ReadList(const OptionRow& row, const std::string* value, std::vector<int>& numbers) {
+    if (value == nullptr) return std::string(row.word) + " needs " + std::string(row.example) + ".";
+    numbers.clear();
+    const std::vector<std::string> items = SplitAny(*value, ",");
+    for (const std::string& item : items) {
+        int number = 0;
+        if (!ParseInt(item, 1, row.most, number)) break;
+        numbers.push_back(number);
+    }
+    if (numbers.empty() || numbers.size() != items.size()) {
+        return "Invalid " + std::string(row.word) + " list \"" + *value + "\": give " +
+               std::string(row.example) + ".";
+    }
+    return "";
+}
+
+// The -m options in the order given; the message of the first malformed one, or empty.
+std::string ReadImportOptions(const std::vector<GivenOption>& given, ImportOptions& options) {
+    for (const GivenOption& option : given) {
+        std::string refused;
+        switch (option.row->kind) {
+            case OptionKind::Tracks:
+                refused = ReadList(*option.row, option.value, options.tracks);
+                break;
+            case OptionKind::Channels:
+                refused = ReadList(*option.row, option.value, options.channels);
+                break;
+            case OptionKind::Analyse:
+                options.analyse = true;
+                break;
+            default:
+                options.verbose = true;
+                break;
+        }
+        if (!refused.empty()) return refused;
+    }
+    return "";
+}
+
+// How a refusal names the operation: its switch, or the form without one.
+std::string OperationWord(const std::vector<std::string>& args, std::size_t switchAt,
+                          Operation operation) {
+    if (switchAt != 0) return args[switchAt];
+    return operation == Operation::Check ? "--check" : "a render";
+}
+
 }  // namespace
+
+const OptionRow* FindOptionRow(std::string_view word) {
+    for (const OptionRow& row : kOptionTable) {
+        if (row.word == word) return &row;
+    }
+    return nullptr;
+}
+
+std::string OptionForm(const OptionRow& row, std::string_view problem) {
+    return "The " + std::string(row.word) + " option " + std::string(problem) + ", eg:\n\n    " +
+           std::string(row.example) + "\n";
+}
+
+std::vector<std::string> OptionUsageLines() {
+    // The column where the help text starts, after the four blanks of the indent.
+    constexpr std::size_t kHelpColumn = 18;
+    std::vector<std::string> lines;
+    std::string help;
+    const auto finish = [&] {
+        if (lines.empty()) return;
+        std::string& line = lines.back();
+        if (!help.empty()) {
+            line.resize(std::max(line.size(), 4 + kHelpColumn), ' ');
+            line += help;
+        }
+    };
+    for (const OptionRow& row : kOptionTable) {
+        if (row.usagePlace == UsagePlace::Hidden) continue;
+        if (row.usagePlace == UsagePlace::SameLine && !lines.empty()) {
+            lines.back() += ", " + std::string(row.shown);
+            continue;
+        }
+        finish();
+        lines.push_back("    " + std::string(row.shown));
+        help = row.help;
+    }
+    finish();
+    return lines;
+}
+
+namespace {
+
+void AppendWord(std::string& list, std::string_view word, std::string_view separator) {
+    if (!list.empty()) list += separator;
+    list += word;
+}
+
+}  // namespace
+
+std::string OptionCompletion() {
+    std::string text = "    case $prev in\n";
+    std::string noFile;
+    for (const OptionRow& row : kOptionTable) {
+        if (!row.takesValue || !row.filePattern.empty() || row.kind == OptionKind::Style) continue;
+        AppendWord(noFile, row.word, " | ");
+    }
+    text += "        " + noFile + ")\n            return 0\n            ;;\n";
+    for (const OptionRow& row : kOptionTable) {
+        if (!row.takesValue || row.filePattern.empty()) continue;
+        text += "        " + std::string(row.word) + ")\n";
+        text += "            _vorlax_files '!" + std::string(row.filePattern) + "'\n";
+        text += "            return 0\n            ;;\n";
+    }
+    std::string styles;
+    for (std::string_view style : parametertable::kStyleNames) AppendWord(styles, style, " ");
+    text += "        --style)\n";
+    text += "            mapfile -t COMPREPLY < <(compgen -W \"" + styles + "\" -- \"$cur\")\n";
+    text += "            return 0\n            ;;\n";
+    text += "    esac\n\n";
+    const auto wordsFor = [](OperationSet operations) {
+        std::string words;
+        for (std::size_t i = 0; i < std::size(kOptionTable); ++i) {
+            const OptionRow& row = kOptionTable[i];
+            // An alias ("--analyze") is left to the spelling before it.
+            const bool alias = row.usagePlace == UsagePlace::Hidden && i > 0 &&
+                               kOptionTable[i - 1].kind == row.kind;
+            if ((row.accepts & operations) != 0 && !alias) AppendWord(words, row.word, " ");
+        }
+        return words;
+    };
+    std::string switchWords;
+    text += "    local operation=${COMP_WORDS[1]}\n";
+    text += "    if [[ $cur == -* ]]; then\n        local words\n        case $operation in\n";
+    for (std::size_t i = 0; i < std::size(kSwitches); ++i) {
+        const Operation operation = kSwitches[i].operation;
+        AppendWord(switchWords, kSwitches[i].word, " ");
+        if (i > 0 && kSwitches[i - 1].operation == operation) continue;
+        std::string label;
+        for (const SwitchRow& row : kSwitches) {
+            if (row.operation == operation) {
+                AppendWord(label, row.word, " | ");
+            }
+        }
+        text +=
+            "            " + label + ") words=\"" + wordsFor(Operations({operation})) + "\" ;;\n";
+    }
+    text += "            *) words=\"" +
+            wordsFor(Operations({Operation::Render, Operation::Check})) + "\" ;;\n";
+    text += "        esac\n";
+    text += "        if ((COMP_CWORD == 1)); then\n";
+    text += "            words=\"" + switchWords + " $words\"\n";
+    text += "        fi\n";
+    text += "        mapfile -t COMPREPLY < <(compgen -W \"$words\" -- \"$cur\")\n";
+    text += "        return 0\n    fi\n";
+    return text;
+}
 
 std::variant<ParsedCommandLine, UsageError> ParseCommandLine(const std::vector<std::string>& args) {
     if (args.size() < 2) return UsageError{};
@@ -231,8 +366,11 @@ std::variant<ParsedCommandLine, UsageError> ParseCommandLine(const std::vector<s
     bool check = false;
     bool help = false;
     bool optionsEnded = false;
-    std::vector<PreviewWord> previewWords;
-    std::vector<std::string> importWords;
+    std::vector<GivenOption> previewOptions;
+    std::vector<GivenOption> importOptions;
+    std::vector<const OptionRow*> otherOptions;
+    std::vector<std::string> attachedValues;  // "--tracks=2,3": "2,3"
+    attachedValues.reserve(args.size());
     for (std::size_t i = 1; i < args.size(); ++i) {
         if (i == switchAt) continue;
         const std::string& word = args[i];
@@ -244,11 +382,12 @@ std::variant<ParsedCommandLine, UsageError> ParseCommandLine(const std::vector<s
             optionsEnded = true;
             continue;
         }
-        if (FindListWithValue(word) != nullptr) {
-            importWords.push_back(word);
+        if (const OptionRow* list = FindListWithValue(word)) {
+            attachedValues.push_back(word.substr(list->word.size() + 1));
+            importOptions.push_back({list, &attachedValues.back()});
             continue;
         }
-        const OptionRow* row = FindOption(word);
+        const OptionRow* row = FindOptionRow(word);
         if (row == nullptr) {
             UsageError refused = BadOption("vorlax: unknown option '" + word + "'");
             refused.closest = ClosestOption(word);
@@ -259,6 +398,7 @@ std::variant<ParsedCommandLine, UsageError> ParseCommandLine(const std::vector<s
         switch (row->kind) {
             case OptionKind::Overwrite:
                 options.overwrite = true;
+                otherOptions.push_back(row);
                 break;
             case OptionKind::Check:
                 check = true;
@@ -269,6 +409,7 @@ std::variant<ParsedCommandLine, UsageError> ParseCommandLine(const std::vector<s
             case OptionKind::Seed:
                 options.seed = value == nullptr ? std::nullopt : ParseSeed(*value);
                 if (!options.seed) return FormError(kSeedValue);
+                otherOptions.push_back(row);
                 break;
             case OptionKind::Takes:
                 if (value == nullptr || !ParseInt(*value, 1, kMaxTakes, options.takes)) {
@@ -276,18 +417,21 @@ std::variant<ParsedCommandLine, UsageError> ParseCommandLine(const std::vector<s
                                      std::to_string(kMaxTakes) + ".");
                 }
                 break;
-            case OptionKind::Preview:
-                previewWords.push_back({row->word, value});
+            case OptionKind::Roll:
+            case OptionKind::Wav:
+            case OptionKind::SoundFont:
+                previewOptions.push_back({row, value});
+                break;
+            case OptionKind::Tracks:
+            case OptionKind::Channels:
+            case OptionKind::Analyse:
+            case OptionKind::Verbose:
+                importOptions.push_back({row, value});
                 break;
             case OptionKind::Song:
                 if (value == nullptr || !ParseInt(*value, 1, kMostSongs, options.song)) {
                     return FormError(kSongValue);
                 }
-                break;
-            case OptionKind::ImportList:
-            case OptionKind::ImportSwitch:
-                importWords.push_back(word);
-                if (value != nullptr) importWords.push_back(*value);
                 break;
             case OptionKind::Style:
                 if (value == nullptr || !FindWord(parametertable::kStyleNames, *value)) {
@@ -310,21 +454,17 @@ std::variant<ParsedCommandLine, UsageError> ParseCommandLine(const std::vector<s
         parsed.operation = Operation::Check;
     }
 
-    const PreviewTarget target = parsed.operation == Operation::Render       ? PreviewTarget::Render
-                                 : parsed.operation == Operation::ImportMidi ? PreviewTarget::Import
-                                                                             : PreviewTarget::None;
-    for (const PreviewWord& preview : previewWords) {
-        if (auto refused =
-                AddPreviewOption(preview.option, preview.value, target, options.preview)) {
+    for (const GivenOption& preview : previewOptions) {
+        if (auto refused = AddPreviewOption(preview, parsed.operation, options.preview)) {
             return FormError(*refused);
         }
     }
-    if (!importWords.empty()) {
-        if (parsed.operation != Operation::ImportMidi) {
-            return BadOption("vorlax: option '" + SplitAny(importWords.front(), "=").front() +
-                             "' applies only to -m");
+    if (!importOptions.empty()) {
+        const OptionRow& first = *importOptions.front().row;
+        if (!Accepts(first.accepts, parsed.operation)) {
+            return BadOption("vorlax: option '" + std::string(first.word) + "' applies only to -m");
         }
-        const std::string refused = ReadImportOptions(importWords, options.import);
+        const std::string refused = ReadImportOptions(importOptions, options.import);
         if (!refused.empty()) return FormError(refused);
     }
     if (!options.style.empty() && parsed.operation != Operation::FunkGroove) {
@@ -337,7 +477,15 @@ std::variant<ParsedCommandLine, UsageError> ParseCommandLine(const std::vector<s
         if (!options.preview.rollFile.empty() || !options.preview.wavFiles.empty()) {
             return FormError(kTakesWithPreview);
         }
-        if (!TakesApply(parsed.operation)) return FormError(kTakesCommands);
+        if (!Accepts(FindOptionRow("--takes")->accepts, parsed.operation)) {
+            return FormError(kTakesCommands);
+        }
+    }
+    for (const OptionRow* row : otherOptions) {
+        if (!Accepts(row->accepts, parsed.operation)) {
+            return BadOption("vorlax: option '" + std::string(row->word) + "' has no use with " +
+                             OperationWord(args, switchAt, parsed.operation));
+        }
     }
     if (auto refused = CheckNameCount(parsed.operation, parsed.names.size())) return *refused;
     return parsed;

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -23,6 +25,114 @@ enum class Operation {
     ImportMidi,
     ImportChart,
 };
+
+// The operations as a set of bits.
+using OperationSet = std::uint32_t;
+
+constexpr OperationSet Operations(std::initializer_list<Operation> operations) {
+    OperationSet set = 0;
+    for (Operation operation : operations) set |= 1u << static_cast<unsigned>(operation);
+    return set;
+}
+
+constexpr bool Accepts(OperationSet set, Operation operation) {
+    return (set & (1u << static_cast<unsigned>(operation))) != 0;
+}
+
+// What an option sets.
+enum class OptionKind {
+    Overwrite,
+    Check,
+    Help,
+    Seed,
+    Takes,
+    Roll,
+    Wav,
+    SoundFont,
+    Tracks,
+    Channels,
+    Analyse,
+    Verbose,
+    Style,
+    Song
+};
+
+// Where an option stands on the usage screen: at the start of its own line, after the
+// one before it on the same line, or not at all (an alias).
+enum class UsagePlace { OwnLine, SameLine, Hidden };
+
+// One option. The table below is the only list of them: the command-line parser, the
+// check of which operation takes which option, the usage screen's option lines and the
+// bash completion are made from it, and a test holds the manual page to it.
+struct OptionRow {
+    std::string_view word;
+    OptionKind kind;
+    bool takesValue;  // the next word (or, for a list, the text after "=")
+    // The operations that have a use for it; any other refuses it (exit status 2).
+    OperationSet accepts;
+    UsagePlace usagePlace;
+    std::string_view shown;  // on the usage screen: the word and its value
+    std::string_view help;   // after it on the usage screen; "" for none
+    // A file option: the pattern of the files completion offers ("" for a value that is
+    // no file), a whole command line that uses it and the operations it applies to, for
+    // its refusals. A list option: its largest number and what its list holds.
+    std::string_view filePattern;
+    std::string_view example;
+    std::string_view appliesTo;
+    int most;
+};
+
+inline constexpr OperationSet kAllOperations =
+    (1u << (static_cast<unsigned>(Operation::ImportChart) + 1)) - 1;
+inline constexpr OperationSet kWritingOperations = Operations(
+    {Operation::Render, Operation::FunkGroove, Operation::AutoRhythm, Operation::AutoChords,
+     Operation::RandomMelodies, Operation::ImportMidi, Operation::ImportChart});
+inline constexpr OperationSet kDrawingOperations =
+    Operations({Operation::Render, Operation::FunkGroove, Operation::AutoRhythm,
+                Operation::AutoChords, Operation::RandomMelodies, Operation::Wizard});
+inline constexpr OperationSet kTakingOperations =
+    Operations({Operation::Render, Operation::FunkGroove, Operation::AutoRhythm,
+                Operation::AutoChords, Operation::RandomMelodies});
+inline constexpr OperationSet kImportOnly = Operations({Operation::ImportMidi});
+
+// clang-format off
+inline constexpr OptionRow kOptionTable[] = {
+    {"-o", OptionKind::Overwrite, false, kWritingOperations, UsagePlace::OwnLine, "-o", "overwrite an existing output (-m: append to it)", "", "", "", 0},
+    {"--check", OptionKind::Check, false, Operations({Operation::Check}), UsagePlace::OwnLine, "--check <infile>", "list every problem in a command file as FILE:LINE:COLUMN", "", "", "", 0},
+    {"--seed", OptionKind::Seed, true, kDrawingOperations, UsagePlace::OwnLine, "--seed N", "repeat the random draws of an earlier run", "", "", "", 0},
+    {"--takes", OptionKind::Takes, true, kTakingOperations, UsagePlace::OwnLine, "--takes K", "make K versions at once", "", "", "", 0},
+    {"--roll", OptionKind::Roll, true, Operations({Operation::Render, Operation::ImportMidi}), UsagePlace::OwnLine, "--roll FILE", "also write a piano roll",
+     "*.svg", "VORLAX.exe song.txt song.mid --roll song.svg", "a render and to -m", 0},
+    {"--wav", OptionKind::Wav, true, Operations({Operation::Render}), UsagePlace::OwnLine, "--wav FILE", "also render audio, with --soundfont FILE",
+     "*.wav", "VORLAX.exe song.txt song.mid --wav song.wav", "a render", 0},
+    {"--soundfont", OptionKind::SoundFont, true, Operations({Operation::Render}), UsagePlace::Hidden, "", "",
+     "*.sf2", "VORLAX.exe song.txt song.wav --soundfont mysounds.sf2", "a render with WAV output", 0},
+    {"--tracks", OptionKind::Tracks, true, kImportOnly, UsagePlace::OwnLine, "--tracks LIST", "",
+     "", "track numbers from 1, separated by commas, e.g. --tracks 2,3", "", 65535},
+    {"--channels", OptionKind::Channels, true, kImportOnly, UsagePlace::SameLine, "--channels LIST", "",
+     "", "MIDI channels from 1 to 16, separated by commas, e.g. --channels 1,2", "", 16},
+    {"--analyse", OptionKind::Analyse, false, kImportOnly, UsagePlace::SameLine, "--analyse", "", "", "", "", 0},
+    {"--analyze", OptionKind::Analyse, false, kImportOnly, UsagePlace::Hidden, "", "", "", "", "", 0},
+    {"--verbose", OptionKind::Verbose, false, kImportOnly, UsagePlace::SameLine, "--verbose", "", "", "", "", 0},
+    {"--style", OptionKind::Style, true, Operations({Operation::FunkGroove}), UsagePlace::OwnLine, "--style NAME", "with -rfg: the groove names a band style", "", "", "", 0},
+    {"--song", OptionKind::Song, true, Operations({Operation::ImportChart}), UsagePlace::OwnLine, "--song N", "with -x: only the playlist's song N", "", "", "", 0},
+    {"-h", OptionKind::Help, false, kAllOperations, UsagePlace::OwnLine, "-h", "this screen;  -v, --version  the version", "", "", "", 0},
+    {"--help", OptionKind::Help, false, kAllOperations, UsagePlace::SameLine, "--help", "", "", "", "", 0},
+};
+// clang-format on
+
+// The row of an option word; nullptr for none.
+const OptionRow* FindOptionRow(std::string_view word);
+
+// "The --roll option <problem>, eg:" and the row's example: the refusal of a file option.
+std::string OptionForm(const OptionRow& row, std::string_view problem);
+
+// The usage screen's option lines, from the table.
+std::vector<std::string> OptionUsageLines();
+
+// The part of the bash completion made from the table: the completion of an option's
+// value, and the option words each operation takes. completions/vorlax holds it.
+std::string OptionCompletion();
 
 // The options, with their values, from wherever they stood on the command line.
 struct CommandOptions {

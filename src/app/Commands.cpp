@@ -103,19 +103,25 @@ Expected<std::vector<std::string>> ReadCommandFile(const std::string& fileName) 
     return CommandFileLines(content);
 }
 
+// A parse's failure told which file it is about; the parser knows only lines.
+Expected<ParsedFile> PlacedInFile(Expected<ParsedFile> parsed, const std::string& fileName) {
+    if (parsed) return parsed;
+    Failure failure = parsed.error();
+    failure.place.file = fileName;
+    return failure;
+}
+
 }  // namespace
 
 Expected<ParsedFile> LoadCommandFile(const std::string& fileName, const ParseOptions& options,
                                      Random& random, LockedFile* lock) {
-    if (!lock || IsStandardStream(fileName)) {
-        Expected<std::vector<std::string>> lines = ReadCommandFile(fileName);
-        if (!lines) return lines.error();
-        return ParseCommandFile(std::move(*lines), options, random);
-    }
-    if (auto failed = InputFailure(lock->Open(fileName))) return *failed;
-    Expected<std::vector<std::string>> lines = CommandFileLines(lock->content());
+    Expected<std::vector<std::string>> lines = [&]() -> Expected<std::vector<std::string>> {
+        if (!lock || IsStandardStream(fileName)) return ReadCommandFile(fileName);
+        if (auto failed = InputFailure(lock->Open(fileName))) return *failed;
+        return CommandFileLines(lock->content());
+    }();
     if (!lines) return lines.error();
-    return ParseCommandFile(std::move(*lines), options, random);
+    return PlacedInFile(ParseCommandFile(std::move(*lines), options, random), fileName);
 }
 
 std::optional<Failure> RenderCommand(const std::string& inputName, const std::string& outputName,
@@ -340,14 +346,18 @@ std::optional<Failure> SetParameterCommand(const std::string& parameterText,
     return WriteAtomically(fileName, JoinTextLinesLike(*edited, lock.content()), &lock);
 }
 
-std::vector<ParseProblem> CheckCommandFile(const std::string& fileName, const Random* engine) {
+std::vector<Failure> CheckCommandFile(const std::string& fileName) {
     const Expected<std::vector<std::string>> lines = ReadCommandFile(fileName);
-    if (!lines) return {ParseProblem{0, 0, lines.error().text, {}, {}}};
-    std::vector<ParseProblem> problems;
-    // The draws of a check are never heard: any engine reads the file the same way, but
-    // the engine a render started with draws what the render drew ("RandomGroove").
-    Random scratch = engine != nullptr ? *engine : Random(0);
+    if (!lines) {
+        Failure unreadable = lines.error();
+        unreadable.place = {fileName, 0, 0};
+        return {unreadable};
+    }
+    std::vector<Failure> problems;
+    // The draws of a check are never heard: any engine reads the file the same way.
+    Random scratch(0);
     ParseCommandFile(*lines, {.problems = &problems}, scratch);
+    for (Failure& problem : problems) problem.place.file = fileName;
     return problems;
 }
 

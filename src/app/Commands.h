@@ -127,10 +127,9 @@ std::optional<Failure> SetParameterCommand(const std::string& parameterText,
                                            const std::string& fileName, Random& random);
 
 // Every problem in a command file that the format lets the reader go on after, in the
-// order of the file; one problem of line 0 when the file cannot be read. Random lines
-// are drawn by a copy of `engine` when given (the one a render began with).
-std::vector<ParseProblem> CheckCommandFile(const std::string& fileName,
-                                           const Random* engine = nullptr);
+// order of the file, each placed in it; one problem of line 0 when the file cannot be
+// read.
+std::vector<Failure> CheckCommandFile(const std::string& fileName);
 
 // Writes the lines to a file, or for "-" to standard output in one piece.
 std::optional<Failure> WriteOutputLines(const std::string& fileName,

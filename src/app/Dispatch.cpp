@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <iostream>
 #include <limits>
@@ -74,23 +75,6 @@ constexpr std::string_view kUsageLines[] = {
     "",
 };
 
-// The options added since; the screen above stays as it always was.
-constexpr std::string_view kNewUsageLines[] = {
-    "Options (anywhere after the switch; \"-\" as a file name is standard input/output):",
-    "",
-    "    -o                overwrite an existing output (-m: append to it)",
-    "    --check <infile>  list every problem in a command file as FILE:LINE:COLUMN",
-    "    --seed N          repeat the random draws of an earlier run",
-    "    --takes K         make K versions at once",
-    "    --roll FILE       also write a piano roll",
-    "    --wav FILE        also render audio, with --soundfont FILE",
-    "    --tracks LIST, --channels LIST, --analyse, --verbose",
-    "    -x CHART OUT      a command file from MusicXML or iReal Pro links (one per song)",
-    "    --song N          with -x: only the playlist's song N",
-    "    -h, --help        this screen;  -v, --version  the version",
-    "",
-};
-
 // Explanations after a message and its hint, one "note: " line each.
 void ShowNotes(const std::vector<std::string>& notes) {
     for (const std::string& note : notes) std::cerr << "note: " << ShownText(note) << "\n";
@@ -124,24 +108,27 @@ std::string MidiInputNote(const std::string& fileName) {
            " song.txt";
 }
 
-// A message that says which line it is about needs no location after it.
-bool NamesItsLine(std::string_view message) {
-    for (std::size_t at = message.find("ine "); at != std::string_view::npos;
-         at = message.find("ine ", at + 1)) {
-        const bool word = at > 0 && (message[at - 1] == 'l' || message[at - 1] == 'L');
-        const std::size_t digit = at + 4;
-        if (word && digit < message.size() &&
-            std::isdigit(static_cast<unsigned char>(message[digit])) != 0) {
-            return true;
-        }
+// "FILE:LINE:COLUMN", or "FILE" for a problem of the whole file.
+std::string PlaceText(const SourcePlace& place) {
+    std::string text = ShownText(place.file);
+    if (place.line != 0) {
+        text += ':' + std::to_string(place.line) + ':' + std::to_string(place.column);
     }
-    return false;
+    return text;
 }
 
-// The lines after a failure's message. For a command file a render read, the problem a
-// full reading finds first is the one that stopped the render: its location when the
-// message names no line, and its hint. Otherwise the hint the message alone allows.
-void ShowFollowUp(const Failure& failure, const std::string& commandFile, const Random* engine,
+// What the writer likely meant, then the explanations.
+void ShowHintsAndNotes(const Failure& failure) {
+    for (const std::string& hint : failure.hints) std::cerr << ShownText(hint) << "\n";
+    ShowNotes(failure.notes);
+}
+
+// The lines after a failure's message. Notes about an input file come first: what it is
+// when it is not what the operation reads. A render's failure is then followed by where
+// in its command file the problem stands (when the message does not name its line) and
+// every hint and note; the other operations have only ever added the parameter an
+// unknown name most likely meant.
+void ShowFollowUp(const Failure& failure, const std::string& commandFile,
                   std::span<const std::string> inputs, bool importSelected) {
     if (failure.text == kCannotOpenInput) {
         for (const std::string& input : inputs) {
@@ -162,48 +149,29 @@ void ShowFollowUp(const Failure& failure, const std::string& commandFile, const 
         if (!note.empty()) ShowNotes({note});
         return;
     }
+    if (commandFile.empty()) {
+        if (failure.code == kStatusUnknownParameter) ShowHintsAndNotes(failure);
+        return;
+    }
     // A FIFO or a device is not read a second time: it would wait for another writer.
-    const bool readAgain = commandFile == kStandardStreamName ||
-                           (!commandFile.empty() && InspectPath(commandFile) == PathKind::kRegular);
-    if (readAgain && commandFile != kStandardStreamName &&
+    if (commandFile != kStandardStreamName && InspectPath(commandFile) == PathKind::kRegular &&
         LooksLikeMidiFile(ReadFileHead(commandFile, kHeadBytes))) {
         ShowNotes({MidiInputNote(commandFile)});
         return;
     }
-    if (readAgain) {
-        std::vector<ParseProblem> problems = CheckCommandFile(commandFile, engine);
-        std::erase_if(problems, [](const ParseProblem& problem) {
-            return problem.text.starts_with(kWarningPrefix);
-        });
-        if (!problems.empty() && !problems.front().text.empty() &&
-            std::string_view(failure.text).ends_with(problems.front().text)) {
-            const ParseProblem& problem = problems.front();
-            if (problem.line != 0 && !NamesItsLine(failure.text)) {
-                std::cerr << ShownText(commandFile) << ':' << problem.line << ':' << problem.column
-                          << ": here\n";
-            }
-            if (!problem.hint.empty()) std::cerr << ShownText(problem.hint) << "\n";
-            ShowNotes(problem.notes);
-            return;
-        }
+    if (failure.place.line != 0 && !failure.namesLine && !failure.place.file.empty()) {
+        std::cerr << PlaceText(failure.place) << ": here\n";
     }
-    constexpr std::string_view kUnknown = "Invalid command file parameter: +";
-    if (failure.text.starts_with(kUnknown)) {
-        const std::string hint =
-            ParameterHint(std::string_view(failure.text).substr(kUnknown.size()));
-        if (!hint.empty()) std::cerr << ShownText(hint) << "\n";
-    }
+    ShowHintsAndNotes(failure);
 }
 
 // The exit code of an operation's outcome, its message shown on failure. `commandFile`
-// names the command file a render read, for the lines after the message; `engine`, the
-// engine the render began with.
+// names the command file a render read, for the lines after the message.
 int Report(const std::optional<Failure>& failure, const std::string& commandFile = "",
-           const Random* engine = nullptr, std::span<const std::string> inputs = {},
-           bool importSelected = false) {
+           std::span<const std::string> inputs = {}, bool importSelected = false) {
     if (!failure) return kExitOk;
     ShowError(failure->text);
-    ShowFollowUp(*failure, commandFile, engine, inputs, importSelected);
+    ShowFollowUp(*failure, commandFile, inputs, importSelected);
     std::cerr << std::flush;
     return failure->code == kStatusOutputIsInput ? kExitUsage : kExitFailed;
 }
@@ -249,8 +217,7 @@ int RunOrTakes(Operation operation, const std::string& inputName, const std::str
                const ProgramOptions& options, bool overwrite, Random& random, const Run& run) {
     const std::string renderInput = operation == Operation::Render ? inputName : std::string();
     if (options.takes == 0) {
-        const Random began = random;
-        return Report(run(outputName, random, std::nullopt), renderInput, &began,
+        return Report(run(outputName, random, std::nullopt), renderInput,
                       std::span<const std::string>(&inputName, inputName.empty() ? 0 : 1));
     }
     if (outputName == kStandardStreamName) {
@@ -290,7 +257,7 @@ int RunOrTakes(Operation operation, const std::string& inputName, const std::str
                            [&](const std::string& output, Random& engine, std::uint64_t seed) {
                                return run(output, engine, seed);
                            }),
-                  renderInput, nullptr, inputs);
+                  renderInput, inputs);
 }
 
 WizardServices MakeWizardServices(Random& random) {
@@ -319,15 +286,12 @@ WizardServices MakeWizardServices(Random& random) {
 // --check: every problem found, one "FILE:LINE:COLUMN: message" line each (a problem of
 // the whole file without the numbers) and its hint on the next line; writes nothing.
 int CheckCommand(const std::string& fileName) {
-    const std::vector<ParseProblem> found = CheckCommandFile(fileName);
+    const std::vector<Failure> found = CheckCommandFile(fileName);
     bool failed = false;
-    for (const ParseProblem& problem : found) {
+    for (const Failure& problem : found) {
         failed = failed || !problem.text.starts_with(kWarningPrefix);
-        std::cerr << ShownText(fileName) << ':';
-        if (problem.line != 0) std::cerr << problem.line << ':' << problem.column << ':';
-        std::cerr << ' ' << ShownText(problem.text) << "\n";
-        if (!problem.hint.empty()) std::cerr << ShownText(problem.hint) << "\n";
-        ShowNotes(problem.notes);
+        std::cerr << PlaceText(problem.place) << ": " << ShownText(problem.Message()) << "\n";
+        ShowHintsAndNotes(problem);
     }
     std::cerr << std::flush;
     // Warnings alone leave the file usable.
@@ -350,7 +314,19 @@ void ShowError(std::string_view text) {
 void ShowUsage(std::ostream& out) {
     out << "\nQuorvane (VORLAX v" << kProgramVersion << ")\n" << std::string(47, '-') << "\n";
     for (std::string_view line : kUsageLines) out << line << "\n";
-    for (std::string_view line : kNewUsageLines) out << line << "\n";
+    out << "Options (anywhere after the switch; \"-\" as a file name is standard "
+           "input/output):\n\n";
+    // The chart switch came after the historical screen: it stands with the options, beside
+    // the option that only it takes.
+    std::vector<std::string> lines = OptionUsageLines();
+    const auto song = std::find_if(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.starts_with("    --song");
+    });
+    lines.insert(song,
+                 "    -x CHART OUT      a command file from MusicXML or iReal Pro links (one per "
+                 "song)");
+    for (const std::string& line : lines) out << line << "\n";
+    out << "\n";
     out << std::flush;
 }
 
@@ -377,7 +353,7 @@ int RunProgram(const std::vector<std::string>& args, const ProgramOptions& given
         case Operation::Wizard:
             return RunWizard(MakeWizardServices(random));
         case Operation::SetParameter:
-            return Report(SetParameterCommand(names[0], names[1], random), "", nullptr,
+            return Report(SetParameterCommand(names[0], names[1], random), "",
                           std::span<const std::string>(names).subspan(1, 1));
         case Operation::Check:
             return CheckCommand(names[0]);
@@ -423,7 +399,7 @@ int RunProgram(const std::vector<std::string>& args, const ProgramOptions& given
             return Report(
                 ImportWithPreview(inputName, outputName, overwrite, commandOptions.import, preview,
                                   random),
-                "", nullptr, std::span<const std::string>(names).first(2),
+                "", std::span<const std::string>(names).first(2),
                 !commandOptions.import.tracks.empty() || !commandOptions.import.channels.empty());
         case Operation::AutoRhythm:
             return RunOrTakes(command.operation, inputName, outputName, options, overwrite, random,
@@ -439,9 +415,8 @@ int RunProgram(const std::vector<std::string>& args, const ProgramOptions& given
             break;
     }
     if (options.takes == 0) {
-        const Random began = random;
         return Report(RenderWithPreview(inputName, outputName, overwrite, preview, random),
-                      inputName, &began, std::span<const std::string>(names).first(1));
+                      inputName, std::span<const std::string>(names).first(1));
     }
     return RunOrTakes(
         command.operation, inputName, outputName, options, overwrite, random,

@@ -6,6 +6,7 @@
 #include <iostream>
 #include <string_view>
 
+#include "app/CommandLine.h"
 #include "app/Commands.h"
 #include "app/FilePolicy.h"
 #include "app/RollPictures.h"
@@ -15,29 +16,9 @@
 
 namespace {
 
-struct OptionRow {
-    std::string_view name;
-    std::string_view example;  // a whole command line that uses it
-    std::string_view appliesTo;
-    bool onImport;  // -m takes it too
-};
-
-constexpr OptionRow kRoll = {"--roll", "VORLAX.exe song.txt song.mid --roll song.svg",
-                             "a render and to -m", true};
-constexpr OptionRow kWav = {"--wav", "VORLAX.exe song.txt song.mid --wav song.wav", "a render",
-                            false};
-constexpr OptionRow kSoundFont = {"--soundfont",
-                                  "VORLAX.exe song.txt song.wav --soundfont mysounds.sf2",
-                                  "a render with WAV output", false};
-
 constexpr std::string_view kRollExistsExample =
     "VORLAX.exe midicmds.txt MyMIDIFile.mid --roll MyMIDIFile.svg -o";
 constexpr std::string_view kWavExistsExample = "VORLAX.exe midicmds.txt MyMIDIFile.wav -o";
-
-std::string OptionForm(const OptionRow& row, std::string_view problem) {
-    return "The " + std::string(row.name) + " option " + std::string(problem) + ", eg:\n\n    " +
-           std::string(row.example) + "\n";
-}
 
 struct Target {
     const std::string* name;
@@ -108,38 +89,6 @@ std::optional<Failure> CheckSoundFont(const PreviewOptions& preview) {
 
 }  // namespace
 
-bool IsPreviewOption(std::string_view word) {
-    return word == kRoll.name || word == kWav.name || word == kSoundFont.name;
-}
-
-std::optional<std::string> AddPreviewOption(std::string_view option, const std::string* value,
-                                            PreviewTarget target, PreviewOptions& options) {
-    const OptionRow* row = nullptr;
-    for (const OptionRow* candidate : {&kRoll, &kWav, &kSoundFont}) {
-        if (option == candidate->name) row = candidate;
-    }
-    if (row == nullptr) return std::nullopt;
-    if (value == nullptr || value->empty() || value->front() == '-') {
-        return OptionForm(*row, "needs a file name");
-    }
-    const bool repeated = row == &kRoll  ? !options.rollFile.empty()
-                          : row == &kWav ? !options.wavFiles.empty()
-                                         : options.soundFontGiven;
-    if (repeated) return OptionForm(*row, "may be given once");
-    if (target == PreviewTarget::None || (target == PreviewTarget::Import && !row->onImport)) {
-        return OptionForm(*row, "applies to " + std::string(row->appliesTo));
-    }
-    if (row == &kRoll) {
-        options.rollFile = *value;
-    } else if (row == &kWav) {
-        options.wavFiles.push_back(*value);
-    } else {
-        options.soundFont = *value;
-        options.soundFontGiven = true;
-    }
-    return std::nullopt;
-}
-
 bool IsWavName(const std::string& fileName) {
     if (fileName.size() < 4) return false;
     std::string ending = fileName.substr(fileName.size() - 4);
@@ -164,7 +113,8 @@ std::optional<Failure> RenderWithPreview(const std::string& inputName,
     std::vector<std::string> wavFiles = preview.wavFiles;
     if (soundOnly) wavFiles.insert(wavFiles.begin(), outputName);
     if (preview.soundFontGiven && wavFiles.empty()) {
-        return Failure{kStatusAudioFailed, OptionForm(kSoundFont, "applies to WAV output")};
+        return Failure{kStatusAudioFailed,
+                       OptionForm(*FindOptionRow("--soundfont"), "applies to WAV output")};
     }
 
     std::vector<Target> targets;

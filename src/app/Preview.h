@@ -22,19 +22,6 @@ struct PreviewOptions {
     bool soundFontGiven = false;
 };
 
-// What an operation does with the preview options: a render takes all three, -m only
-// --roll, the others none.
-enum class PreviewTarget { Render, Import, None };
-
-// True for "--roll", "--wav" and "--soundfont".
-bool IsPreviewOption(std::string_view word);
-
-// Takes one preview option with its file name (nullptr when the command line ends after
-// it). Refuses, with a whole message, an option without a file name, one given twice,
-// and one the operation has no use for.
-std::optional<std::string> AddPreviewOption(std::string_view option, const std::string* value,
-                                            PreviewTarget target, PreviewOptions& options);
-
 // True when the name ends in ".wav" in any case: a render then writes sound, not MIDI.
 bool IsWavName(const std::string& fileName);
 

@@ -131,21 +131,19 @@ std::vector<std::string> CommentMarkNotes(std::string_view compactLine, std::siz
     return {note};
 }
 
-std::vector<ParseProblem> BlockCountWarnings(const MusicData& music,
-                                             std::span<const std::string> lines) {
-    std::vector<ParseProblem> warnings;
+std::vector<Failure> BlockCountWarnings(const MusicData& music,
+                                        std::span<const std::string> lines) {
+    std::vector<Failure> warnings;
     for (const MusicBlock& block : music.blocks) {
         if (block.chordLine == 0) continue;
         const std::size_t strikes = StrikesOf(block);
         if (block.chordCount == strikes) continue;
-        warnings.push_back(ParseProblem{block.chordLine,
-                                        FirstColumn(lines, block.chordLine),
-                                        std::string(kWarningPrefix) + "the block of line " +
-                                            std::to_string(block.rulerLine) + " has " +
-                                            std::to_string(block.chordCount) + " chords for its " +
-                                            std::to_string(strikes) + " strikes.",
-                                        {},
-                                        {}});
+        Failure warning{kStatusOk, std::string(kWarningPrefix) + "the block of line " +
+                                       std::to_string(block.rulerLine) + " has " +
+                                       std::to_string(block.chordCount) + " chords for its " +
+                                       std::to_string(strikes) + " strikes."};
+        warning.place = {{}, block.chordLine, FirstColumn(lines, block.chordLine)};
+        warnings.push_back(std::move(warning));
     }
     return warnings;
 }

@@ -24,8 +24,7 @@ inline constexpr std::string_view kWarningPrefix = "warning: ";
 // A warning for each block whose chord list gives more or fewer chords than its own
 // strikes: legal, the chords run on across blocks, but most often a slip. Located at the
 // chord list.
-std::vector<ParseProblem> BlockCountWarnings(const MusicData& music,
-                                             std::span<const std::string> lines);
+std::vector<Failure> BlockCountWarnings(const MusicData& music, std::span<const std::string> lines);
 
 // The chord list line of the first block whose chords and strikes differ, or of the last
 // block when every block balances; 0 without blocks.

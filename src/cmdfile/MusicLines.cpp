@@ -166,9 +166,9 @@ Status ReadNotePositionLine(ParseRun& run, const std::string& line) {
     // A loop rather than find_first_not_of, which searches the set anew for every column.
     if (!std::all_of(notes.begin(), notes.end(),
                      [](char c) { return c == ' ' || c == '+' || c == '#'; })) {
-        return run.Fail(kStatusIllegalNoteCharacter,
-                        Numbered("Illegal character in Note Positions line ", n,
-                                 ".\nValid characters: +, # and space."));
+        return run.FailNamingLine(kStatusIllegalNoteCharacter,
+                                  Numbered("Illegal character in Note Positions line ", n,
+                                           ".\nValid characters: +, # and space."));
     }
     const std::size_t first = notes.find_first_not_of(' ');
     if (first == std::string::npos || notes[first] != '+') {
@@ -244,12 +244,10 @@ Status ReadChordList(ParseRun& run, const std::string& line) {
             const std::optional<ParsedChord> chord = ParseChordName(item, params.OctaveRegister);
             if (!chord) {
                 if (at != std::string::npos) run.failureColumn = static_cast<int>(at) + 1;
-                if (run.Collecting()) {
-                    run.failureHint = ChordHint(item);
-                    const std::size_t index = static_cast<std::size_t>(position - 1);
-                    run.failureNotes = ChordNotes(
-                        index < writtenItems.size() ? writtenItems[index] : std::string(), item);
-                }
+                run.failureHint = ChordHint(item);
+                const std::size_t index = static_cast<std::size_t>(position - 1);
+                run.failureNotes = ChordNotes(
+                    index < writtenItems.size() ? writtenItems[index] : std::string(), item);
                 status =
                     run.FailAtLine(kStatusInvalidChordName, n, "Invalid/blank chord name: " + item);
                 if (!run.Collecting()) return status;

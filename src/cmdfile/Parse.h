@@ -100,24 +100,14 @@ struct ParsedFile {
     std::vector<std::pair<int, std::string>> drawnLists;
 };
 
-// One problem of a file read in full: where it stands (line and column count from 1;
-// line 0 for a problem of the whole file), the message as a render gives it, and the line
-// that may follow it (cmdfile/Hints.h), or empty, and the explanations after that, each a
-// whole line starting "note: ".
-struct ParseProblem {
-    int line = 0;
-    int column = 0;
-    std::string text;
-    std::string hint;
-    std::vector<std::string> notes;
-};
-
 struct ParseOptions {
     // -ac invents its own chords: +RandomChordReplacementKey is then ignored.
     bool ignoreReplacementKey = false;
     // When given, every problem is added here and the reading carries on with the next
-    // line (the next chord of a chord list); the result is then the last failure.
-    std::vector<ParseProblem>* problems = nullptr;
+    // line (the next chord of a chord list); the result is then the last failure. Every
+    // failure, collected or not, carries its line and column (line 0 for a problem of the
+    // whole file), the hint cmdfile/Hints.h gives for it and its notes, if any.
+    std::vector<Failure>* problems = nullptr;
     // A song with sections and a play order is read as written: each written line once,
     // in file order, untransposed (for -ar and -ac, which rewrite those lines).
     bool asWritten = false;

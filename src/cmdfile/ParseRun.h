@@ -84,33 +84,33 @@ struct ParseRun {
 
     // Column of the item a failure is about; 0 for the line's first written character.
     int failureColumn = 0;
-    // The line that follows the next failure's message; set only while collecting.
+    // The line that follows the next failure's message, if any.
     std::string failureHint;
-    // The "note: " lines after it; set only while collecting.
+    // The "note: " lines after it.
     std::vector<std::string> failureNotes;
 
-    // Keeps the failure (and, when collecting, the problem) and returns its code.
+    // Keeps the failure, placed at the current line (and, when collecting, the problem),
+    // and returns its code.
     Status Fail(Status code, std::string text) {
-        Collect(lineNumber, text);
-        failure = Failure{code, std::move(text)};
-        return code;
+        return Keep(Failure{code, std::move(text)}, lineNumber);
     }
+    // The same for a message that says its line inside the sentence (Numbered).
+    Status FailNamingLine(Status code, std::string text) {
+        Failure named{code, std::move(text)};
+        named.namesLine = true;
+        return Keep(std::move(named), lineNumber);
+    }
+    // "Line <n>: text" about line `number`.
     Status FailAtLine(Status code, int number, std::string_view text) {
-        Collect(number, text);
-        failure = FailureAtLine(code, number, text);
-        return code;
+        return Keep(FailureAtLine(code, number, text), number);
     }
     // A failure whose message names no line, placed at one.
     Status FailAtPlace(Status code, int number, std::string text) {
-        Collect(number, text);
-        failure = Failure{code, std::move(text)};
-        return code;
+        return Keep(Failure{code, std::move(text)}, number);
     }
     // A failure that belongs to no one line.
     Status FailWholeFile(Status code, std::string text) {
-        Collect(0, text);
-        failure = Failure{code, std::move(text)};
-        return code;
+        return Keep(Failure{code, std::move(text)}, 0);
     }
     bool Collecting() const { return options.problems != nullptr; }
     // Makes file.lines the lines read so far, the current one included, before the
@@ -125,20 +125,23 @@ struct ParseRun {
     }
 
 private:
-    void Collect(int number, std::string_view text) {
-        if (options.problems == nullptr) return;
+    Status Keep(Failure kept, int number) {
         int column = failureColumn;
         if (column == 0 && number >= 1 && static_cast<std::size_t>(number) <= lines.size()) {
             const std::string& written = lines[static_cast<std::size_t>(number - 1)];
             const std::size_t first = written.find_first_not_of(" \t");
             column = first == std::string::npos ? 1 : static_cast<int>(first) + 1;
         }
-        options.problems->push_back(ParseProblem{number, number == 0 ? 0 : column,
-                                                 std::string(text), std::move(failureHint),
-                                                 std::move(failureNotes)});
+        kept.place.line = number;
+        kept.place.column = number == 0 ? 0 : column;
+        if (!failureHint.empty()) kept.hints.push_back(std::move(failureHint));
+        kept.notes = std::move(failureNotes);
         failureColumn = 0;
         failureHint.clear();
         failureNotes.clear();
+        if (options.problems != nullptr) options.problems->push_back(kept);
+        failure = std::move(kept);
+        return failure.code;
     }
 };
 

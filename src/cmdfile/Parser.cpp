@@ -110,12 +110,11 @@ Status Parser::ReadLine(const std::string& line) {
     const std::size_t open = FindCommentMark(compact, "(#");
     if (open != std::string::npos) {
         if (open != 0) {
-            if (run_.Collecting()) {
-                run_.failureNotes =
-                    CommentMarkNotes(compact, open, expectation_ == Expectation::AfterNotes);
-            }
-            return run_.Fail(kStatusTextBeforeCommentBlock,
-                             Numbered("Illegal text before start of comment block (line ", n, ")"));
+            run_.failureNotes =
+                CommentMarkNotes(compact, open, expectation_ == Expectation::AfterNotes);
+            return run_.FailNamingLine(
+                kStatusTextBeforeCommentBlock,
+                Numbered("Illegal text before start of comment block (line ", n, ")"));
         }
         inCommentBlock_ = true;
         return kStatusOk;
@@ -123,8 +122,9 @@ Status Parser::ReadLine(const std::string& line) {
     const std::size_t close = FindCommentMark(compact, "#)");
     if (close != std::string::npos) {
         if (close + 2 != compact.size()) {
-            return run_.Fail(kStatusTextAfterCommentBlock,
-                             Numbered("Illegal text after end of comment block (line ", n, ")"));
+            return run_.FailNamingLine(
+                kStatusTextAfterCommentBlock,
+                Numbered("Illegal text after end of comment block (line ", n, ")"));
         }
         inCommentBlock_ = false;
         return kStatusOk;
@@ -189,7 +189,7 @@ Status Parser::ReadParameterLine(const std::string& line, const std::string& com
 
     const std::optional<int> number = FindParameter(name);
     if (!number) {
-        if (run_.Collecting()) run_.failureHint = ParameterHint(name);
+        run_.failureHint = ParameterHint(name);
         return run_.Fail(kStatusUnknownParameter, "Invalid command file parameter: +" + name);
     }
     const ParameterRow& row = kParameters[static_cast<std::size_t>(*number)];
@@ -341,12 +341,12 @@ Status Parser::Finish() {
         return run_.FailWholeFile(kStatusNoValidChords, "No valid chords specified.");
     }
     if (run_.Collecting() && firstMusicProblem_ == 0) {
-        for (ParseProblem& warning : BlockCountWarnings(file.music, run_.lines)) {
+        for (Failure& warning : BlockCountWarnings(file.music, run_.lines)) {
             run_.options.problems->push_back(std::move(warning));
         }
     }
     if (file.music.chords.size() != run_.noteTotal && firstMusicProblem_ == 0) {
-        if (run_.Collecting()) run_.failureHint = ChordCountHint(file.music, run_.noteTotal);
+        run_.failureHint = ChordCountHint(file.music, run_.noteTotal);
         // Placed at the first block whose counts part, where the slip most likely is.
         return run_.FailAtPlace(
             kStatusChordCountMismatch, FirstPartingLine(file.music),
@@ -386,7 +386,7 @@ Status Parser::CheckArpSteps() {
     const int line = run_.file.parameterLines[static_cast<std::size_t>(*number)];
     const int current = run_.lineNumber;
     run_.lineNumber = line;
-    if (run_.Collecting()) run_.failureNotes = {ArpStepsNote(params.TimeSignature)};
+    run_.failureNotes = {ArpStepsNote(params.TimeSignature)};
     const Status status = Refuse(row);
     run_.lineNumber = current;
     return status;

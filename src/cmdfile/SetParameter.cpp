@@ -3,6 +3,7 @@
 #include <string_view>
 #include <vector>
 
+#include "cmdfile/Hints.h"
 #include "cmdfile/ParameterTable.h"
 #include "cmdfile/Parse.h"
 #include "util/TextUtil.h"
@@ -21,8 +22,13 @@ Expected<std::vector<std::string>> SetParameter(std::vector<std::string> lines,
     // The song's transposition is read with its form, so it has no row of the table.
     const bool transpose = name == "Transpose";
     const std::optional<int> number = transpose ? std::optional<int>(0) : FindParameter(name);
-    if (!number)
-        return Failure{kStatusUnknownParameter, "Invalid command file parameter: +" + name};
+    if (!number) {
+        Failure unknown{kStatusUnknownParameter, "Invalid command file parameter: +" + name};
+        if (std::string hint = ParameterHint(name); !hint.empty()) {
+            unknown.hints.push_back(std::move(hint));
+        }
+        return unknown;
+    }
 
     const std::string value = pieces.size() >= 2 ? pieces[1] : std::string();
     std::string newLine = "+" + name + " = " + value;

@@ -81,9 +81,16 @@ struct PlayEntry {
 struct FormProblem {
     int line = 0;
     int column = 0;
-    Status code = 0;
+    Status code = kStatusOk;
     std::string text;
 };
+
+// A problem of the form as a failure about the line it was found on.
+Failure FormFailure(const FormProblem& problem) {
+    Failure failure = FailureAtLine(problem.code, problem.line, problem.text);
+    failure.place.column = problem.column;
+    return failure;
+}
 
 struct SongFormText {
     std::vector<LineKind> kinds;  // by line number - 1
@@ -1101,10 +1108,7 @@ Expected<ParsedFile> ParseSongForm(std::span<const std::string> lines, const Par
         return ParseFlatCommandFile(lines, options, random);
     }
     const bool formFailed = !form.problems.empty();
-    if (formFailed && options.problems == nullptr) {
-        const FormProblem& problem = form.problems.front();
-        return FailureAtLine(problem.code, problem.line, problem.text);
-    }
+    if (formFailed && options.problems == nullptr) return FormFailure(form.problems.front());
     // A form with problems is still read as written, so a check lists the other
     // problems of its lines too.
     // A song of many repeats grows from a short file: the heap is told what the longhand
@@ -1113,7 +1117,7 @@ Expected<ParsedFile> ParseSongForm(std::span<const std::string> lines, const Par
         ExpectHeapUse(kLonghandExpansion * PlayedBytes(form, lines));
     }
     Longhand longhand = WriteLonghand(form, lines, options.asWritten || formFailed);
-    std::vector<ParseProblem> found;
+    std::vector<Failure> found;
     ParseOptions flat = options;
     if (options.problems != nullptr) flat.problems = &found;
     const std::vector<std::pair<int, Metre>> metres = PassMetres(longhand);
@@ -1125,49 +1129,54 @@ Expected<ParsedFile> ParseSongForm(std::span<const std::string> lines, const Par
         ParseFlatCommandFile(longhand.lines, flat, random, metres, keys,
                              options.problems == nullptr ? &longhand.lines : nullptr);
 
+    // A problem of the longhand reading, placed and worded at the line it was written on.
+    const auto toWritten = [&](Failure problem) {
+        if (problem.place.line == 0) return problem;
+        const std::size_t expanded = static_cast<std::size_t>(problem.place.line - 1);
+        problem.place.line = SourceLine(longhand, problem.place.line);
+        const std::string& written = lines[static_cast<std::size_t>(problem.place.line - 1)];
+        if (expanded < longhand.lines.size() && longhand.lines[expanded] != written) {
+            problem.place.column = ColumnOf(FirstWritten(written));
+        }
+        problem.text = WrittenLineNumbers(problem.text, longhand);
+        // The written line number may have fewer or more digits than the expanded one.
+        if (problem.lineLabelLength != 0) {
+            problem.lineLabelLength = problem.text.find(": ") + 2;
+        }
+        return problem;
+    };
     if (options.problems != nullptr) {
-        std::vector<ParseProblem> located;
-        std::vector<ParseProblem> wholeFile;
+        std::vector<Failure> located;
+        std::vector<Failure> wholeFile;
         std::set<std::pair<int, std::string>> said;
         for (const FormProblem& problem : form.problems) {
-            located.push_back(ParseProblem{problem.line, problem.column, problem.text, {}, {}});
-            said.insert({problem.line, problem.text});
+            located.push_back(FormFailure(problem));
+            said.insert({problem.line, located.back().text});
         }
-        for (ParseProblem& problem : found) {
+        for (Failure& problem : found) {
             // Inside sections a block may hand its chords on to the next: only the
             // section as a whole must balance, and the form reader checks that.
             if (!form.sections.empty() && problem.text.starts_with(kWarningPrefix)) continue;
             if (formFailed && problem.text.starts_with(kChordCountText)) continue;
-            if (problem.line == 0) {
+            if (problem.place.line == 0) {
                 // Counts of a form that could not be played say nothing.
                 if (!formFailed) wholeFile.push_back(std::move(problem));
                 continue;
             }
-            const std::size_t expanded = static_cast<std::size_t>(problem.line - 1);
-            problem.line = SourceLine(longhand, problem.line);
-            const std::string& written = lines[static_cast<std::size_t>(problem.line - 1)];
-            if (expanded < longhand.lines.size() && longhand.lines[expanded] != written) {
-                problem.column = ColumnOf(FirstWritten(written));
-            }
-            problem.text = WrittenLineNumbers(problem.text, longhand);
+            Failure placed = toWritten(std::move(problem));
             // A repeated line says the same thing at every repeat: once is enough.
-            if (said.insert({problem.line, problem.text}).second) {
-                located.push_back(std::move(problem));
+            if (said.insert({placed.place.line, placed.text}).second) {
+                located.push_back(std::move(placed));
             }
         }
-        std::stable_sort(
-            located.begin(), located.end(),
-            [](const ParseProblem& a, const ParseProblem& b) { return a.line < b.line; });
-        for (ParseProblem& problem : located) options.problems->push_back(std::move(problem));
-        for (ParseProblem& problem : wholeFile) options.problems->push_back(std::move(problem));
+        std::stable_sort(located.begin(), located.end(), [](const Failure& a, const Failure& b) {
+            return a.place.line < b.place.line;
+        });
+        for (Failure& problem : located) options.problems->push_back(std::move(problem));
+        for (Failure& problem : wholeFile) options.problems->push_back(std::move(problem));
     }
-    if (formFailed) {
-        const FormProblem& problem = form.problems.front();
-        return FailureAtLine(problem.code, problem.line, problem.text);
-    }
-    if (!parsed) {
-        return Failure{parsed.error().code, WrittenLineNumbers(parsed.error().text, longhand)};
-    }
+    if (formFailed) return FormFailure(form.problems.front());
+    if (!parsed) return toWritten(parsed.error());
     ParsedFile& file = *parsed;
     if (!options.asWritten) {
         file.music.tempoChanges = SectionTempos(longhand, file.music, file.params.Tempo);

@@ -16,15 +16,6 @@
 // would have typed, and reading that; what the reading says about a line is then said
 // about the line it was written on.
 
-inline constexpr Status kStatusInvalidSectionLine = 120;
-inline constexpr Status kStatusSectionCountMismatch = 121;
-inline constexpr Status kStatusInvalidFormLine = 122;
-inline constexpr Status kStatusInvalidTranspose = 123;
-inline constexpr Status kStatusMusicOutsideSection = 124;
-inline constexpr Status kStatusInvalidEnding = 125;
-inline constexpr Status kStatusInvalidChangeLine = 126;
-inline constexpr Status kStatusSectionDrumsDoNotFitMetre = 127;
-
 // Whether the lines may hold song form: a quick look at the first characters of each
 // line, so that a long flat piece costs nearly nothing. It may say yes for a file
 // without form (a section line inside a comment block); the reading then finds none.

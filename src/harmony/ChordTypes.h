@@ -40,6 +40,14 @@ using MelodyPool = SmallList<24>;
 // a minor chord 5 and 10.
 enum class PentatonicWidening : std::uint8_t { None, Major, Minor };
 
+// The place of a type among the names the MIDI import's harmony analysis may give: its
+// rank in the order of preference (1 first: where the evidence is equal the earlier rank
+// wins; 0: never given) and the evidence the name costs (0 for a triad, more the rarer).
+struct AnalysisPreference {
+    int rank = 0;
+    float plainness = 0.0f;
+};
+
 struct ChordTypeRow {
     std::string_view suffix;    // as a chord name writes it after the root; "" only by alias
     std::string_view spelling;  // how generated chord names write it ("" for maj)
@@ -54,6 +62,8 @@ struct ChordTypeRow {
     // as likely. Root and fifth are favoured.
     MelodyPool melodyPool;
     PentatonicWidening widening;
+    // How the MIDI import's harmony analysis names the type: 0 for never.
+    AnalysisPreference analysis{};
 };
 
 // The melody pool of a type without a hand-tuned one: the root and a perfect fifth five
@@ -75,69 +85,69 @@ constexpr MelodyPool ChordTonePool(IntervalList intervals) {
 // of a quality is what it falls back to when all its weights are 0.
 // clang-format off
 inline constexpr ChordTypeRow kChordTypes[] = {
-    {"maj",   "",      {4, 7},        ChordQuality::Major, "AutoChords_CTV_maj",   1000, 44, {0, 0, 0, 0, 0, 4, 4, 4, 7, 7, 7, 7, 7},         PentatonicWidening::Major},
-    {"7",     "7",     {4, 7, 10},    ChordQuality::Major, "AutoChords_CTV_7",     100,  45, {0, 0, 0, 0, 0, 4, 4, 4, 7, 7, 7, 7, 7, 10, 10}, PentatonicWidening::Major},
-    {"maj7",  "maj7",  {4, 7, 11},    ChordQuality::Major, "AutoChords_CTV_maj7",  10,   46, {0, 0, 0, 0, 0, 4, 4, 4, 7, 7, 7, 7, 7, 11, 11}, PentatonicWidening::Major},
-    {"9",     "9",     {4, 7, 10, 14}, ChordQuality::Major, "AutoChords_CTV_9",    10,   47, {0, 0, 0, 0, 0, 4, 4, 4, 7, 7, 7, 7, 7},         PentatonicWidening::Major},
-    {"maj9",  "maj9",  {4, 7, 11, 14}, ChordQuality::Major, "AutoChords_CTV_maj9", 10,   48, {0, 0, 0, 0, 0, 4, 4, 4, 7, 7, 7, 7, 7},         PentatonicWidening::Major},
-    {"add9",  "add9",  {4, 7, 14},    ChordQuality::Major, "AutoChords_CTV_add9",  80,   49, {0, 0, 0, 0, 0, 4, 4, 4, 7, 7, 7, 7, 7},         PentatonicWidening::Major},
-    {"sus2",  "sus2",  {2, 7},        ChordQuality::Major, "AutoChords_CTV_sus2",  15,   50, {0, 0, 0, 0, 2, 2, 7, 7, 7},                     PentatonicWidening::None},
-    {"7sus2", "7sus2", {2, 7, 10},    ChordQuality::Major, "AutoChords_CTV_7sus2", 15,   51, {0, 0, 0, 0, 2, 2, 7, 7, 7, 10},                 PentatonicWidening::None},
-    {"sus4",  "sus4",  {5, 7},        ChordQuality::Major, "AutoChords_CTV_sus4",  10,   52, {0, 0, 0, 0, 5, 5, 7, 7, 7},                     PentatonicWidening::None},
-    {"7sus4", "7sus4", {5, 7, 10},    ChordQuality::Major, "AutoChords_CTV_7sus4", 10,   53, {0, 0, 0, 0, 5, 5, 7, 7, 7, 10},                 PentatonicWidening::None},
-    {"m",     "m",     {3, 7},        ChordQuality::Minor, "AutoChords_CTV_min",   1000, 54, {0, 0, 0, 0, 0, 3, 3, 3, 7, 7, 7, 7, 7},         PentatonicWidening::Minor},
-    {"m7",    "m7",    {3, 7, 10},    ChordQuality::Minor, "AutoChords_CTV_m7",    100,  55, {0, 0, 0, 0, 0, 3, 3, 3, 7, 7, 7, 7, 7},         PentatonicWidening::Minor},
-    {"m9",    "m9",    {3, 7, 10, 14}, ChordQuality::Minor, "AutoChords_CTV_m9",   10,   56, {0, 0, 0, 0, 0, 3, 3, 3, 7, 7, 7, 7, 7, 14, 14}, PentatonicWidening::Minor},
-    {"madd9", "madd9", {3, 7, 14},    ChordQuality::Minor, "AutoChords_CTV_madd9", 10,   57, {0, 0, 0, 0, 0, 3, 3, 3, 7, 7, 7, 7, 7, 14, 14}, PentatonicWidening::Minor},
-    {"dim",   "dim",   {3, 6},        ChordQuality::Diminished, "AutoChords_CTV_dim",  0, 58, {0, 0, 0, 0, 0, 3, 3, 6, 6},                   PentatonicWidening::None},
-    {"dim7",  "dim7",  {3, 6, 9},     ChordQuality::Diminished, "AutoChords_CTV_dim7", 1, 59, {0, 0, 0, 0, 0, 3, 3, 6, 6, 9},                PentatonicWidening::None},
-    {"m7b5",  "m7b5",  {3, 6, 10},    ChordQuality::Diminished, "AutoChords_CTV_m7b5", 1, 60, {0, 0, 0, 0, 0, 3, 3, 6, 6, 10},               PentatonicWidening::None},
-    {"5",     "5",     {7},           ChordQuality::Power, "", 0, 0,                             {0, 0, 0, 0, 0, 2, 4, 4, 7, 7, 7, 9},            PentatonicWidening::None},
+    {"maj",   "",      {4, 7},        ChordQuality::Major, "AutoChords_CTV_maj",   1000, kStatusInvalidWeightMaj, {0, 0, 0, 0, 0, 4, 4, 4, 7, 7, 7, 7, 7},         PentatonicWidening::Major, {1, 0.00f}},
+    {"7",     "7",     {4, 7, 10},    ChordQuality::Major, "AutoChords_CTV_7",     100,  kStatusInvalidWeight7, {0, 0, 0, 0, 0, 4, 4, 4, 7, 7, 7, 7, 7, 10, 10}, PentatonicWidening::Major, {3, 0.04f}},
+    {"maj7",  "maj7",  {4, 7, 11},    ChordQuality::Major, "AutoChords_CTV_maj7",  10,   kStatusInvalidWeightMaj7, {0, 0, 0, 0, 0, 4, 4, 4, 7, 7, 7, 7, 7, 11, 11}, PentatonicWidening::Major, {5, 0.05f}},
+    {"9",     "9",     {4, 7, 10, 14}, ChordQuality::Major, "AutoChords_CTV_9",    10,   kStatusInvalidWeight9, {0, 0, 0, 0, 0, 4, 4, 4, 7, 7, 7, 7, 7},         PentatonicWidening::Major, {9, 0.08f}},
+    {"maj9",  "maj9",  {4, 7, 11, 14}, ChordQuality::Major, "AutoChords_CTV_maj9", 10,   kStatusInvalidWeightMaj9, {0, 0, 0, 0, 0, 4, 4, 4, 7, 7, 7, 7, 7},         PentatonicWidening::Major, {11, 0.09f}},
+    {"add9",  "add9",  {4, 7, 14},    ChordQuality::Major, "AutoChords_CTV_add9",  80,   kStatusInvalidWeightAdd9, {0, 0, 0, 0, 0, 4, 4, 4, 7, 7, 7, 7, 7},         PentatonicWidening::Major, {16, 0.10f}},
+    {"sus2",  "sus2",  {2, 7},        ChordQuality::Major, "AutoChords_CTV_sus2",  15,   kStatusInvalidWeightSus2, {0, 0, 0, 0, 2, 2, 7, 7, 7},                     PentatonicWidening::None, {14, 0.10f}},
+    {"7sus2", "7sus2", {2, 7, 10},    ChordQuality::Major, "AutoChords_CTV_7sus2", 15,   kStatusInvalidWeight7Sus2, {0, 0, 0, 0, 2, 2, 7, 7, 7, 10},                 PentatonicWidening::None, {15, 0.12f}},
+    {"sus4",  "sus4",  {5, 7},        ChordQuality::Major, "AutoChords_CTV_sus4",  10,   kStatusInvalidWeightSus4, {0, 0, 0, 0, 5, 5, 7, 7, 7},                     PentatonicWidening::None, {12, 0.08f}},
+    {"7sus4", "7sus4", {5, 7, 10},    ChordQuality::Major, "AutoChords_CTV_7sus4", 10,   kStatusInvalidWeight7Sus4, {0, 0, 0, 0, 5, 5, 7, 7, 7, 10},                 PentatonicWidening::None, {13, 0.10f}},
+    {"m",     "m",     {3, 7},        ChordQuality::Minor, "AutoChords_CTV_min",   1000, kStatusInvalidWeightMin, {0, 0, 0, 0, 0, 3, 3, 3, 7, 7, 7, 7, 7},         PentatonicWidening::Minor, {2, 0.00f}},
+    {"m7",    "m7",    {3, 7, 10},    ChordQuality::Minor, "AutoChords_CTV_m7",    100,  kStatusInvalidWeightMin7, {0, 0, 0, 0, 0, 3, 3, 3, 7, 7, 7, 7, 7},         PentatonicWidening::Minor, {4, 0.04f}},
+    {"m9",    "m9",    {3, 7, 10, 14}, ChordQuality::Minor, "AutoChords_CTV_m9",   10,   kStatusInvalidWeightMin9, {0, 0, 0, 0, 0, 3, 3, 3, 7, 7, 7, 7, 7, 14, 14}, PentatonicWidening::Minor, {10, 0.09f}},
+    {"madd9", "madd9", {3, 7, 14},    ChordQuality::Minor, "AutoChords_CTV_madd9", 10,   kStatusInvalidWeightMinAdd9, {0, 0, 0, 0, 0, 3, 3, 3, 7, 7, 7, 7, 7, 14, 14}, PentatonicWidening::Minor, {17, 0.10f}},
+    {"dim",   "dim",   {3, 6},        ChordQuality::Diminished, "AutoChords_CTV_dim",  0, kStatusInvalidWeightDim, {0, 0, 0, 0, 0, 3, 3, 6, 6},                   PentatonicWidening::None, {6, 0.06f}},
+    {"dim7",  "dim7",  {3, 6, 9},     ChordQuality::Diminished, "AutoChords_CTV_dim7", 1, kStatusInvalidWeightDim7, {0, 0, 0, 0, 0, 3, 3, 6, 6, 9},                PentatonicWidening::None, {8, 0.08f}},
+    {"m7b5",  "m7b5",  {3, 6, 10},    ChordQuality::Diminished, "AutoChords_CTV_m7b5", 1, kStatusInvalidWeightMin7b5, {0, 0, 0, 0, 0, 3, 3, 6, 6, 10},               PentatonicWidening::None, {7, 0.07f}},
+    {"5",     "5",     {7},           ChordQuality::Power, "", 0, kStatusOk,                             {0, 0, 0, 0, 0, 2, 4, 4, 7, 7, 7, 9},            PentatonicWidening::None, {18, 0.00f}},
     // Read, played and named by the import, never drawn at random.
-    {"6", "6", {4, 7, 9}, ChordQuality::Major, "", 0, 0, ChordTonePool({4, 7, 9}), PentatonicWidening::None},
-    {"m6", "m6", {3, 7, 9}, ChordQuality::Minor, "", 0, 0, ChordTonePool({3, 7, 9}), PentatonicWidening::None},
-    {"69", "69", {4, 7, 9, 14}, ChordQuality::Major, "", 0, 0, ChordTonePool({4, 7, 9, 14}), PentatonicWidening::None},
-    {"m69", "m69", {3, 7, 9, 14}, ChordQuality::Minor, "", 0, 0, ChordTonePool({3, 7, 9, 14}), PentatonicWidening::None},
-    {"aug", "aug", {4, 8}, ChordQuality::Major, "", 0, 0, ChordTonePool({4, 8}), PentatonicWidening::None},
-    {"m#5", "m#5", {3, 8}, ChordQuality::Minor, "", 0, 0, ChordTonePool({3, 8}), PentatonicWidening::None},
-    {"7#5", "7#5", {4, 8, 10}, ChordQuality::Major, "", 0, 0, ChordTonePool({4, 8, 10}), PentatonicWidening::None},
-    {"maj7#5", "maj7#5", {4, 8, 11}, ChordQuality::Major, "", 0, 0, ChordTonePool({4, 8, 11}), PentatonicWidening::None},
-    {"7b5", "7b5", {4, 6, 10}, ChordQuality::Major, "", 0, 0, ChordTonePool({4, 6, 10}), PentatonicWidening::None},
-    {"maj7b5", "maj7b5", {4, 6, 11}, ChordQuality::Major, "", 0, 0, ChordTonePool({4, 6, 11}), PentatonicWidening::None},
-    {"mMaj7", "mMaj7", {3, 7, 11}, ChordQuality::Minor, "", 0, 0, ChordTonePool({3, 7, 11}), PentatonicWidening::None},
-    {"m7b9", "m7b9", {3, 7, 10, 13}, ChordQuality::Minor, "", 0, 0, ChordTonePool({3, 7, 10, 13}), PentatonicWidening::None},
-    {"7b9", "7b9", {4, 7, 10, 13}, ChordQuality::Major, "", 0, 0, ChordTonePool({4, 7, 10, 13}), PentatonicWidening::None},
-    {"7#9", "7#9", {4, 7, 10, 15}, ChordQuality::Major, "", 0, 0, ChordTonePool({4, 7, 10, 15}), PentatonicWidening::None},
-    {"7#11", "7#11", {4, 7, 10, 18}, ChordQuality::Major, "", 0, 0, ChordTonePool({4, 7, 10, 18}), PentatonicWidening::None},
-    {"7b13", "7b13", {4, 7, 10, 20}, ChordQuality::Major, "", 0, 0, ChordTonePool({4, 7, 10, 20}), PentatonicWidening::None},
-    {"7alt", "7alt", {4, 10, 13, 15, 20}, ChordQuality::Major, "", 0, 0, ChordTonePool({4, 10, 13, 15, 20}), PentatonicWidening::None},
-    {"7#5#9", "7#5#9", {4, 8, 10, 15}, ChordQuality::Major, "", 0, 0, ChordTonePool({4, 8, 10, 15}), PentatonicWidening::None},
-    {"7b9#5", "7b9#5", {4, 8, 10, 13}, ChordQuality::Major, "", 0, 0, ChordTonePool({4, 8, 10, 13}), PentatonicWidening::None},
-    {"7b5b9", "7b5b9", {4, 6, 10, 13}, ChordQuality::Major, "", 0, 0, ChordTonePool({4, 6, 10, 13}), PentatonicWidening::None},
-    {"7b5#9", "7b5#9", {4, 6, 10, 15}, ChordQuality::Major, "", 0, 0, ChordTonePool({4, 6, 10, 15}), PentatonicWidening::None},
-    {"7b9b13", "7b9b13", {4, 7, 10, 13, 20}, ChordQuality::Major, "", 0, 0, ChordTonePool({4, 7, 10, 13, 20}), PentatonicWidening::None},
-    {"7b9#11", "7b9#11", {4, 7, 10, 13, 18}, ChordQuality::Major, "", 0, 0, ChordTonePool({4, 7, 10, 13, 18}), PentatonicWidening::None},
-    {"7#9#11", "7#9#11", {4, 7, 10, 15, 18}, ChordQuality::Major, "", 0, 0, ChordTonePool({4, 7, 10, 15, 18}), PentatonicWidening::None},
-    {"7b9#9", "7b9#9", {4, 7, 10, 13, 15}, ChordQuality::Major, "", 0, 0, ChordTonePool({4, 7, 10, 13, 15}), PentatonicWidening::None},
-    {"9#11", "9#11", {4, 7, 10, 14, 18}, ChordQuality::Major, "", 0, 0, ChordTonePool({4, 7, 10, 14, 18}), PentatonicWidening::None},
-    {"9b5", "9b5", {4, 6, 10, 14}, ChordQuality::Major, "", 0, 0, ChordTonePool({4, 6, 10, 14}), PentatonicWidening::None},
-    {"9#5", "9#5", {4, 8, 10, 14}, ChordQuality::Major, "", 0, 0, ChordTonePool({4, 8, 10, 14}), PentatonicWidening::None},
-    {"maj7#11", "maj7#11", {4, 7, 11, 18}, ChordQuality::Major, "", 0, 0, ChordTonePool({4, 7, 11, 18}), PentatonicWidening::None},
-    {"maj9#11", "maj9#11", {4, 7, 11, 14, 18}, ChordQuality::Major, "", 0, 0, ChordTonePool({4, 7, 11, 14, 18}), PentatonicWidening::None},
-    {"11", "11", {7, 10, 14, 17}, ChordQuality::Major, "", 0, 0, ChordTonePool({7, 10, 14, 17}), PentatonicWidening::None},
-    {"m11", "m11", {3, 7, 10, 14, 17}, ChordQuality::Minor, "", 0, 0, ChordTonePool({3, 7, 10, 14, 17}), PentatonicWidening::None},
-    {"13", "13", {4, 7, 10, 14, 21}, ChordQuality::Major, "", 0, 0, ChordTonePool({4, 7, 10, 14, 21}), PentatonicWidening::None},
-    {"m13", "m13", {3, 7, 10, 14, 17, 21}, ChordQuality::Minor, "", 0, 0, ChordTonePool({3, 7, 10, 14, 17, 21}), PentatonicWidening::None},
-    {"maj13", "maj13", {4, 7, 11, 14, 21}, ChordQuality::Major, "", 0, 0, ChordTonePool({4, 7, 11, 14, 21}), PentatonicWidening::None},
-    {"13b9", "13b9", {4, 7, 10, 13, 21}, ChordQuality::Major, "", 0, 0, ChordTonePool({4, 7, 10, 13, 21}), PentatonicWidening::None},
-    {"13#9", "13#9", {4, 7, 10, 15, 21}, ChordQuality::Major, "", 0, 0, ChordTonePool({4, 7, 10, 15, 21}), PentatonicWidening::None},
-    {"13#11", "13#11", {4, 7, 10, 14, 18, 21}, ChordQuality::Major, "", 0, 0, ChordTonePool({4, 7, 10, 14, 18, 21}), PentatonicWidening::None},
-    {"9sus4", "9sus4", {5, 10, 14}, ChordQuality::Major, "", 0, 0, ChordTonePool({5, 10, 14}), PentatonicWidening::None},
-    {"13sus4", "13sus4", {5, 10, 14, 21}, ChordQuality::Major, "", 0, 0, ChordTonePool({5, 10, 14, 21}), PentatonicWidening::None},
-    {"7b9sus4", "7b9sus4", {5, 7, 10, 13}, ChordQuality::Major, "", 0, 0, ChordTonePool({5, 7, 10, 13}), PentatonicWidening::None},
-    {"7b13sus4", "7b13sus4", {5, 7, 10, 20}, ChordQuality::Major, "", 0, 0, ChordTonePool({5, 7, 10, 20}), PentatonicWidening::None},
-    {"mb6", "mb6", {3, 7, 8}, ChordQuality::Minor, "", 0, 0, ChordTonePool({3, 7, 8}), PentatonicWidening::None},
-    {"add11", "add11", {4, 7, 17}, ChordQuality::Major, "", 0, 0, ChordTonePool({4, 7, 17}), PentatonicWidening::None},
+    {"6", "6", {4, 7, 9}, ChordQuality::Major, "", 0, kStatusOk, ChordTonePool({4, 7, 9}), PentatonicWidening::None},
+    {"m6", "m6", {3, 7, 9}, ChordQuality::Minor, "", 0, kStatusOk, ChordTonePool({3, 7, 9}), PentatonicWidening::None},
+    {"69", "69", {4, 7, 9, 14}, ChordQuality::Major, "", 0, kStatusOk, ChordTonePool({4, 7, 9, 14}), PentatonicWidening::None},
+    {"m69", "m69", {3, 7, 9, 14}, ChordQuality::Minor, "", 0, kStatusOk, ChordTonePool({3, 7, 9, 14}), PentatonicWidening::None},
+    {"aug", "aug", {4, 8}, ChordQuality::Major, "", 0, kStatusOk, ChordTonePool({4, 8}), PentatonicWidening::None},
+    {"m#5", "m#5", {3, 8}, ChordQuality::Minor, "", 0, kStatusOk, ChordTonePool({3, 8}), PentatonicWidening::None},
+    {"7#5", "7#5", {4, 8, 10}, ChordQuality::Major, "", 0, kStatusOk, ChordTonePool({4, 8, 10}), PentatonicWidening::None},
+    {"maj7#5", "maj7#5", {4, 8, 11}, ChordQuality::Major, "", 0, kStatusOk, ChordTonePool({4, 8, 11}), PentatonicWidening::None},
+    {"7b5", "7b5", {4, 6, 10}, ChordQuality::Major, "", 0, kStatusOk, ChordTonePool({4, 6, 10}), PentatonicWidening::None},
+    {"maj7b5", "maj7b5", {4, 6, 11}, ChordQuality::Major, "", 0, kStatusOk, ChordTonePool({4, 6, 11}), PentatonicWidening::None},
+    {"mMaj7", "mMaj7", {3, 7, 11}, ChordQuality::Minor, "", 0, kStatusOk, ChordTonePool({3, 7, 11}), PentatonicWidening::None},
+    {"m7b9", "m7b9", {3, 7, 10, 13}, ChordQuality::Minor, "", 0, kStatusOk, ChordTonePool({3, 7, 10, 13}), PentatonicWidening::None},
+    {"7b9", "7b9", {4, 7, 10, 13}, ChordQuality::Major, "", 0, kStatusOk, ChordTonePool({4, 7, 10, 13}), PentatonicWidening::None},
+    {"7#9", "7#9", {4, 7, 10, 15}, ChordQuality::Major, "", 0, kStatusOk, ChordTonePool({4, 7, 10, 15}), PentatonicWidening::None},
+    {"7#11", "7#11", {4, 7, 10, 18}, ChordQuality::Major, "", 0, kStatusOk, ChordTonePool({4, 7, 10, 18}), PentatonicWidening::None},
+    {"7b13", "7b13", {4, 7, 10, 20}, ChordQuality::Major, "", 0, kStatusOk, ChordTonePool({4, 7, 10, 20}), PentatonicWidening::None},
+    {"7alt", "7alt", {4, 10, 13, 15, 20}, ChordQuality::Major, "", 0, kStatusOk, ChordTonePool({4, 10, 13, 15, 20}), PentatonicWidening::None},
+    {"7#5#9", "7#5#9", {4, 8, 10, 15}, ChordQuality::Major, "", 0, kStatusOk, ChordTonePool({4, 8, 10, 15}), PentatonicWidening::None},
+    {"7b9#5", "7b9#5", {4, 8, 10, 13}, ChordQuality::Major, "", 0, kStatusOk, ChordTonePool({4, 8, 10, 13}), PentatonicWidening::None},
+    {"7b5b9", "7b5b9", {4, 6, 10, 13}, ChordQuality::Major, "", 0, kStatusOk, ChordTonePool({4, 6, 10, 13}), PentatonicWidening::None},
+    {"7b5#9", "7b5#9", {4, 6, 10, 15}, ChordQuality::Major, "", 0, kStatusOk, ChordTonePool({4, 6, 10, 15}), PentatonicWidening::None},
+    {"7b9b13", "7b9b13", {4, 7, 10, 13, 20}, ChordQuality::Major, "", 0, kStatusOk, ChordTonePool({4, 7, 10, 13, 20}), PentatonicWidening::None},
+    {"7b9#11", "7b9#11", {4, 7, 10, 13, 18}, ChordQuality::Major, "", 0, kStatusOk, ChordTonePool({4, 7, 10, 13, 18}), PentatonicWidening::None},
+    {"7#9#11", "7#9#11", {4, 7, 10, 15, 18}, ChordQuality::Major, "", 0, kStatusOk, ChordTonePool({4, 7, 10, 15, 18}), PentatonicWidening::None},
+    {"7b9#9", "7b9#9", {4, 7, 10, 13, 15}, ChordQuality::Major, "", 0, kStatusOk, ChordTonePool({4, 7, 10, 13, 15}), PentatonicWidening::None},
+    {"9#11", "9#11", {4, 7, 10, 14, 18}, ChordQuality::Major, "", 0, kStatusOk, ChordTonePool({4, 7, 10, 14, 18}), PentatonicWidening::None},
+    {"9b5", "9b5", {4, 6, 10, 14}, ChordQuality::Major, "", 0, kStatusOk, ChordTonePool({4, 6, 10, 14}), PentatonicWidening::None},
+    {"9#5", "9#5", {4, 8, 10, 14}, ChordQuality::Major, "", 0, kStatusOk, ChordTonePool({4, 8, 10, 14}), PentatonicWidening::None},
+    {"maj7#11", "maj7#11", {4, 7, 11, 18}, ChordQuality::Major, "", 0, kStatusOk, ChordTonePool({4, 7, 11, 18}), PentatonicWidening::None},
+    {"maj9#11", "maj9#11", {4, 7, 11, 14, 18}, ChordQuality::Major, "", 0, kStatusOk, ChordTonePool({4, 7, 11, 14, 18}), PentatonicWidening::None},
+    {"11", "11", {7, 10, 14, 17}, ChordQuality::Major, "", 0, kStatusOk, ChordTonePool({7, 10, 14, 17}), PentatonicWidening::None},
+    {"m11", "m11", {3, 7, 10, 14, 17}, ChordQuality::Minor, "", 0, kStatusOk, ChordTonePool({3, 7, 10, 14, 17}), PentatonicWidening::None},
+    {"13", "13", {4, 7, 10, 14, 21}, ChordQuality::Major, "", 0, kStatusOk, ChordTonePool({4, 7, 10, 14, 21}), PentatonicWidening::None},
+    {"m13", "m13", {3, 7, 10, 14, 17, 21}, ChordQuality::Minor, "", 0, kStatusOk, ChordTonePool({3, 7, 10, 14, 17, 21}), PentatonicWidening::None},
+    {"maj13", "maj13", {4, 7, 11, 14, 21}, ChordQuality::Major, "", 0, kStatusOk, ChordTonePool({4, 7, 11, 14, 21}), PentatonicWidening::None},
+    {"13b9", "13b9", {4, 7, 10, 13, 21}, ChordQuality::Major, "", 0, kStatusOk, ChordTonePool({4, 7, 10, 13, 21}), PentatonicWidening::None},
+    {"13#9", "13#9", {4, 7, 10, 15, 21}, ChordQuality::Major, "", 0, kStatusOk, ChordTonePool({4, 7, 10, 15, 21}), PentatonicWidening::None},
+    {"13#11", "13#11", {4, 7, 10, 14, 18, 21}, ChordQuality::Major, "", 0, kStatusOk, ChordTonePool({4, 7, 10, 14, 18, 21}), PentatonicWidening::None},
+    {"9sus4", "9sus4", {5, 10, 14}, ChordQuality::Major, "", 0, kStatusOk, ChordTonePool({5, 10, 14}), PentatonicWidening::None},
+    {"13sus4", "13sus4", {5, 10, 14, 21}, ChordQuality::Major, "", 0, kStatusOk, ChordTonePool({5, 10, 14, 21}), PentatonicWidening::None},
+    {"7b9sus4", "7b9sus4", {5, 7, 10, 13}, ChordQuality::Major, "", 0, kStatusOk, ChordTonePool({5, 7, 10, 13}), PentatonicWidening::None},
+    {"7b13sus4", "7b13sus4", {5, 7, 10, 20}, ChordQuality::Major, "", 0, kStatusOk, ChordTonePool({5, 7, 10, 20}), PentatonicWidening::None},
+    {"mb6", "mb6", {3, 7, 8}, ChordQuality::Minor, "", 0, kStatusOk, ChordTonePool({3, 7, 8}), PentatonicWidening::None},
+    {"add11", "add11", {4, 7, 17}, ChordQuality::Major, "", 0, kStatusOk, ChordTonePool({4, 7, 17}), PentatonicWidening::None},
 };
 // clang-format on
 inline constexpr std::size_t kChordTypeCount = std::size(kChordTypes);
@@ -188,8 +198,8 @@ inline constexpr std::size_t kChordSuffixAliasCount = std::size(kChordSuffixAlia
 // "N.C." (no chord): a strike that sounds nothing. It is read like a chord so that a chart's
 // rests keep their place among the strikes, but it is no type of the table: nothing that
 // draws, names or weights chord types ever meets it.
-inline constexpr ChordTypeRow kNoChordType = {"N.C.", "N.C.", {},  ChordQuality::Major,     "",
-                                              0,      0,      {0}, PentatonicWidening::None};
+inline constexpr ChordTypeRow kNoChordType = {"N.C.", "N.C.",    {},  ChordQuality::Major,     "",
+                                              0,      kStatusOk, {0}, PentatonicWidening::None};
 
 // One weight per chord type, in table order; types never drawn keep 0.
 using ChordTypeWeights = std::array<std::int32_t, kChordTypeCount>;

@@ -5,9 +5,11 @@
 #include <string>
 #include <string_view>
 
-// The chords the harmony analysis can choose from and the one function that spells
-// them. A new chord type is one more row; a bass other than the root is named in one
-// place.
+#include "harmony/ChordTypes.h"
+
+// The chords the harmony analysis can choose from, taken from the chord table
+// (harmony/ChordTypes.h) where the types offered to the analysis have a rank, and the one
+// function that spells them. A bass other than the root is named in one place.
 
 // Pitch classes as bits above a root: bit 0 the root, bit 7 the fifth.
 using ToneSet = std::uint16_t;
@@ -18,40 +20,60 @@ constexpr ToneSet Tones(std::initializer_list<int> semitones) {
     return set;
 }
 
-enum class Quality : std::uint8_t { Major, Minor, Other };
-
 struct ChordTemplate {
     std::string_view suffix;  // as written after the root; "" for a major triad
     ToneSet tones;            // all chord tones, the root included
     ToneSet defining;         // tones that must sound for this name (the root always must)
     float plainness;          // the evidence the name costs: 0 for a triad, more the rarer it is
-    Quality quality;          // of its triad, for evaluation against major/minor labels
 };
 
+namespace chordtemplates {
+
+constexpr int CountRanked() {
+    int count = 0;
+    for (const ChordTypeRow& type : kChordTypes) count += type.analysis.rank > 0 ? 1 : 0;
+    return count;
+}
+
+// A type's tones within one octave. Every tone but the root and a perfect fifth must
+// sound for its name; a power chord, which has no other, needs its fifth.
+constexpr ChordTemplate TemplateOf(const ChordTypeRow& type) {
+    ToneSet tones = 1;
+    for (int interval : type.intervals.View()) {
+        tones = static_cast<ToneSet>(tones | (1u << (interval % 12)));
+    }
+    auto defining = static_cast<ToneSet>(tones & ~Tones({0, 7}));
+    if (defining == 0) defining = Tones({7});
+    return {type.spelling, tones, defining, type.analysis.plainness};
+}
+
+}  // namespace chordtemplates
+
+inline constexpr int kChordTemplateCount = chordtemplates::CountRanked();
+
 // Ordered by preference: where the evidence is equal the earlier row wins.
-inline constexpr ChordTemplate kChordTemplates[] = {
-    {"", Tones({0, 4, 7}), Tones({4}), 0.00f, Quality::Major},
-    {"m", Tones({0, 3, 7}), Tones({3}), 0.00f, Quality::Minor},
-    {"7", Tones({0, 4, 7, 10}), Tones({4, 10}), 0.04f, Quality::Major},
-    {"m7", Tones({0, 3, 7, 10}), Tones({3, 10}), 0.04f, Quality::Minor},
-    {"maj7", Tones({0, 4, 7, 11}), Tones({4, 11}), 0.05f, Quality::Major},
-    {"dim", Tones({0, 3, 6}), Tones({3, 6}), 0.06f, Quality::Other},
-    {"m7b5", Tones({0, 3, 6, 10}), Tones({3, 6, 10}), 0.07f, Quality::Other},
-    {"dim7", Tones({0, 3, 6, 9}), Tones({3, 6, 9}), 0.08f, Quality::Other},
-    {"9", Tones({0, 2, 4, 7, 10}), Tones({2, 4, 10}), 0.08f, Quality::Major},
-    {"m9", Tones({0, 2, 3, 7, 10}), Tones({2, 3, 10}), 0.09f, Quality::Minor},
-    {"maj9", Tones({0, 2, 4, 7, 11}), Tones({2, 4, 11}), 0.09f, Quality::Major},
-    {"sus4", Tones({0, 5, 7}), Tones({5}), 0.08f, Quality::Other},
-    {"7sus4", Tones({0, 5, 7, 10}), Tones({5, 10}), 0.10f, Quality::Other},
-    {"sus2", Tones({0, 2, 7}), Tones({2}), 0.10f, Quality::Other},
-    {"7sus2", Tones({0, 2, 7, 10}), Tones({2, 10}), 0.12f, Quality::Other},
-    {"add9", Tones({0, 2, 4, 7}), Tones({2, 4}), 0.10f, Quality::Major},
-    {"madd9", Tones({0, 2, 3, 7}), Tones({2, 3}), 0.10f, Quality::Minor},
-    // Only where nothing but root and fifth sounds.
-    {"5", Tones({0, 7}), Tones({7}), 0.00f, Quality::Other},
-};
-inline constexpr int kChordTemplateCount = static_cast<int>(std::size(kChordTemplates));
+inline constexpr std::array<ChordTemplate, kChordTemplateCount> kChordTemplates = [] {
+    std::array<ChordTemplate, kChordTemplateCount> rows{};
+    for (const ChordTypeRow& type : kChordTypes) {
+        if (type.analysis.rank > 0) {
+            rows[static_cast<std::size_t>(type.analysis.rank - 1)] =
+                chordtemplates::TemplateOf(type);
+        }
+    }
+    return rows;
+}();
+
+// Ranks run from 1 without a gap or a repeat: every row was filled.
+static_assert([] {
+    for (const ChordTemplate& row : kChordTemplates) {
+        if (row.tones == 0) return false;
+    }
+    return true;
+}());
+
+// Only where nothing but root and fifth sounds: the last choice.
 inline constexpr int kPowerChordTemplate = kChordTemplateCount - 1;
+static_assert(kChordTemplates[kPowerChordTemplate].suffix == "5");
 
 // A chord the analysis chose: a row of kChordTemplates on a root, over a bass.
 struct ChordLabel {

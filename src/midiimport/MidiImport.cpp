@@ -418,52 +418,6 @@ std::string SafeTrackName(std::string_view name) {
     return safe;
 }
 
-std::string ReadImportOptions(const std::vector<std::string>& args, ImportOptions& options) {
-    struct ListOption {
-        std::string_view name;
-        int most;
-        std::vector<int> ImportOptions::*numbers;
-        std::string_view form;
-    };
-    static const ListOption kLists[] = {
-        {"--tracks", 65535, &ImportOptions::tracks,
-         "track numbers from 1, separated by commas, e.g. --tracks 2,3"},
-        {"--channels", 16, &ImportOptions::channels,
-         "MIDI channels from 1 to 16, separated by commas, e.g. --channels 1,2"},
-    };
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        if (arg == "--analyse" || arg == "--analyze") options.analyse = true;
-        if (arg == "--verbose") options.verbose = true;
-        for (const ListOption& list : kLists) {
-            std::string value;
-            if (arg == list.name) {
-                if (i + 1 >= args.size()) {
-                    return std::string(list.name) + " needs " + std::string(list.form) + ".";
-                }
-                value = args[++i];
-            } else if (arg.starts_with(std::string(list.name) + "=")) {
-                value = arg.substr(list.name.size() + 1);
-            } else {
-                continue;
-            }
-            std::vector<int>& numbers = options.*list.numbers;
-            numbers.clear();
-            const std::vector<std::string> items = SplitAny(value, ",");
-            for (const std::string& item : items) {
-                int number = 0;
-                if (!ParseInt(item, 1, list.most, number)) break;
-                numbers.push_back(number);
-            }
-            if (numbers.empty() || numbers.size() != items.size()) {
-                return "Invalid " + std::string(list.name) + " list \"" + value + "\": give " +
-                       std::string(list.form) + ".";
-            }
-        }
-    }
-    return "";
-}
-
 ImportOutcome ImportMidi(std::span<const std::uint8_t> file, const ImportOptions& options) {
     const std::optional<SmfFile> smf = ReadSmf(file);
     if (!smf) return Failed(kStatusInvalidMidiFile, std::string(kInvalidMidiFileText));

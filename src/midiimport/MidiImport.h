@@ -51,11 +51,6 @@ struct ImportOutcome {
     int tempoHundredths = 0;
 };
 
-// Reads the -m options among the arguments after the two file names: "--tracks 2,3",
-// "--channels 1,2" (also written with "="), "--analyse" and "--verbose"; other
-// arguments are left alone. The message of the first malformed option, or empty.
-std::string ReadImportOptions(const std::vector<std::string>& args, ImportOptions& options);
-
 inline constexpr std::string_view kFormat2Text =
     "MIDI file invalid for this operation. Format 2 files (a series of independent "
     "patterns) cannot be read: export the song as a format 1 or format 0 file.";

@@ -32,7 +32,8 @@ if [ -x "$build/vorlax-synth" ]; then
     fi
 fi
 
-# The completion offers the switches first, then the options of the operation.
+# The completion offers the switches first, then the options of the operation (-m has no
+# use for --takes).
 result=$(
     bash -c '
         shopt -s extglob
@@ -42,7 +43,7 @@ result=$(
         COMP_WORDS=(vorlax song.txt song.mid --s); COMP_CWORD=3; _vorlax; echo "${COMPREPLY[*]}"
     ' _ "$completion"
 )
-expected=$'-grm\n--takes --tracks\n--seed --soundfont'
+expected=$'-grm\n--tracks\n--seed --soundfont'
 [ "$result" = "$expected" ] || fail "completion gave: $result"
 
 # File names with blanks stay whole and a file named "*" is offered as itself, never

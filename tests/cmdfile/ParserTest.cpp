@@ -36,7 +36,7 @@ std::string Repeat(const std::string& text, int times) {
 struct RefusedCase {
     const char* what;
     Lines lines;
-    Status status;
+    int status;  // the status number, as scripts see it
     std::string message;
 };
 
@@ -522,7 +522,7 @@ TEST(LoadAndParse, RefusesMissingFile) {
     Random random(1);
     const Expected<ParsedFile> file = LoadCommandFile(dir.File("missing.txt"), {}, random);
     ASSERT_FALSE(file);
-    EXPECT_EQ(file.error(), (Failure{1, "Unable to open input file."}));
+    EXPECT_EQ(file.error(), (Failure{kStatusCannotOpenInput, "Unable to open input file."}));
 }
 
 TEST(LoadAndParse, ReadsMinimalExample) {
@@ -539,4 +539,75 @@ TEST(Parse, ClosesCommentBlockOnlyAtALineEndingInCloseMark) {
     ASSERT_EQ(file.status, 0) << file.statusText;
     EXPECT_EQ(file.params.Velocity, 90);
     EXPECT_EQ(file.parameterLines[static_cast<std::size_t>(*FindParameter("Velocity"))], 4);
+}
+
+// A failure knows where it stands and what may follow it without a second reading: the
+// render prints from it alone.
+TEST(Parse, FailureCarriesItsPlaceAndHint) {
+    const struct {
+        const char* what;
+        Lines lines;
+        int line;
+        int column;
+        bool namesLine;
+        std::string message;  // the text without its "Line <n>: " label
+        Lines hints;
+    } cases[] = {
+        {"unknown parameter",
+         WithMusic({"", "  +Velocty = 80"}),
+         2,
+         3,
+         false,
+         "Invalid command file parameter: +Velocty",
+         {"did you mean +Velocity?"}},
+        {"bad chord",
+         {kRulerLine, "+###", "C, Cmj7"},
+         3,
+         4,
+         true,
+         "Invalid/blank chord name: Cmj7",
+         {"did you mean Cmaj7?"}},
+        {"value out of range",
+         WithMusic({"+Velocity = 0"}),
+         1,
+         1,
+         false,
+         "Invalid +Velocity value (range 1-127).",
+         {}},
+        {"comment mark",
+         WithMusic({"x (# note"}),
+         1,
+         1,
+         true,
+         "Illegal text before start of comment block (line 1)",
+         {}},
+        {"whole file",
+         {"+Velocity = 80"},
+         0,
+         0,
+         false,
+         "You have not specified any music data.",
+         {}},
+    };
+    for (const auto& c : cases) {
+        Random random(1);
+        const Expected<ParsedFile> parsed = ParseCommandFile(std::span(c.lines), {}, random);
+        ASSERT_FALSE(parsed) << c.what;
+        const Failure& failure = parsed.error();
+        EXPECT_EQ(failure.place.line, c.line) << c.what;
+        EXPECT_EQ(failure.place.column, c.column) << c.what;
+        EXPECT_EQ(failure.namesLine, c.namesLine) << c.what;
+        EXPECT_EQ(failure.Message(), c.message) << c.what;
+        EXPECT_EQ(failure.hints, c.hints) << c.what;
+    }
+}
+
+TEST(LoadAndParse, FailureNamesItsFile) {
+    testsupport::TempDir dir;
+    const std::string name = dir.File("song.txt");
+    testsupport::WriteFile(name, "+Velocity = 0\n");
+    Random random(1);
+    const Expected<ParsedFile> file = LoadCommandFile(name, {}, random);
+    ASSERT_FALSE(file);
+    EXPECT_EQ(file.error().place, (SourcePlace{name, 1, 1}));
 }

@@ -146,5 +146,6 @@ TEST(SetParameter, EditsTheListItIsGiven) {
     EXPECT_EQ(again->front(), "+Velocity = 70");
     const Expected<std::vector<std::string>> unknown = SetParameter(lines, *file, "+Shuffle=60");
     ASSERT_FALSE(unknown);
-    EXPECT_EQ(unknown.error(), (Failure{18, "Invalid command file parameter: +Shuffle"}));
+    EXPECT_EQ(unknown.error().code, kStatusUnknownParameter);
+    EXPECT_EQ(unknown.error().text, "Invalid command file parameter: +Shuffle");
 }

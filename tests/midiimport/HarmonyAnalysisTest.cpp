@@ -119,3 +119,40 @@ TEST(AnalyseHarmony, KeepsEveryKeyOfASpanForTheReport) {
     EXPECT_TRUE(spans[0].keys[61]);
     EXPECT_TRUE(AnalyseHarmony({}).empty());
 }
+
+// The analysis names what it always named, in the same order of preference: the rows it
+// takes from the chord table, pinned.
+TEST(ChordTemplates, AreTheRankedRowsOfTheChordTable) {
+    const struct {
+        std::string_view suffix;
+        ToneSet tones;
+        ToneSet defining;
+        float plainness;
+    } expected[] = {
+        {"", Tones({0, 4, 7}), Tones({4}), 0.00f},
+        {"m", Tones({0, 3, 7}), Tones({3}), 0.00f},
+        {"7", Tones({0, 4, 7, 10}), Tones({4, 10}), 0.04f},
+        {"m7", Tones({0, 3, 7, 10}), Tones({3, 10}), 0.04f},
+        {"maj7", Tones({0, 4, 7, 11}), Tones({4, 11}), 0.05f},
+        {"dim", Tones({0, 3, 6}), Tones({3, 6}), 0.06f},
+        {"m7b5", Tones({0, 3, 6, 10}), Tones({3, 6, 10}), 0.07f},
+        {"dim7", Tones({0, 3, 6, 9}), Tones({3, 6, 9}), 0.08f},
+        {"9", Tones({0, 2, 4, 7, 10}), Tones({2, 4, 10}), 0.08f},
+        {"m9", Tones({0, 2, 3, 7, 10}), Tones({2, 3, 10}), 0.09f},
+        {"maj9", Tones({0, 2, 4, 7, 11}), Tones({2, 4, 11}), 0.09f},
+        {"sus4", Tones({0, 5, 7}), Tones({5}), 0.08f},
+        {"7sus4", Tones({0, 5, 7, 10}), Tones({5, 10}), 0.10f},
+        {"sus2", Tones({0, 2, 7}), Tones({2}), 0.10f},
+        {"7sus2", Tones({0, 2, 7, 10}), Tones({2, 10}), 0.12f},
+        {"add9", Tones({0, 2, 4, 7}), Tones({2, 4}), 0.10f},
+        {"madd9", Tones({0, 2, 3, 7}), Tones({2, 3}), 0.10f},
+        {"5", Tones({0, 7}), Tones({7}), 0.00f},
+    };
+    ASSERT_EQ(std::size(expected), kChordTemplates.size());
+    for (std::size_t i = 0; i < kChordTemplates.size(); ++i) {
+        EXPECT_EQ(kChordTemplates[i].suffix, expected[i].suffix) << i;
+        EXPECT_EQ(kChordTemplates[i].tones, expected[i].tones) << expected[i].suffix;
+        EXPECT_EQ(kChordTemplates[i].defining, expected[i].defining) << expected[i].suffix;
+        EXPECT_EQ(kChordTemplates[i].plainness, expected[i].plainness) << expected[i].suffix;
+    }
+}

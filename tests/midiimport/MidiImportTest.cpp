@@ -77,19 +77,3 @@ TEST(SafeTrackName, ReadsBackFromItsParameterLine) {
         EXPECT_EQ(read->params.TrackName, safe) << name;
     }
 }
-
-TEST(ReadImportOptions, ReadsListsAndSwitches) {
-    ImportOptions options;
-    EXPECT_EQ(
-        ReadImportOptions(
-            {"-o", "--tracks", "2,3", "--channels=1", "--analyze", "--verbose", "extra"}, options),
-        "");
-    EXPECT_EQ(options.tracks, (std::vector<int>{2, 3}));
-    EXPECT_EQ(options.channels, (std::vector<int>{1}));
-    EXPECT_TRUE(options.analyse);
-    EXPECT_TRUE(options.verbose);
-    ImportOptions refused;
-    EXPECT_NE(ReadImportOptions({"--tracks", "2,,3"}, refused), "");
-    EXPECT_NE(ReadImportOptions({"--tracks", "-1"}, refused), "");
-    EXPECT_NE(ReadImportOptions({"--channels=0"}, refused), "");
-}
