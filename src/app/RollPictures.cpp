@@ -7,6 +7,7 @@
 
 #include "midiimport/SmfTracks.h"
 #include "render/Melody.h"
+#include "render/MetreMap.h"
 #include "render/RenderDriver.h"
 
 namespace {
@@ -95,6 +96,15 @@ RollPicture PictureOfRender(const ParsedFile& file, const EventList& events) {
     }
     std::stable_sort(picture.chords.begin(), picture.chords.end(),
                      [](const RollChord& a, const RollChord& b) { return a.tick < b.tick; });
+    // The form's marks where their bars start, bars of each section as long as its metre.
+    const int startBar = PieceStartBar(file.params);
+    const MetreMap metres(file, startBar);
+    for (const FormMark& mark : file.music.formMarks) {
+        const std::int64_t tick = metres.BarTick(mark.bar + startBar);
+        if (tick > std::numeric_limits<int>::max() / 2) break;
+        picture.marks.push_back(
+            {static_cast<int>(tick), static_cast<RollMarkKind>(mark.kind), mark.text});
+    }
     return picture;
 }
 

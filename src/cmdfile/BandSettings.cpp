@@ -25,3 +25,11 @@ Metre PatternMetre(DrumPattern pattern) {
             return Metre{4, 4};
     }
 }
+
+std::optional<DrumPattern> PatternInMetre(DrumPattern pattern, const Metre& metre) {
+    if (pattern == DrumPattern::None || PatternMetre(pattern) == metre) return pattern;
+    if (metre == Metre{3, 4}) return DrumPattern::Waltz;
+    if (metre == Metre{6, 8}) return DrumPattern::Ballad68;
+    if (metre == Metre{4, 4}) return DrumPattern::Pop;
+    return std::nullopt;
+}

@@ -68,3 +68,7 @@ std::optional<int> FindWord(std::span<const std::string_view> names, std::string
 
 // The one metre a pattern is written for (rock in 4/4, waltz in 3/4, ballad68 in 6/8).
 Metre PatternMetre(DrumPattern pattern);
+
+// The pattern a section in `metre` plays when the file's pattern is written for another:
+// waltz in 3/4, ballad68 in 6/8, pop in 4/4; none for any other metre.
+std::optional<DrumPattern> PatternInMetre(DrumPattern pattern, const Metre& metre);

@@ -47,6 +47,15 @@ Status BeginChordListReplacement(ParseRun& run, int listLine) {
     state.historySlots.clear();
     state.replacedInList = 0;
     params.SYS_RCRHistoryCount = state.savedHistoryCount;
+    // A section's key takes over from its first chord list on.
+    const LineKeys keys = run.keyChanges;
+    while (run.nextKeyChange < keys.size() && keys[run.nextKeyChange].first <= listLine) {
+        const std::string& key = keys[run.nextKeyChange++].second;
+        if (key != params.RandomChordReplacementKey) {
+            params.RandomChordReplacementKey = key;
+            state.keyPools.reset();
+        }
+    }
     if (params.RandomChordReplacementKey.empty()) return kStatusOk;
     if (!state.keyPools) {
         // The key was read at its parameter line, so its root always reads.
@@ -111,6 +120,7 @@ Status ReplaceChordItem(ParseRun& run, int listLine, int position, std::string_v
 void FinishChordListReplacement(ParseRun& run, int listLine, const std::string& rebuiltLine) {
     ReplacementState& state = run.replacement;
     if (state.replacedInList == 0) return;
+    run.file.drawnLists.emplace_back(listLine, rebuiltLine);
     run.EditLines();
     std::vector<std::string>& lines = run.file.lines;
     const std::size_t at = RewriteIndex(run, listLine);

@@ -111,7 +111,7 @@ Status ReadRulerLine(ParseRun& run, const std::string& line) {
     const int n = run.lineNumber;
     MusicData& music = run.file.music;
     if (music.firstMusicLine == 0) music.firstMusicLine = n;
-    const Metre& metre = run.file.params.TimeSignature;
+    const Metre metre = run.MetreAt(n);
     const std::size_t columns = static_cast<std::size_t>(metre.ColumnsPerBar());
     const RulerBars rulerBars(metre);
     const std::string_view newBar = rulerBars.newBar;
@@ -121,10 +121,12 @@ Status ReadRulerLine(ParseRun& run, const std::string& line) {
     const std::size_t firstBar = FirstRulerBar(line).size();
     if (!ownMetre || (firstBar != columns && firstBar != columns - 1)) {
         if (const std::optional<Metre> other = MetreOfFirstBar(line); other && *other != metre) {
+            const std::string inForce =
+                run.sectionMetre ? "the section's Time = " : "+TimeSignature = ";
             return run.FailAtLine(kStatusRulerContradictsMetre, n,
-                                  "Ruler bars of " + MetreText(*other) +
-                                      " do not fit +TimeSignature = " + MetreText(metre) +
-                                      ": a bar of it reads \"" + std::string(newBar) + "\".");
+                                  "Ruler bars of " + MetreText(*other) + " do not fit " + inForce +
+                                      MetreText(metre) + ": a bar of it reads \"" +
+                                      std::string(newBar) + "\".");
         }
         if (!ownMetre) return run.FailAtLine(kStatusInvalidRuler, n, "Invalid ruler line.");
     }
@@ -146,6 +148,7 @@ Status ReadRulerLine(ParseRun& run, const std::string& line) {
     MusicBlock block;
     block.rulerLine = n;
     block.bars = static_cast<int>(bars);
+    block.metre = run.sectionMetre;
     music.blocks.push_back(std::move(block));
     run.rulerLength = ruler.size();
     return kStatusOk;
@@ -158,7 +161,7 @@ Status ReadNotePositionLine(ParseRun& run, const std::string& line) {
     run.randomGrooveLine = notes == "RandomGroove";
     if (run.randomGrooveLine) {
         notes = MakeRandomGrooveLine(music.blocks.empty() ? 1 : music.blocks.back().bars,
-                                     run.random, run.file.params.TimeSignature);
+                                     run.random, run.MetreAt(n));
     }
     // A loop rather than find_first_not_of, which searches the set anew for every column.
     if (!std::all_of(notes.begin(), notes.end(),

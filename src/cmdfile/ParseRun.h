@@ -59,6 +59,23 @@ struct ParseRun {
     // The last note-position line was generated from "RandomGroove": its chord list
     // gets a count that covers every strike.
     bool randomGrooveLine = false;
+    // The metre of the song section in force, from options.metreChanges; none while the
+    // file's +TimeSignature is.
+    std::optional<Metre> sectionMetre;
+    LineMetres metreChanges;
+    std::size_t nextMetreChange = 0;
+
+    // The metre in force at line `n`; lines are asked about in order.
+    const Metre& MetreAt(int n) {
+        const LineMetres changes = metreChanges;
+        while (nextMetreChange < changes.size() && changes[nextMetreChange].first <= n) {
+            sectionMetre = changes[nextMetreChange++].second;
+        }
+        return sectionMetre ? *sectionMetre : file.params.TimeSignature;
+    }
+    // Keys of song sections for "?" chords, taken up as the chord lists reach them.
+    LineKeys keyChanges;
+    std::size_t nextKeyChange = 0;
     ReplacementState replacement;
     // Every chord name read so far: a song repeats a few names many times, and the
     // vocabulary is searched once per distinct name. The register cannot change, since

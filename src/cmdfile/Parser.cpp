@@ -48,6 +48,8 @@ public:
     Expected<ParsedFile> Run();
     // The first music line reached, even when the parse then fails.
     int FirstMusicLine() const { return run_.file.music.firstMusicLine; }
+    void SetMetres(LineMetres metres) { run_.metreChanges = metres; }
+    void SetKeys(LineKeys keys) { run_.keyChanges = keys; }
 
 private:
     Status ReadLine(const std::string& line);
@@ -158,7 +160,7 @@ Status Parser::ReadFreeLine(const std::string& line, const std::string& compact)
                                "Stray Note Position line? Should be preceded by a ruler line.");
     }
     if (compact.front() == '+') return ReadParameterLine(line, compact);
-    if (IsRulerLine(line, run_.file.params.TimeSignature)) {
+    if (IsRulerLine(line, run_.MetreAt(run_.lineNumber))) {
         expectation_ = Expectation::AfterRuler;
         // The parameters end where the music begins: the metre the steps divide is known.
         if (run_.file.music.firstMusicLine == 0) {
@@ -393,8 +395,13 @@ Status Parser::CheckArpSteps() {
 }  // namespace
 
 Expected<ParsedFile> ParseFlatCommandFile(std::span<const std::string> lines,
-                                          const ParseOptions& options, Random& random) {
-    return Parser(lines, options, random).Run();
+                                          const ParseOptions& options, Random& random,
+                                          LineMetres metres, LineKeys keys,
+                                          std::vector<std::string>* owned) {
+    Parser parser(lines, options, random, owned);
+    parser.SetMetres(metres);
+    parser.SetKeys(keys);
+    return parser.Run();
 }
 
 Expected<ParsedFile> ParseCommandFile(std::span<const std::string> lines,

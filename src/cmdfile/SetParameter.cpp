@@ -19,7 +19,9 @@ Expected<std::vector<std::string>> SetParameter(std::vector<std::string> lines,
 
     std::string name = pieces.empty() ? std::string() : pieces[0];
     if (!name.empty() && name.front() == '+') name.erase(0, 1);
-    const std::optional<int> number = FindParameter(name);
+    // The song's transposition is read with its form, so it has no row of the table.
+    const bool transpose = name == "Transpose";
+    const std::optional<int> number = transpose ? std::optional<int>(0) : FindParameter(name);
     if (!number) {
         Failure unknown{kStatusUnknownParameter, "Invalid command file parameter: +" + name};
         if (std::string hint = ParameterHint(name); !hint.empty()) {
@@ -32,7 +34,8 @@ Expected<std::vector<std::string>> SetParameter(std::vector<std::string> lines,
     std::string newLine = "+" + name + " = " + value;
 
     const std::size_t index = static_cast<std::size_t>(*number);
-    const int givenAt = index < parsed.parameterLines.size() ? parsed.parameterLines[index] : 0;
+    int givenAt = index < parsed.parameterLines.size() ? parsed.parameterLines[index] : 0;
+    if (transpose) givenAt = parsed.transposeLine;
     if (givenAt > 0 && static_cast<std::size_t>(givenAt) <= lines.size()) {
         lines[static_cast<std::size_t>(givenAt - 1)] = std::move(newLine);
         return lines;

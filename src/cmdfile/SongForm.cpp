@@ -3,17 +3,21 @@
 #include <algorithm>
 #include <cctype>
 #include <cstddef>
+#include <map>
 #include <optional>
 #include <set>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "cmdfile/BandSettings.h"
 #include "cmdfile/Hints.h"
 #include "cmdfile/Metre.h"
 #include "cmdfile/MusicLines.h"
+#include "harmony/KeyPools.h"
 #include "harmony/Spelling.h"
 #include "harmony/Transposition.h"
+#include "util/Memory.h"
 #include "util/TextUtil.h"
 
 namespace {
@@ -26,6 +30,8 @@ constexpr int kMaxChordCount = 128;             // the largest "(k)" a chord lis
 constexpr std::string_view kFormPrefix = "Form:";
 constexpr std::string_view kTransposeName = "Transpose";
 constexpr std::string_view kChordCountText = "Number of chords does not match";
+// What a render builds from its command file comes to about twelve times its bytes.
+constexpr std::size_t kLonghandExpansion = 12;
 
 // What a written line is to the form.
 enum class LineKind : std::uint8_t {
@@ -35,6 +41,7 @@ enum class LineKind : std::uint8_t {
     Ending,
     Form,
     Transpose,  // "+Transpose = n"
+    Change,     // "@ Tempo=80": changes from the next bar on
 };
 
 // Lines a part of a song (a section's body or one ending) holds, and what its chords and
@@ -48,13 +55,20 @@ struct Part {
     bool hasMusic = false;
 };
 
+// What a section line or a change line sets from its first bar on.
+struct Changes {
+    int tempo = 0;               // beats per minute x 100; 0 keeps the tempo
+    int tempoBars = 0;           // bars the change takes; 0 for at once
+    std::optional<Metre> metre;  // "Time=3/4"
+    std::string key;             // "Key=D": the key as written; empty keeps the key
+};
+
 struct Section {
     std::string name;
     int line = 0;
     int column = 0;
     int transpose = 0;
-    int tempo = 0;      // beats per minute x 100 from the section on; 0 keeps the tempo
-    int tempoBars = 0;  // bars the change takes; 0 for at once
+    Changes changes;
     Part body;
     std::vector<Part> endings;
 };
@@ -85,11 +99,19 @@ struct SongFormText {
     bool hasOrder = false;
     std::vector<PlayEntry> order;
     int transpose = 0;
+    int transposeLine = 0;
     int firstMusicLine = 0;  // the first section, form or ruler line
     std::vector<FormProblem> problems;
+    // The change lines, by line number.
+    std::map<int, Changes> changeLines;
+    // The header's "+RandomChordReplacementKey" and "+Spelling = key", which the keys of
+    // sections and transposed chord names follow.
+    std::string fileKey;
+    bool keySpelling = false;
+    bool namesKeys = false;  // a section or change line sets "Key="
 
     bool HasForm() const {
-        return !sections.empty() || hasOrder ||
+        return !sections.empty() || hasOrder || !changeLines.empty() ||
                std::find(kinds.begin(), kinds.end(), LineKind::Transpose) != kinds.end();
     }
 };
@@ -178,6 +200,11 @@ private:
     void ReadEndingLine(int n, std::string_view line, int number);
     void ReadFormLine(int n, std::string_view line);
     void ReadTransposeLine(int n, std::string_view line, std::string_view compact);
+    void ReadChangeLine(int n, std::string_view line);
+    // The settings "Tempo=80, Time=3/4, Key=D" from `from` on; `transpose` is none where
+    // no transposition may be set.
+    void ReadSettings(int n, std::string_view line, std::size_t from, const std::string& owner,
+                      Changes& changes, int* transpose);
     void CloseSection();
     void ClosePart(Part& part, const std::string& what);
     Part* CurrentPart();
@@ -210,7 +237,7 @@ Part* FormReader::CurrentPart() {
 
 void FormReader::AddLine(int n, LineKind kind) {
     form_.kinds[static_cast<std::size_t>(n - 1)] = kind;
-    if (kind != LineKind::Other && kind != LineKind::ChordList) return;
+    if (kind != LineKind::Other && kind != LineKind::ChordList && kind != LineKind::Change) return;
     if (Part* part = CurrentPart()) {
         part->lines.push_back(n);
     } else {
@@ -303,6 +330,16 @@ void FormReader::ReadFreeLine(int n, std::string_view line, std::string_view com
             ReadTransposeLine(n, line, compact);
             return;
         }
+        if (equals != std::string::npos) {
+            const std::string_view name = compact.substr(1, equals - 1);
+            const std::string_view value = compact.substr(equals + 1);
+            if (name == "RandomChordReplacementKey") form_.fileKey = std::string(value);
+            if (name == "Spelling") {
+                form_.keySpelling = value.size() == 3 && (value[0] == 'k' || value[0] == 'K') &&
+                                    (value[1] == 'e' || value[1] == 'E') &&
+                                    (value[2] == 'y' || value[2] == 'Y');
+            }
+        }
         // The plain reader refuses parameters after the music; inside a section they
         // would be read again at every repeat, so they are refused there too.
         if (form_.firstMusicLine != 0 && !form_.sections.empty() && CurrentPart() != nullptr) {
@@ -310,6 +347,12 @@ void FormReader::ReadFreeLine(int n, std::string_view line, std::string_view com
                     "No parameters allowed after start of music data.");
         }
         AddLine(n, LineKind::Other);
+        return;
+    }
+    if (compact.front() == '@') {
+        form_.kinds[static_cast<std::size_t>(n - 1)] = LineKind::Change;
+        ReadChangeLine(n, line);
+        AddLine(n, LineKind::Change);
         return;
     }
     const std::size_t first = FirstWritten(line);
@@ -372,22 +415,44 @@ bool FormReader::ReadSectionLine(int n, std::string_view line) {
         }
     }
     section.name = name;
-    // Settings after the name: "Transpose=2".
-    const std::string settings = NormaliseSpaces(line.substr(close + 1), kRemoveAll);
-    std::size_t at = close + 1;
+    ReadSettings(n, line, close + 1, "section \"" + name + "\"", section.changes,
+                 &section.transpose);
+    form_.sections.push_back(std::move(section));
+    return true;
+}
+
+// "@ Tempo=60 over 2, Time=3/4, Key=D": changes from the bar of the next block on.
+void FormReader::ReadChangeLine(int n, std::string_view line) {
+    const std::size_t at = line.find('@');
+    Changes changes;
+    ReadSettings(n, line, at + 1, "the change line", changes, nullptr);
+    if (Trim(line.substr(at + 1)).empty()) {
+        Problem(n, FirstWritten(line), kStatusInvalidChangeLine,
+                "A change line sets Tempo=n, Time=N/D or Key=K: this one sets none.");
+    }
+    form_.changeLines[n] = std::move(changes);
+}
+
+void FormReader::ReadSettings(int n, std::string_view line, std::size_t from,
+                              const std::string& owner, Changes& changes, int* transpose) {
+    // A change line's problems have their own status; a section line's keep theirs.
+    const Status settingStatus =
+        transpose != nullptr ? kStatusInvalidSectionLine : kStatusInvalidChangeLine;
+    const std::string settings = NormaliseSpaces(line.substr(from), kRemoveAll);
+    std::size_t at = from;
     for (const std::string& setting : SplitAny(settings, ",;")) {
         if (setting.empty()) continue;
         at = std::max(at, line.find(setting.substr(0, 1), at));
         const std::size_t equals = setting.find('=');
         const std::string key = setting.substr(0, equals);
         const std::string value = equals == std::string::npos ? "" : setting.substr(equals + 1);
-        if (key == kTransposeName) {
-            if (const std::optional<int> transpose = ReadTranspose(value)) {
-                section.transpose = *transpose;
+        if (key == kTransposeName && transpose != nullptr) {
+            if (const std::optional<int> moved = ReadTranspose(value)) {
+                *transpose = *moved;
             } else {
                 Problem(n, at, kStatusInvalidTranspose,
-                        "Invalid Transpose value of section \"" + name + "\" " +
-                            TransposeRangeText() + ": " + value);
+                        "Invalid Transpose value of " + owner + " " + TransposeRangeText() + ": " +
+                            value);
             }
         } else if (key == "Tempo") {
             // "Tempo=80" at once, "Tempo=80 over 4" bar by bar through four bars.
@@ -397,22 +462,41 @@ bool FormReader::ReadSectionLine(int n, std::string_view line) {
             if (!tempo ||
                 (over != std::string::npos &&
                  !ParseInt(std::string_view(value).substr(over + 4), 1, kMaxTempoBars, bars))) {
-                Problem(n, at, kStatusInvalidSectionLine,
-                        "Invalid Tempo value of section \"" + name +
-                            "\": beats a minute from 20 to 400, and \"over N\" bars from 1 to 64 "
+                Problem(n, at, settingStatus,
+                        "Invalid Tempo value of " + owner +
+                            ": beats a minute from 20 to 400, and \"over N\" bars from 1 to 64 "
                             "for a gradual change.");
             } else {
-                section.tempo = *tempo;
-                section.tempoBars = bars;
+                changes.tempo = *tempo;
+                changes.tempoBars = bars;
             }
-        } else {
+        } else if (key == "Time") {
+            if (const std::optional<Metre> metre = ReadMetre(value)) {
+                changes.metre = *metre;
+            } else {
+                Problem(n, at, settingStatus,
+                        "Invalid Time value of " + owner +
+                            " (N/D with N 1-16 and D 2, 4, 8 or 16): " + value);
+            }
+        } else if (key == "Key") {
+            if (KeySignatureOf(value) && ReadKey(value)) {
+                changes.key = value;
+                form_.namesKeys = true;
+            } else {
+                Problem(
+                    n, at, settingStatus,
+                    "Invalid Key value of " + owner + " (a key such as D, Bb or F#m): " + value);
+            }
+        } else if (transpose != nullptr) {
             Problem(n, at, kStatusInvalidSectionLine,
                     "Unknown section setting \"" + key +
-                        "\": a section line takes Transpose=n and Tempo=n.");
+                        "\": a section line takes Transpose=n, Tempo=n, Time=N/D and Key=K.");
+        } else {
+            Problem(n, at, kStatusInvalidChangeLine,
+                    "Unknown setting \"" + key +
+                        "\" of the change line: it takes Tempo=n, Time=N/D and Key=K.");
         }
     }
-    form_.sections.push_back(std::move(section));
-    return true;
 }
 
 void FormReader::ReadEndingLine(int n, std::string_view line, int number) {
@@ -481,6 +565,7 @@ void FormReader::ReadTransposeLine(int n, std::string_view line, std::string_vie
         return;
     }
     transposeLine_ = n;
+    form_.transposeLine = n;
     const std::size_t equals = compact.find('=');
     const std::string_view value =
         equals == std::string_view::npos ? std::string_view() : compact.substr(equals + 1);
@@ -607,15 +692,40 @@ void FormReader::ResolveFormWords() {
     }
 }
 
+// Where a section's pass, or a change line, starts in the longhand, what it changes and
+// the transposition it is played in.
+struct Pass {
+    std::size_t firstLine = 0;  // index into Longhand::lines
+    const Changes* changes = nullptr;
+    int transpose = 0;
+};
+
 // The song written out longhand, and the written line each of its lines came from.
 struct Longhand {
     std::vector<std::string> lines;
     std::vector<int> source;
-    // Where each played section starts in `lines`, and the section.
-    std::vector<std::pair<std::size_t, const Section*>> passes;
+    std::vector<int> transpose;  // of each line
+    std::vector<Pass> passes;
+    // The marks a picture draws, by the longhand line they stand before.
+    std::vector<std::pair<std::size_t, FormMark>> marks;
 };
 
-std::string TransposeChordList(std::string_view line, int semitones) {
+// A key name moved by semitones, spelled by its degree in the key it moves from, so it
+// keeps its side of the circle: "E" up 2 is "F#", "F" up 1 is "Gb", "F#m" up 1 is "Gm".
+std::string MoveKey(const std::string& key, int semitones) {
+    if (key.empty() || semitones % 12 == 0) return key;
+    const std::optional<SpellingKey> from = ReadSpellingKey(key);
+    return TransposeChordName(key, semitones, Spelling::Key, from ? &*from : nullptr);
+}
+
+// How a transposed chord list spells its names: flats, or the key in force moved with it.
+struct ListSpelling {
+    Spelling spelling = Spelling::Flats;
+    std::optional<SpellingKey> key;
+};
+
+std::string TransposeChordList(std::string_view line, int semitones,
+                               const ListSpelling& spelling = {}) {
     std::string out;
     for (const std::string& written : SplitAny(line, ",")) {
         std::string_view item = Trim(written);
@@ -632,7 +742,8 @@ std::string TransposeChordList(std::string_view line, int semitones) {
             item = Trim(item.substr(0, open));
         }
         out += item.empty() ? std::string()
-                            : TransposeChordName(item, semitones, Spelling::Flats, nullptr);
+                            : TransposeChordName(item, semitones, spelling.spelling,
+                                                 spelling.key ? &*spelling.key : nullptr);
         out += count;
     }
     return out;
@@ -646,28 +757,56 @@ public:
     void Add(int n, int transpose) {
         const std::size_t index = static_cast<std::size_t>(n - 1);
         const LineKind kind = form_.kinds[index];
+        if (kind == LineKind::Change) {
+            const auto change = form_.changeLines.find(n);
+            if (change != form_.changeLines.end()) {
+                Note(change->second, transpose);
+                out_.passes.push_back(Pass{out_.lines.size(), &change->second, transpose});
+            }
+        }
         if (kind == LineKind::ChordList && transpose % 12 != 0) {
-            out_.lines.push_back(TransposeChordList(lines_[index], transpose));
-        } else if (kind == LineKind::Transpose || kind == LineKind::Form) {
+            out_.lines.push_back(TransposeChordList(lines_[index], transpose, Spelled(transpose)));
+        } else if (kind == LineKind::Transpose || kind == LineKind::Form ||
+                   kind == LineKind::Change) {
             // Kept as a blank so the parameters around it keep their order.
             out_.lines.emplace_back();
         } else {
             out_.lines.push_back(lines_[index]);
         }
         out_.source.push_back(n);
+        out_.transpose.push_back(transpose);
     }
-    void StartPass(const Section& section) {
-        out_.passes.emplace_back(out_.lines.size(), &section);
+    void StartPass(const Section& section, int transpose) {
+        Note(section.changes, transpose);
+        out_.passes.push_back(Pass{out_.lines.size(), &section.changes, transpose});
     }
     void AddPart(const Part& part, int transpose) {
         for (const int n : part.lines) Add(n, transpose);
     }
+    void Mark(FormMarkKind kind, std::string text) {
+        out_.marks.emplace_back(out_.lines.size(), FormMark{0, kind, std::move(text)});
+    }
     Longhand Take() { return std::move(out_); }
 
 private:
+    void Note(const Changes& changes, int) {
+        if (!changes.key.empty()) key_ = changes.key;
+    }
+    // With "+Spelling = key" the names of a transposed list are spelled in the key in
+    // force, moved as far as the list.
+    ListSpelling Spelled(int transpose) const {
+        ListSpelling spelling;
+        if (!form_.keySpelling) return spelling;
+        spelling.spelling = Spelling::Key;
+        const std::string& key = key_.empty() ? form_.fileKey : key_;
+        if (!key.empty()) spelling.key = ReadSpellingKey(MoveKey(key, transpose));
+        return spelling;
+    }
+
     const SongFormText& form_;
     std::span<const std::string> lines_;
     Longhand out_;
+    std::string key_;  // the written key of the latest section or change line that set one
 };
 
 Longhand WriteLonghand(const SongFormText& form, std::span<const std::string> lines,
@@ -675,13 +814,22 @@ Longhand WriteLonghand(const SongFormText& form, std::span<const std::string> li
     LonghandWriter writer(form, lines);
     const int global = asWritten ? 0 : form.transpose;
     for (const int n : form.header) writer.Add(n, global);
-    const auto play = [&](const Section& section, std::size_t ending, int transpose) {
-        writer.StartPass(section);
+    const Section* previous = nullptr;
+    const auto play = [&](const Section& section, std::size_t ending, int transpose, bool again) {
+        if (previous == &section) writer.Mark(FormMarkKind::RepeatEnd, section.name);
+        writer.StartPass(section, transpose);
+        if (previous != &section && again) writer.Mark(FormMarkKind::RepeatStart, section.name);
+        writer.Mark(FormMarkKind::Section, section.name);
         writer.AddPart(section.body, transpose);
-        if (!section.endings.empty()) writer.AddPart(section.endings[ending], transpose);
+        if (!section.endings.empty()) {
+            writer.Mark(FormMarkKind::Ending, std::to_string(ending + 1) + ".");
+            writer.AddPart(section.endings[ending], transpose);
+        }
+        previous = &section;
     };
     if (asWritten) {
         for (const Section& section : form.sections) {
+            writer.StartPass(section, 0);
             writer.AddPart(section.body, 0);
             for (const Part& ending : section.endings) writer.AddPart(ending, 0);
         }
@@ -690,22 +838,52 @@ Longhand WriteLonghand(const SongFormText& form, std::span<const std::string> li
         for (const Section& section : form.sections) {
             const std::size_t passes = std::max<std::size_t>(section.endings.size(), 1);
             for (std::size_t pass = 0; pass < passes; ++pass) {
-                play(section, pass, global + section.transpose);
+                play(section, pass, global + section.transpose, passes > 1);
             }
         }
     } else {
         // The n-th time a section is played it takes its n-th ending; past its last
         // ending it keeps taking the last, as the last A of an AABA tune does.
         std::vector<std::size_t> passes(form.sections.size(), 0);
-        for (const PlayEntry& entry : form.order) {
+        for (std::size_t e = 0; e < form.order.size(); ++e) {
+            const PlayEntry& entry = form.order[e];
             const Section& section = form.sections[entry.section];
             const std::size_t pass = passes[entry.section]++;
             const std::size_t ending =
                 section.endings.empty() ? 0 : std::min(pass, section.endings.size() - 1);
-            play(section, ending, global + section.transpose + entry.transpose);
+            const bool again =
+                e + 1 < form.order.size() && form.order[e + 1].section == entry.section;
+            play(section, ending, global + section.transpose + entry.transpose, again);
         }
     }
     return writer.Take();
+}
+
+std::size_t PartBytes(const Part& part, std::span<const std::string> lines) {
+    std::size_t bytes = 0;
+    for (const int n : part.lines) bytes += lines[static_cast<std::size_t>(n - 1)].size() + 1;
+    return bytes;
+}
+
+// About the bytes of the song written out longhand.
+std::size_t PlayedBytes(const SongFormText& form, std::span<const std::string> lines) {
+    std::vector<std::size_t> sectionBytes;
+    std::vector<std::size_t> passes;
+    for (const Section& section : form.sections) {
+        std::size_t bytes = PartBytes(section.body, lines);
+        std::size_t ending = 0;
+        for (const Part& part : section.endings) ending = std::max(ending, PartBytes(part, lines));
+        sectionBytes.push_back(bytes + ending);
+        passes.push_back(std::max<std::size_t>(section.endings.size(), 1));
+    }
+    std::size_t total = 0;
+    for (const int n : form.header) total += lines[static_cast<std::size_t>(n - 1)].size() + 1;
+    if (form.hasOrder) {
+        for (const PlayEntry& entry : form.order) total += sectionBytes[entry.section];
+    } else {
+        for (std::size_t s = 0; s < sectionBytes.size(); ++s) total += passes[s] * sectionBytes[s];
+    }
+    return total;
 }
 
 // The tempos the sections ask for, at the bars where their passes start; a gradual change
@@ -716,21 +894,113 @@ std::vector<TempoChange> SectionTempos(const Longhand& longhand, const MusicData
     int current = startTempo > 0 ? startTempo : kDefaultTempoHundredths;
     std::size_t block = 0;
     std::int64_t bar = 0;
-    for (const auto& [firstLine, section] : longhand.passes) {
+    for (const Pass& pass : longhand.passes) {
         // Blocks of earlier passes: their ruler stands before this pass's first line.
+        while (block < music.blocks.size() &&
+               static_cast<std::size_t>(music.blocks[block].rulerLine) <= pass.firstLine) {
+            if (music.blocks[block].noteLine != 0) bar += music.blocks[block].bars;
+            ++block;
+        }
+        const Changes& asked = *pass.changes;
+        if (asked.tempo == 0) continue;
+        const int steps = std::max(asked.tempoBars, 1);
+        for (int step = 1; step <= steps; ++step) {
+            const int tempo = current + (asked.tempo - current) * step / steps;
+            if (!changes.empty() && changes.back().bar == bar + step - 1) changes.pop_back();
+            changes.push_back(TempoChange{bar + step - 1, tempo});
+        }
+        current = asked.tempo;
+    }
+    return changes;
+}
+
+// The key in force at each pass, moved with the pass: (longhand line, key) for the reader's
+// "?" chords. Nothing while the song has no key.
+std::vector<std::pair<int, std::string>> PassKeys(const Longhand& longhand,
+                                                  const SongFormText& form) {
+    std::vector<std::pair<int, std::string>> keys;
+    std::string written = form.fileKey;
+    // The music before any section is played in the song's transposition.
+    if (!written.empty()) keys.emplace_back(1, MoveKey(written, form.transpose));
+    for (const Pass& pass : longhand.passes) {
+        if (!pass.changes->key.empty()) written = pass.changes->key;
+        if (written.empty()) continue;
+        keys.emplace_back(static_cast<int>(pass.firstLine) + 1, MoveKey(written, pass.transpose));
+    }
+    return keys;
+}
+
+// Where the key changes, by bar, in a song whose sections name keys: the key in force
+// from the first bar, then each pass whose key, moved with it, differs.
+std::vector<KeyChange> SectionKeys(const Longhand& longhand, const MusicData& music,
+                                   const SongFormText& form) {
+    std::vector<KeyChange> changes;
+    if (!form.namesKeys) return changes;
+    std::string written = form.fileKey;
+    std::string inForce;
+    const auto add = [&](std::int64_t bar, const std::string& key) {
+        if (key.empty() || key == inForce) return;
+        const std::optional<KeySignature> signature = KeySignatureOf(key);
+        if (!signature) return;
+        if (!changes.empty() && changes.back().bar == bar) changes.pop_back();
+        changes.push_back(KeyChange{bar, key, signature->sharps, signature->minor});
+        inForce = key;
+    };
+    add(0, MoveKey(written, form.transpose));
+    std::size_t block = 0;
+    std::int64_t bar = 0;
+    for (const Pass& pass : longhand.passes) {
+        while (block < music.blocks.size() &&
+               static_cast<std::size_t>(music.blocks[block].rulerLine) <= pass.firstLine) {
+            if (music.blocks[block].noteLine != 0) bar += music.blocks[block].bars;
+            ++block;
+        }
+        if (!pass.changes->key.empty()) written = pass.changes->key;
+        add(bar, MoveKey(written, pass.transpose));
+    }
+    return changes;
+}
+
+// The marks at the bars they stand before.
+std::vector<FormMark> FormMarks(const Longhand& longhand, const MusicData& music) {
+    std::vector<FormMark> marks;
+    marks.reserve(longhand.marks.size());
+    std::size_t block = 0;
+    std::int64_t bar = 0;
+    for (const auto& [firstLine, mark] : longhand.marks) {
         while (block < music.blocks.size() &&
                static_cast<std::size_t>(music.blocks[block].rulerLine) <= firstLine) {
             if (music.blocks[block].noteLine != 0) bar += music.blocks[block].bars;
             ++block;
         }
-        if (section->tempo == 0) continue;
-        const int steps = std::max(section->tempoBars, 1);
-        for (int step = 1; step <= steps; ++step) {
-            const int tempo = current + (section->tempo - current) * step / steps;
-            if (!changes.empty() && changes.back().bar == bar + step - 1) changes.pop_back();
-            changes.push_back(TempoChange{bar + step - 1, tempo});
+        marks.push_back(mark);
+        marks.back().bar = bar;
+    }
+    return marks;
+}
+
+// The metres the passes ask for, by the longhand line each pass starts on.
+std::vector<std::pair<int, Metre>> PassMetres(const Longhand& longhand) {
+    std::vector<std::pair<int, Metre>> metres;
+    for (const Pass& pass : longhand.passes) {
+        if (pass.changes->metre) {
+            metres.emplace_back(static_cast<int>(pass.firstLine) + 1, *pass.changes->metre);
         }
-        current = section->tempo;
+    }
+    return metres;
+}
+
+// Where the metre in force changes, by bar: a block's metre against the one before it.
+std::vector<MetreChange> BlockMetres(const MusicData& music, const Metre& fileMetre) {
+    std::vector<MetreChange> changes;
+    Metre current = fileMetre;
+    std::int64_t bar = 0;
+    for (const MusicBlock& block : music.blocks) {
+        if (block.noteLine == 0) continue;
+        const Metre metre = block.metre.value_or(fileMetre);
+        if (metre != current) changes.push_back(MetreChange{bar, metre});
+        current = metre;
+        bar += block.bars;
     }
     return changes;
 }
@@ -767,12 +1037,58 @@ std::string WrittenLineNumbers(const std::string& text, const Longhand& longhand
     return out;
 }
 
+// A drum pattern plays in a section of another metre the pattern of that metre; a metre
+// no pattern is written for is refused at the first ruler in it.
+std::optional<Failure> CheckSectionDrums(const ParsedFile& file, const Longhand& longhand) {
+    if (file.params.Drums <= 0) return std::nullopt;
+    const auto pattern = static_cast<DrumPattern>(file.params.Drums);
+    for (const MusicBlock& block : file.music.blocks) {
+        if (!block.metre || PatternInMetre(pattern, *block.metre)) continue;
+        return FailureAtLine(
+            kStatusSectionDrumsDoNotFitMetre, SourceLine(longhand, block.rulerLine),
+            "The drum pattern " +
+                std::string(kDrumPatternNames[static_cast<std::size_t>(pattern)]) +
+                " has no bar in " + MetreText(*block.metre) +
+                ", the metre of this section: under drums a section may be in 4/4, 3/4 or 6/8.");
+    }
+    return std::nullopt;
+}
+
+// The written lines with, above each chord list a pass drew "?" chords for, the list as
+// its first pass drew it, and the written list made its newest history line.
+void WriteDrawnLists(ParsedFile& file, std::span<const std::string> lines,
+                     const Longhand& longhand) {
+    std::map<int, std::string> drawn;  // by written line
+    for (const auto& [expanded, rebuilt] : file.drawnLists) {
+        const int written = SourceLine(longhand, expanded);
+        if (drawn.contains(written)) continue;
+        const std::size_t index = static_cast<std::size_t>(expanded - 1);
+        const int transpose = index < longhand.transpose.size() ? longhand.transpose[index] : 0;
+        drawn.emplace(written,
+                      transpose % 12 == 0 ? rebuilt : TransposeChordList(rebuilt, -transpose));
+    }
+    file.drawnLists.clear();
+    file.lines.clear();
+    file.lines.reserve(lines.size() + drawn.size());
+    for (std::size_t index = 0; index < lines.size(); ++index) {
+        const auto found = drawn.find(static_cast<int>(index) + 1);
+        if (found == drawn.end()) {
+            file.lines.push_back(lines[index]);
+            continue;
+        }
+        file.lines.push_back(found->second);
+        file.lines.push_back("#" + lines[index]);
+    }
+}
+
 }  // namespace
 
 bool MayHaveSongForm(std::span<const std::string> lines) {
     for (const std::string& line : lines) {
         const std::size_t first = line.find_first_not_of(" \t");
-        if (first == std::string::npos || first + 1 >= line.size()) continue;
+        if (first == std::string::npos) continue;
+        if (line[first] == '@') return true;
+        if (first + 1 >= line.size()) continue;
         const char lead = line[first];
         const char next = line[first + 1];
         if (lead == '[' && next != '.') return true;
@@ -795,11 +1111,23 @@ Expected<ParsedFile> ParseSongForm(std::span<const std::string> lines, const Par
     if (formFailed && options.problems == nullptr) return FormFailure(form.problems.front());
     // A form with problems is still read as written, so a check lists the other
     // problems of its lines too.
-    const Longhand longhand = WriteLonghand(form, lines, options.asWritten || formFailed);
+    // A song of many repeats grows from a short file: the heap is told what the longhand
+    // and all it becomes will take, as a file of that size would tell it when read.
+    if (!options.asWritten && !formFailed) {
+        ExpectHeapUse(kLonghandExpansion * PlayedBytes(form, lines));
+    }
+    Longhand longhand = WriteLonghand(form, lines, options.asWritten || formFailed);
     std::vector<Failure> found;
     ParseOptions flat = options;
     if (options.problems != nullptr) flat.problems = &found;
-    Expected<ParsedFile> parsed = ParseFlatCommandFile(longhand.lines, flat, random);
+    const std::vector<std::pair<int, Metre>> metres = PassMetres(longhand);
+    std::vector<std::pair<int, std::string>> keys;
+    if (!options.asWritten && !options.ignoreReplacementKey) keys = PassKeys(longhand, form);
+    // The parse may take the longhand's lines over, rather than copy them, when nothing
+    // after it compares them with the written ones.
+    Expected<ParsedFile> parsed =
+        ParseFlatCommandFile(longhand.lines, flat, random, metres, keys,
+                             options.problems == nullptr ? &longhand.lines : nullptr);
 
     // A problem of the longhand reading, placed and worded at the line it was written on.
     const auto toWritten = [&](Failure problem) {
@@ -852,11 +1180,26 @@ Expected<ParsedFile> ParseSongForm(std::span<const std::string> lines, const Par
     ParsedFile& file = *parsed;
     if (!options.asWritten) {
         file.music.tempoChanges = SectionTempos(longhand, file.music, file.params.Tempo);
+        file.music.metreChanges = BlockMetres(file.music, file.params.TimeSignature);
+        file.music.keyChanges = SectionKeys(longhand, file.music, form);
+        file.music.formMarks = FormMarks(longhand, file.music);
+        if (const std::optional<Failure> refused = CheckSectionDrums(file, longhand)) {
+            return *refused;
+        }
     }
-    // What is written back is the song as written; the replacement history of "?" chords
-    // is not kept for a song with form.
-    file.lines.assign(lines.begin(), lines.end());
+    // What is written back is the song as written, each "?" list that was drawn getting
+    // its history as a flat file's does: the draw of its first pass, moved back to the
+    // list's written key.
+    // The writers that read the song as written put their results back on its lines, so
+    // their lines stay where they were written.
+    if (options.asWritten) {
+        file.drawnLists.clear();
+        file.lines.assign(lines.begin(), lines.end());
+    } else {
+        WriteDrawnLists(file, lines, longhand);
+    }
     file.music.firstMusicLine = form.firstMusicLine;
+    file.transposeLine = form.transposeLine;
     for (MusicBlock& block : file.music.blocks) {
         block.rulerLine = SourceLine(longhand, block.rulerLine);
         block.noteLine = SourceLine(longhand, block.noteLine);

@@ -127,8 +127,11 @@ std::vector<std::string> RewriteWithAutoRhythm(const std::vector<std::string>& l
         const MusicBlock& block = music.blocks[index];
         // Silent bars stay silent: there is no strike to start a figure from.
         if (block.noteLine == 0 || block.strikes.empty()) continue;
-        AutoRhythmLine rhythm = MakeAutoRhythmLine(
-            block.strikes, block.bars * settings.columnsPerBar, settings, random);
+        // A block of a song section in its own metre is as long as its ruler says.
+        const int columnsPerBar =
+            block.metre ? block.metre->ColumnsPerBar() : settings.columnsPerBar;
+        AutoRhythmLine rhythm =
+            MakeAutoRhythmLine(block.strikes, block.bars * columnsPerBar, settings, random);
         std::string& chordLine = newChordLines[index];
         for (std::size_t k = 0; k < rhythm.noteCounts.size(); ++k, ++strike) {
             assert(strike < music.chords.size());

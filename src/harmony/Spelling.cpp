@@ -98,3 +98,23 @@ std::string RespellChordName(std::string_view chordName, Spelling spelling,
     out += chordName.substr(slash + 1 + bassLength);
     return out;
 }
+
+std::optional<KeySignature> KeySignatureOf(std::string_view keyText) {
+    const std::optional<SpellingKey> key = ReadSpellingKey(keyText);
+    if (!key) return std::nullopt;
+    const bool accidental = keyText.size() >= 2 && (keyText[1] == '#' || keyText[1] == 'b');
+    const std::string_view rest = keyText.substr(accidental ? 2 : 1);
+    KeySignature signature;
+    signature.minor = rest.find('m') != std::string_view::npos && !rest.starts_with("maj");
+    // The relative major's place on the circle of fifths, 0..11 steps of a fifth up.
+    const int major = (key->tonic + (signature.minor ? 3 : 0)) % 12;
+    const int fifths = major * 7 % 12;
+    if (key->sharpName) {
+        signature.sharps = fifths <= 7 ? fifths : fifths - 12;
+    } else if (accidental) {
+        signature.sharps = fifths == 0 ? 0 : (fifths - 12 >= -7 ? fifths - 12 : fifths);
+    } else {
+        signature.sharps = fifths <= 5 ? fifths : fifths - 12;
+    }
+    return signature;
+}

@@ -34,3 +34,17 @@ std::string_view SpellPitchClass(int pitchClass, Spelling spelling, const Spelli
 // A name whose root cannot be read (N.C., a bad name) comes back unchanged, and so does
 // every name under Flats when it is already flat-spelled.
 std::string RespellChordName(std::string_view chordName, Spelling spelling, const SpellingKey* key);
+
+// A key signature: sharps above 0, flats below (-7..7), and whether the key is minor.
+struct KeySignature {
+    int sharps = 0;
+    bool minor = false;
+
+    bool operator==(const KeySignature&) const = default;
+};
+
+// The signature of a key such as "D", "Bb", "F#m", "ebm" (a root as ReadSpellingKey reads
+// it, then "m" or "min" for minor). The side of the circle follows the name: F# has six
+// sharps, Gb six flats; a name whose signature would need more than seven (Dbm, G#) is
+// given its enharmonic signature. Nothing when no root can be read.
+std::optional<KeySignature> KeySignatureOf(std::string_view keyText);

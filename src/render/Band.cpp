@@ -4,12 +4,15 @@
 #include <cassert>
 #include <initializer_list>
 #include <iterator>
+#include <limits>
+#include <vector>
 
 #include "cmdfile/BandSettings.h"
 #include "render/Bass.h"
 #include "render/ChordTimeline.h"
 #include "render/Drums.h"
 #include "render/Humanisation.h"
+#include "render/MetreMap.h"
 #include "render/SmfWriter.h"
 #include "render/Swing.h"
 #include "render/WrittenFileRules.h"
@@ -148,7 +151,7 @@ RenderedEvents RenderBand(const ParsedFile& file, Random& random) {
     }
 
     const ChordTimeline timeline = BuildChordTimeline(file);
-    const Metre& metre = params.TimeSignature;
+    const MetreMap metre(file, PieceStartBar(params));
     std::vector<BandPart>& parts = rendered.band.parts;
     if (params.Bass > 0) {
         const PartNotes notes =
@@ -191,13 +194,26 @@ Bytes EncodeBandSmf(const RenderedEvents& rendered, const Parameters& params) {
                static_cast<std::uint8_t>(kTicksPerQuarter)});
     Bytes timing;
     AppendTiming(timing, {params.TimeSignature, params.Tempo});
+    // The song's later tempos, metres and keys, each before the chord markers of its tick.
+    const std::vector<TimedMeta> changes =
+        ChangeEvents(rendered.tempoChanges, rendered.metreChanges, rendered.keyChanges);
+    auto change = changes.begin();
     std::int32_t previous = 0;
+    const auto writeChangesUpTo = [&](std::int32_t tick) {
+        for (; change != changes.end() && change->tick <= tick; ++change) {
+            AppendDelta(timing, static_cast<std::uint32_t>(change->tick - previous));
+            timing.insert(timing.end(), change->bytes.begin(), change->bytes.end());
+            previous = change->tick;
+        }
+    };
     for (const ChordMarker& marker : rendered.band.markers) {
+        writeChangesUpTo(marker.tick);
         AppendDelta(timing, static_cast<std::uint32_t>(marker.tick - previous));
         const Bytes event = MarkerEvent(marker.name);
         timing.insert(timing.end(), event.begin(), event.end());
         previous = marker.tick;
     }
+    writeChangesUpTo(std::numeric_limits<std::int32_t>::max());
     AppendTrack(file, params.TrackName, timing, {}, -1, 0);
     AppendTrack(file, "Chords", {}, rendered.events, params.Program, kChordsChannel);
     for (const BandPart& part : rendered.band.parts) {

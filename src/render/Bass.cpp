@@ -1,7 +1,9 @@
 #include "render/Bass.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -56,13 +58,32 @@ bool IsChordTone(const ParsedChord& chord, int key) {
     return false;
 }
 
-// The ticks from `from` up to `to` of the beats of `beatTicks`, counted from the bar
-// start `origin`, with `from` itself first.
-std::vector<int> PointsBetween(int from, int to, int origin, int beatTicks) {
+// The ticks from `from` up to `to` of the beats `beatOf` gives each metre, counted from
+// the bar start `origin` in the first metre and from its own first bar in each later one,
+// with `from` itself first.
+template <typename BeatOf>
+std::vector<int> PointsBetween(int from, int to, const MetreMap& metres, int origin,
+                               BeatOf beatOf) {
     std::vector<int> points{from};
-    int next = origin + ((from - origin) / beatTicks + 1) * beatTicks;
-    for (; next < to; next += beatTicks) points.push_back(next);
+    const std::vector<MetreRun>& runs = metres.Runs();
+    const auto first = runs.begin() + (&metres.RunAt(from) - runs.data());
+    for (auto run = first; run != runs.end() && run->start < to; ++run) {
+        const int beatTicks = beatOf(run->metre);
+        const bool opening = run == runs.begin();
+        const int start = opening ? origin : static_cast<int>(run->start);
+        const std::int64_t end = run + 1 == runs.end() ? std::int64_t{to} : (run + 1)->start;
+        int next = run == first ? start + ((from - start) / beatTicks + 1) * beatTicks : start;
+        for (; next < to && next < end; next += beatTicks) points.push_back(next);
+    }
     return points;
+}
+
+int BeatTicks(const Metre& metre) {
+    return metre.ColumnsPerBeat() * kTicksPerColumn;
+}
+
+int BarTicks(const Metre& metre) {
+    return metre.TicksPerBar();
 }
 
 struct Span {
@@ -105,15 +126,15 @@ int StrongBeatTicks(const Metre& metre) {
     return metre.TicksPerBar();
 }
 
-PartNotes RootFifthLine(const ChordTimeline& timeline, const Metre& metre, int origin,
+PartNotes RootFifthLine(const ChordTimeline& timeline, const MetreMap& metres, int origin,
                         int velocity) {
     PartNotes notes;
-    const int strong = StrongBeatTicks(metre);
     for (const Span& span : Spans(timeline)) {
         const int root = LowKey(BassPitchClass(*span.chord));
         const int fifth =
             InRegister(LowKey(span.chord->rootNote % 12) + FifthInterval(*span.chord));
-        const std::vector<int> points = PointsBetween(span.start, span.end, origin, strong);
+        const std::vector<int> points =
+            PointsBetween(span.start, span.end, metres, origin, StrongBeatTicks);
         for (std::size_t i = 0; i < points.size(); ++i) {
             const int end = i + 1 < points.size() ? points[i + 1] : span.end;
             Add(notes, points[i], end, i % 2 == 0 ? root : fifth, velocity);
@@ -142,15 +163,16 @@ int Approach(int target, int from, const ParsedChord& leaving) {
     return target + direction;
 }
 
-PartNotes WalkingLine(const ChordTimeline& timeline, const Metre& metre, int origin, int velocity) {
+PartNotes WalkingLine(const ChordTimeline& timeline, const MetreMap& metres, int origin,
+                      int velocity) {
     PartNotes notes;
-    const int beat = metre.ColumnsPerBeat() * kTicksPerColumn;
     const std::vector<Span> spans = Spans(timeline);
     int previous = 0;
     int target = spans.empty() ? 0 : LowKey(BassPitchClass(*spans.front().chord));
     for (const Span& span : spans) {
         const int root = target;
-        const std::vector<int> points = PointsBetween(span.start, span.end, origin, beat);
+        const std::vector<int> points =
+            PointsBetween(span.start, span.end, metres, origin, BeatTicks);
         const std::vector<int> tones = ChordTones(*span.chord);
         const int rootOfChord =
             root - ((BassPitchClass(*span.chord) - span.chord->rootNote) % 12 + 12) % 12;
@@ -182,16 +204,18 @@ PartNotes FollowLine(const ChordTimeline& timeline, int velocity) {
     return notes;
 }
 
-PartNotes PedalLine(const ChordTimeline& timeline, const Metre& metre, int origin, int velocity) {
+PartNotes PedalLine(const ChordTimeline& timeline, const MetreMap& metres, int origin,
+                    int velocity) {
     PartNotes notes;
     if (timeline.changes.empty()) return notes;
     const int key = LowKey(BassPitchClass(timeline.changes.front().chord->chord));
     const int start = timeline.changes.front().tick;
-    for (const int point : PointsBetween(start, timeline.lastOff, origin, metre.TicksPerBar())) {
-        Add(notes, point,
-            std::min(timeline.lastOff,
-                     point - (point - origin) % metre.TicksPerBar() + metre.TicksPerBar()),
-            key, velocity);
+    for (const int point : PointsBetween(start, timeline.lastOff, metres, origin, BarTicks)) {
+        const MetreRun& run = metres.RunAt(point);
+        const int barStart = &run == metres.Runs().data() ? origin : static_cast<int>(run.start);
+        const int bar = run.metre.TicksPerBar();
+        Add(notes, point, std::min(timeline.lastOff, point - (point - barStart) % bar + bar), key,
+            velocity);
     }
     return notes;
 }
@@ -199,6 +223,11 @@ PartNotes PedalLine(const ChordTimeline& timeline, const Metre& metre, int origi
 }  // namespace
 
 PartNotes BassLine(BassMode mode, const ChordTimeline& timeline, const Metre& metre, int velocity) {
+    return BassLine(mode, timeline, MetreMap(metre), velocity);
+}
+
+PartNotes BassLine(BassMode mode, const ChordTimeline& timeline, const MetreMap& metre,
+                   int velocity) {
     const int origin = timeline.firstBarTick;
     switch (mode) {
         case BassMode::Root:

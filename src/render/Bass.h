@@ -3,6 +3,7 @@
 #include "cmdfile/BandSettings.h"
 #include "cmdfile/Metre.h"
 #include "render/ChordTimeline.h"
+#include "render/MetreMap.h"
 #include "render/PartNotes.h"
 
 // The bass part, in the bass register: every note within MIDI 28-55, the note at each
@@ -17,6 +18,9 @@
 //  follow   the change's note on each strike of the chord part, as long as the strike
 //  pedal    the first chord's note on every bar, to the end
 PartNotes BassLine(BassMode mode, const ChordTimeline& timeline, const Metre& metre, int velocity);
+// The same in a piece whose sections change the metre: the beats and bars of each metre.
+PartNotes BassLine(BassMode mode, const ChordTimeline& timeline, const MetreMap& metre,
+                   int velocity);
 
 inline constexpr int kLowestBassKey = 28;   // E1, the open low string
 inline constexpr int kHighestBassKey = 55;  // G3

@@ -7,8 +7,10 @@ ChordTimeline BuildChordTimeline(const ParsedFile& file) {
     const Metre& metre = file.params.TimeSignature;
     ChordTimeline timeline;
     timeline.strikes.reserve(strikeChords.size());
-    int bar = PieceStartBar(file.params);
+    const int bar = PieceStartBar(file.params);
     timeline.firstBarTick = bar * metre.TicksPerBar();
+    // Bars of a section in another metre are as long as its ruler says.
+    std::int64_t blockStep = std::int64_t{metre.ColumnsPerBar()} * bar;
     std::size_t strike = 0;
     auto add = [&](int on, int off) {
         const int index = strike < strikeChords.size() ? strikeChords[strike] : -1;
@@ -18,7 +20,8 @@ ChordTimeline BuildChordTimeline(const ParsedFile& file) {
     };
     for (const MusicBlock& block : file.music.blocks) {
         if (block.noteLine == 0) continue;
-        const std::int64_t firstStep = std::int64_t{metre.ColumnsPerBar()} * bar;
+        const std::int64_t firstStep = blockStep;
+        blockStep += std::int64_t{block.metre.value_or(metre).ColumnsPerBar()} * block.bars;
         auto tickOf = [&](std::size_t column) {
             return static_cast<int>(kTicksPerColumn *
                                     (firstStep + static_cast<std::int64_t>(column)));
@@ -39,9 +42,8 @@ ChordTimeline BuildChordTimeline(const ParsedFile& file) {
             }
         }
         if (startedAt >= 0) add(startedAt, tickOf(text.size()));
-        bar += block.bars;
     }
-    timeline.endTick = bar * metre.TicksPerBar();
+    timeline.endTick = static_cast<int>(kTicksPerColumn * blockStep);
     for (const TimedStrike& timed : timeline.strikes) {
         if (timeline.changes.empty() || timeline.changes.back().chord->name != timed.chord->name) {
             timeline.changes.push_back({timed.on, timed.chord});

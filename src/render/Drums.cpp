@@ -1,7 +1,9 @@
 #include "render/Drums.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <iterator>
+#include <vector>
 
 namespace {
 
@@ -171,19 +173,46 @@ int StepVelocity(char step, int velocity) {
 
 PartNotes DrumPart(DrumPattern pattern, const ChordTimeline& timeline, const Metre& metre,
                    int fillEvery, int velocity) {
+    return DrumPart(pattern, timeline, MetreMap(metre), fillEvery, velocity);
+}
+
+PartNotes DrumPart(DrumPattern pattern, const ChordTimeline& timeline, const MetreMap& metres,
+                   int fillEvery, int velocity) {
     PartNotes notes;
-    const std::span<const DrumLine> groove = PatternBar(pattern);
-    if (groove.empty() || timeline.strikes.empty()) return notes;
-    const int barTicks = metre.TicksPerBar();
+    if (PatternBar(pattern).empty() || timeline.strikes.empty()) return notes;
+    // The bars of the piece: where each starts, and its metre.
+    struct Bar {
+        int tick;
+        const Metre* metre;
+    };
+    std::vector<Bar> barList;
+    const std::vector<MetreRun>& runs = metres.Runs();
+    for (std::size_t r = 0; r < runs.size(); ++r) {
+        const int start = r == 0 ? timeline.firstBarTick : static_cast<int>(runs[r].start);
+        const std::int64_t end = r + 1 < runs.size() ? runs[r + 1].start : timeline.endTick;
+        const int barTicks = runs[r].metre.TicksPerBar();
+        for (std::int64_t tick = start;
+             tick + barTicks <= std::min<std::int64_t>(end, timeline.endTick); tick += barTicks) {
+            barList.push_back({static_cast<int>(tick), &runs[r].metre});
+        }
+    }
     // The ending hit is the last chord's strike: the groove stops there.
     const int ending = timeline.strikes.back().on;
     const int until = std::min(ending, timeline.endTick);
-    const int bars = (timeline.endTick - timeline.firstBarTick) / barTicks;
-    const int endingBar = (ending - timeline.firstBarTick) / barTicks;
+    int endingBar = 0;
+    while (endingBar + 1 < static_cast<int>(barList.size()) &&
+           barList[static_cast<std::size_t>(endingBar) + 1].tick <= ending) {
+        ++endingBar;
+    }
+    const int lastBarTicks = barList.empty() ? metres.Runs().back().metre.TicksPerBar()
+                                             : barList.back().metre->TicksPerBar();
     bool crashNext = true;
-    for (int bar = 0; bar < bars; ++bar) {
-        const int barTick = timeline.firstBarTick + bar * barTicks;
+    for (int bar = 0; bar < static_cast<int>(barList.size()); ++bar) {
+        const int barTick = barList[static_cast<std::size_t>(bar)].tick;
+        const Metre& metre = *barList[static_cast<std::size_t>(bar)].metre;
         if (barTick >= until) break;
+        const std::span<const DrumLine> groove =
+            PatternBar(PatternInMetre(pattern, metre).value_or(pattern));
         if (crashNext) {
             notes.push_back({barTick, std::min(barTick + 2 * kDrumStepTicks, until), kCrash,
                              StepVelocity('X', velocity)});
@@ -194,7 +223,7 @@ PartNotes DrumPart(DrumPattern pattern, const ChordTimeline& timeline, const Met
         crashNext = fill;
     }
     const int hitEnd =
-        std::min(timeline.endTick, std::max(ending + barTicks / 2, timeline.lastOff));
+        std::min(timeline.endTick, std::max(ending + lastBarTicks / 2, timeline.lastOff));
     const int accent = StepVelocity('X', velocity);
     notes.push_back({ending, hitEnd, kCrash, accent});
     notes.push_back({ending, std::min(hitEnd, ending + 2 * kDrumStepTicks), kKick, accent});

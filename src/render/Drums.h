@@ -1,11 +1,13 @@
 #pragma once
 
+#include <optional>
 #include <span>
 #include <string_view>
 
 #include "cmdfile/BandSettings.h"
 #include "cmdfile/Metre.h"
 #include "render/ChordTimeline.h"
+#include "render/MetreMap.h"
 #include "render/PartNotes.h"
 
 // The drum part on the General MIDI kit. A pattern is one bar of sixteenths (24 ticks
@@ -48,4 +50,9 @@ std::span<const DrumLine> FillBar(const Metre& metre);
 int StepVelocity(char step, int velocity);
 
 PartNotes DrumPart(DrumPattern pattern, const ChordTimeline& timeline, const Metre& metre,
+                   int fillEvery, int velocity);
+
+// The same in a piece whose sections change the metre: each bar plays the pattern of its
+// metre (PatternInMetre) and fills with that metre's fill.
+PartNotes DrumPart(DrumPattern pattern, const ChordTimeline& timeline, const MetreMap& metres,
                    int fillEvery, int velocity);

@@ -490,6 +490,66 @@ std::vector<ChordLabel> ChordLabels(const RollPicture& picture, const RollLayout
     return labels;
 }
 
+// The song's form in the lane of the bar numbers: after a bar's number its opening repeat
+// sign, the section's name and the ending's number under a bracket; a closing repeat
+// sign just before its bar line.
+void DrawFormMarks(SvgWriter& svg, const std::vector<RollMark>& marks, const RollLayout& layout) {
+    if (marks.empty()) return;
+    const std::string signStyle =
+        std::string(kFont) + " font-size=\"11\" fill=\"#0f766e\" stroke=\"none\"";
+    const std::string nameStyle = std::string(kFont) +
+                                  " font-size=\"10\" font-weight=\"bold\" fill=\"#0f766e\" "
+                                  "stroke=\"none\"";
+    const int end = layout.bars * layout.ticksPerBar;
+    const int systemTicks = layout.barsPerSystem * layout.ticksPerBar;
+    int tick = -1;
+    double x = 0;  // where the next mark of this tick starts
+    svg.out() += "<g class=\"form\" stroke=\"#0f766e\" stroke-width=\"1\">\n";
+    for (const RollMark& mark : marks) {
+        if (mark.kind == RollMarkKind::RepeatEnd) {
+            if (mark.tick <= 0 || mark.tick > end) continue;
+            const int system = SystemOfTick(layout, mark.tick - 1);
+            const double at = mark.tick % systemTicks == 0
+                                  ? XOfTick(layout, system, (system + 1) * systemTicks)
+                                  : XOfTick(layout, system, mark.tick);
+            svg.Text(at - 9, SystemTop(layout, system) + kBarNumberBaseline, signStyle, ":\u2016");
+            continue;
+        }
+        if (mark.tick < 0 || mark.tick >= end) continue;
+        const int system = SystemOfTick(layout, mark.tick);
+        const double top = SystemTop(layout, system);
+        if (mark.tick != tick) {
+            tick = mark.tick;
+            const int bar = tick / layout.ticksPerBar + 1;
+            const bool barStart = tick % layout.ticksPerBar == 0;
+            // After the bar's number, which is drawn at 10 px, some 6 px a digit.
+            x = XOfTick(layout, system, tick) + 3 +
+                (barStart ? 6.0 * static_cast<double>(std::to_string(bar).size()) + 4 : 0);
+        }
+        switch (mark.kind) {
+            case RollMarkKind::RepeatStart:
+                svg.Text(x, top + kBarNumberBaseline, signStyle, "\u2016:");
+                x += 12;
+                break;
+            case RollMarkKind::Section:
+                svg.Text(x, top + kBarNumberBaseline, nameStyle, mark.text);
+                x += static_cast<double>(mark.text.size()) * 7 + 6;
+                break;
+            case RollMarkKind::Ending: {
+                const double width = static_cast<double>(mark.text.size()) * 7 + 10;
+                svg.Line(x, top + kBarNumberBaseline + 2, x, top + 2);
+                svg.Line(x, top + 2, x + width + 12, top + 2);
+                svg.Text(x + 3, top + kBarNumberBaseline, nameStyle, mark.text);
+                x += width + 14;
+                break;
+            }
+            case RollMarkKind::RepeatEnd:
+                break;
+        }
+    }
+    svg.out() += "</g>\n";
+}
+
 // Every strike gets a mark; names that would touch the one before move to the upper row,
 // and are left out when that is taken too.
 void DrawChords(SvgWriter& svg, const RollPicture& picture, const RollLayout& layout) {
@@ -732,6 +792,7 @@ std::string DrawPage(const RollPicture& picture, const RollLayout& layout, int w
         DrawBarNumbers(svg, layout, system);
     }
     DrawChords(svg, picture, layout);
+    DrawFormMarks(svg, whole.marks, layout);
 
     const int systemTicks = layout.barsPerSystem * layout.ticksPerBar;
     for (const RollNote& note : picture.notes) {

@@ -38,11 +38,25 @@ struct RollChord {
     bool operator==(const RollChord&) const = default;
 };
 
+// A mark of the song's form above the bars: a section's name where a pass of it starts,
+// an ending's number ("1."), and repeat signs around a section played twice running (the
+// closing sign stands at the bar line the repeat goes back from).
+enum class RollMarkKind : std::uint8_t { Section, Ending, RepeatStart, RepeatEnd };
+
+struct RollMark {
+    int tick = 0;
+    RollMarkKind kind = RollMarkKind::Section;
+    std::string text;
+
+    bool operator==(const RollMark&) const = default;
+};
+
 struct RollPicture {
     std::string title;  // any bytes: what is not printable UTF-8 is replaced
     std::vector<RollNote> notes;
-    std::vector<RollChord> chords;  // in time order
-    Metre metre = {};               // where the bar and beat lines fall
+    std::vector<RollChord> chords;     // in time order
+    Metre metre = {};                  // where the bar and beat lines fall
+    std::vector<RollMark> marks = {};  // in time order
     // The piece's own length in bars, when it is known apart from the notes (a render
     // that starts one bar late for its early notes draws that bar but does not count it);
     // 0: the bars the notes reach.

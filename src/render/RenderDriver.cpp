@@ -9,6 +9,7 @@
 #include "render/Band.h"
 #include "render/Humanisation.h"
 #include "render/Melody.h"
+#include "render/MetreMap.h"
 #include "render/SmfWriter.h"
 #include "render/Stagger.h"
 #include "render/Swing.h"
@@ -242,11 +243,14 @@ void RenderStrikes(StrikeContext& context, const std::vector<int>& strikeChords,
         return index < 0 ? nullptr : &music.chords[static_cast<std::size_t>(index)];
     };
     int strike = -1;
-    int bar = startBar;
+    const Metre& fileMetre = context.params.TimeSignature;
+    // Bars of a section in another metre are as long as its ruler says.
+    std::int64_t blockStep = std::int64_t{fileMetre.ColumnsPerBar()} * startBar;
     for (const MusicBlock& block : music.blocks) {
         if (block.noteLine == 0) continue;
         const std::string& text = block.strikes;
-        const int firstStep = context.params.TimeSignature.ColumnsPerBar() * bar;
+        const int firstStep = static_cast<int>(blockStep);
+        blockStep += std::int64_t{block.metre.value_or(fileMetre).ColumnsPerBar()} * block.bars;
         std::size_t notesInLine = 0;  // the k-th note takes the k-th "M:" value
         bool sounding = false;
         int soundingStrike = -1;
@@ -278,9 +282,38 @@ void RenderStrikes(StrikeContext& context, const std::vector<int>& strikeChords,
         }
         if (sounding) release(kTicksPerColumn * (firstStep + static_cast<int>(text.size())));
         FinishMelodyLine(context, block);
-        bar += block.bars;
     }
 }
+
+}  // namespace
+
+namespace {
+
+// The tick a bar of the music starts on, the bars before it as long as their metres.
+// Bars are asked about in order, so a long song is walked once.
+class BarTicks {
+public:
+    explicit BarTicks(const ParsedFile& file)
+        : changes_(file.music.metreChanges),
+          tick_(std::int64_t{StartBar(file.params)} * file.params.TimeSignature.TicksPerBar()),
+          ticksPerBar_(file.params.TimeSignature.TicksPerBar()) {}
+
+    std::int64_t At(std::int64_t bar) {
+        for (; next_ < changes_.size() && changes_[next_].bar <= bar; ++next_) {
+            tick_ += (changes_[next_].bar - from_) * ticksPerBar_;
+            from_ = changes_[next_].bar;
+            ticksPerBar_ = changes_[next_].metre.TicksPerBar();
+        }
+        return tick_ + (bar - from_) * ticksPerBar_;
+    }
+
+private:
+    const std::vector<MetreChange>& changes_;
+    std::size_t next_ = 0;
+    std::int64_t from_ = 0;
+    std::int64_t tick_;
+    std::int64_t ticksPerBar_;
+};
 
 }  // namespace
 
@@ -334,11 +367,30 @@ RenderedEvents BuildEvents(const ParsedFile& file, Random& random) {
     // the list rarely has to grow (and copy itself) while it fills.
     ReserveLarge(context.events, strikeChords.size() * 8);
     RenderStrikes(context, strikeChords, StartBar(file.params));
-    RenderedEvents rendered{
-        std::move(context.events), lastStrikeIndex, std::move(context.melodyFileText), {}, {}, {}};
-    const std::int64_t ticksPerBar = file.params.TimeSignature.TicksPerBar();
+    RenderedEvents rendered{std::move(context.events),
+                            lastStrikeIndex,
+                            std::move(context.melodyFileText),
+                            {},
+                            {},
+                            {},
+                            {},
+                            {}};
+    BarTicks metreTicks(file);
+    for (const MetreChange& change : file.music.metreChanges) {
+        const std::int64_t tick = metreTicks.At(change.bar);
+        if (tick > std::numeric_limits<std::int32_t>::max()) break;
+        rendered.metreChanges.emplace_back(static_cast<std::int32_t>(tick), change.metre);
+    }
+    BarTicks keyTicks(file);
+    for (const KeyChange& change : file.music.keyChanges) {
+        const std::int64_t tick = keyTicks.At(change.bar);
+        if (tick > std::numeric_limits<std::int32_t>::max()) break;
+        rendered.keyChanges.emplace_back(static_cast<std::int32_t>(tick),
+                                         KeySignature{change.sharps, change.minor});
+    }
+    BarTicks tempoTicks(file);
     for (const TempoChange& change : file.music.tempoChanges) {
-        const std::int64_t tick = (StartBar(file.params) + change.bar) * ticksPerBar;
+        const std::int64_t tick = tempoTicks.At(change.bar);
         if (tick > std::numeric_limits<std::int32_t>::max()) break;
         rendered.tempoChanges.emplace_back(static_cast<std::int32_t>(tick), change.tempoHundredths);
     }
@@ -376,7 +428,7 @@ RenderedEvents RenderEvents(const ParsedFile& file, Random& random) {
     if (file.params.bandOn) return RenderBand(file, random);
     RenderedEvents rendered = BuildEvents(file, random);
     ApplyPostPasses(rendered.events, file.params);
-    ApplySwing(rendered.events, file.params.swingPercent, file.params.TimeSignature);
+    ApplySwing(rendered.events, file.params.swingPercent, MetreMap(file, StartBar(file.params)));
     return rendered;
 }
 
@@ -385,12 +437,15 @@ int MaxPieceBars(const Parameters& params) {
 }
 
 std::optional<Failure> CheckPieceLength(const ParsedFile& file) {
-    std::int64_t bars = StartBar(file.params);
+    std::int64_t end =
+        std::int64_t{StartBar(file.params)} * file.params.TimeSignature.TicksPerBar();
     for (const MusicBlock& block : file.music.blocks) {
-        if (block.noteLine != 0) bars += block.bars;
+        if (block.noteLine == 0) continue;
+        end += std::int64_t{block.bars} *
+               block.metre.value_or(file.params.TimeSignature).TicksPerBar();
     }
     // The music's last event is at the end of its last bar, whatever the metre.
-    if (bars * file.params.TimeSignature.TicksPerBar() <= kMaxPieceEndTick) return std::nullopt;
+    if (end <= kMaxPieceEndTick) return std::nullopt;
     return Failure{kStatusTooManyBars,
                    "The piece is too long to be written as a MIDI file. Its music must end "
                    "within " +
@@ -399,7 +454,8 @@ std::optional<Failure> CheckPieceLength(const ParsedFile& file) {
 
 Bytes EncodeRender(const RenderedEvents& rendered, const Parameters& params) {
     if (params.bandOn) return EncodeBandSmf(rendered, params);
-    return EncodeSmf(rendered.events, params.TrackName, params.Program,
-                     {params.TimeSignature, params.Tempo}, rendered.tempoChanges,
-                     ChordChangeMarkers(rendered.events, rendered.strikeNames));
+    return EncodeSmf(
+        rendered.events, params.TrackName, params.Program, {params.TimeSignature, params.Tempo},
+        ChangeEvents(rendered.tempoChanges, rendered.metreChanges, rendered.keyChanges),
+        ChordChangeMarkers(rendered.events, rendered.strikeNames));
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cmdfile/Parse.h"
+#include "harmony/Spelling.h"
 #include "render/BandTypes.h"
 #include "render/RenderTypes.h"
 #include "util/Random.h"
@@ -22,6 +23,10 @@ struct RenderedEvents {
     std::string melodyFileText;
     // The song's later tempos: (tick, beats per minute x 100).
     std::vector<std::pair<std::int32_t, int>> tempoChanges;
+    // The song's later time signatures: (tick, metre).
+    std::vector<std::pair<std::int32_t, Metre>> metreChanges;
+    // The song's keys where its sections change them: (tick, signature).
+    std::vector<std::pair<std::int32_t, KeySignature>> keyChanges;
     // The other parts of a band render; empty otherwise.
     BandRender band;
     // With +ChordMarkers: the chord name of every strike as the file wrote it, by strike

@@ -79,9 +79,6 @@ void PutLength(std::uint8_t* at, std::size_t length) {
 // A delta of at most four bytes and a note message of three: the most one event takes.
 constexpr std::size_t kMaxEventBytes = 7;
 
-// A later tempo: a delta of at most four bytes and the six bytes of the meta event.
-constexpr std::size_t kTempoChangeBytes = 10;
-
 // The time signature (8 bytes) and the tempo (7 bytes) at most.
 constexpr std::size_t kTimingBytes = 15;
 
@@ -92,16 +89,45 @@ void AppendTiming(Bytes& track, const SmfTiming& timing) {
     AppendTempo(track, timing.tempoHundredths);
 }
 
+std::vector<TimedMeta> ChangeEvents(std::span<const std::pair<std::int32_t, int>> tempos,
+                                    std::span<const std::pair<std::int32_t, Metre>> metres,
+                                    std::span<const std::pair<std::int32_t, KeySignature>> keys) {
+    std::vector<TimedMeta> changes;
+    changes.reserve(tempos.size() + metres.size() + keys.size());
+    // At one tick: the time signature, then the key, then the tempo, as at tick 0.
+    for (const auto& [tick, metre] : metres) {
+        Bytes event;
+        AppendTimeSignature(event, metre);
+        event.erase(event.begin());  // its own delta is written with it
+        changes.push_back({tick, 0, std::move(event)});
+    }
+    for (const auto& [tick, key] : keys) {
+        changes.push_back({tick, 1,
+                           Bytes{0xFF, 0x59, 0x02, static_cast<std::uint8_t>(key.sharps),
+                                 static_cast<std::uint8_t>(key.minor ? 1 : 0)}});
+    }
+    for (const auto& [tick, tempo] : tempos) {
+        Bytes event;
+        AppendTempo(event, tempo, false);
+        if (!event.empty()) changes.push_back({tick, 2, std::move(event)});
+    }
+    std::stable_sort(changes.begin(), changes.end(), [](const TimedMeta& a, const TimedMeta& b) {
+        return a.tick != b.tick ? a.tick < b.tick : a.rank < b.rank;
+    });
+    return changes;
+}
+
 Bytes EncodeSmf(const EventList& events, std::string_view trackName, int program,
-                const SmfTiming& timing, std::span<const std::pair<std::int32_t, int>> tempoChanges,
+                const SmfTiming& timing, std::span<const TimedMeta> changes,
                 const std::vector<ChordMarker>& markers) {
     // One buffer large enough for any list, so the file is written once and never moved;
     // what it does not use is never touched.
     Bytes file(std::begin(kHeaderChunk), std::end(kHeaderChunk));
+    std::size_t changeBytes = 0;
+    for (const TimedMeta& change : changes) changeBytes += 4 + change.bytes.size();
     ReserveLarge(file, std::size(kHeaderChunk) + 4 + 3 + 4 + trackName.size() + kTimingBytes + 3 +
-                           kMaxEventBytes * events.size() +
-                           kTempoChangeBytes * tempoChanges.size() + 1 + std::size(kEndOfTrack) +
-                           1);
+                           kMaxEventBytes * events.size() + changeBytes + 1 +
+                           std::size(kEndOfTrack) + 1);
     const std::size_t lengthAt = file.size();
     file.insert(file.end(), 4, 0);  // the track length, once known
 
@@ -122,16 +148,17 @@ Bytes EncodeSmf(const EventList& events, std::string_view trackName, int program
     std::uint8_t block[kBlockBytes];
     std::size_t used = 0;
     std::int32_t previousTick = 0;
-    // A tempo change goes before the notes of its tick; one after the last note still
-    // stands before the end of the track.
-    auto tempo = tempoChanges.begin();
-    const auto writeTemposUpTo = [&](std::int32_t tick) {
-        for (; tempo != tempoChanges.end() && tempo->first <= tick; ++tempo) {
-            file.insert(file.end(), block, block + used);
-            used = 0;
-            AppendDelta(file, static_cast<std::uint32_t>(tempo->first - previousTick));
-            AppendTempo(file, tempo->second, false);
-            previousTick = tempo->first;
+    // A change goes before the notes of its tick; one after the last note still stands
+    // before the end of the track.
+    auto change = changes.begin();
+    const auto writeChangesUpTo = [&](std::int32_t tick) {
+        if (change == changes.end() || change->tick > tick) return;
+        file.insert(file.end(), block, block + used);
+        used = 0;
+        for (; change != changes.end() && change->tick <= tick; ++change) {
+            AppendDelta(file, static_cast<std::uint32_t>(change->tick - previousTick));
+            file.insert(file.end(), change->bytes.begin(), change->bytes.end());
+            previousTick = change->tick;
         }
     };
     std::size_t nextMarker = 0;
@@ -148,9 +175,7 @@ Bytes EncodeSmf(const EventList& events, std::string_view trackName, int program
         }
     };
     for (const NoteEvent& event : events) {
-        if (tempo != tempoChanges.end() && tempo->first <= event.tick) {
-            writeTemposUpTo(event.tick);
-        }
+        if (change != changes.end() && change->tick <= event.tick) writeChangesUpTo(event.tick);
         writeMarkersUntil(event.tick);
         assert(event.tick >= previousTick && event.key < 128 && event.velocity < 128);
         if (used + kMaxEventBytes > kBlockBytes) {
@@ -166,7 +191,7 @@ Bytes EncodeSmf(const EventList& events, std::string_view trackName, int program
     }
     file.insert(file.end(), block, block + used);
     used = 0;
-    writeTemposUpTo(std::numeric_limits<std::int32_t>::max());
+    writeChangesUpTo(std::numeric_limits<std::int32_t>::max());
     writeMarkersUntil(std::numeric_limits<std::int32_t>::max());
     file.push_back(0);
     file.insert(file.end(), std::begin(kEndOfTrack), std::end(kEndOfTrack));

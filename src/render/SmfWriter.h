@@ -9,6 +9,7 @@
 
 #include "cmdfile/Grid.h"
 #include "cmdfile/Metre.h"
+#include "harmony/Spelling.h"
 #include "render/ChordMarkers.h"
 #include "render/RenderTypes.h"
 #include "util/TextUtil.h"
@@ -32,6 +33,20 @@ struct SmfTiming {
     int tempoHundredths = 0;  // beats per minute x 100; 0 writes no tempo
 };
 
+// A meta event at a tick, its bytes without the delta; `rank` orders events of one tick.
+struct TimedMeta {
+    std::int32_t tick = 0;
+    int rank = 0;
+    Bytes bytes;
+};
+
+// Later tempos (tick, beats per minute x 100), time signatures and key signatures, each
+// list in tick order, as meta events in tick order: at one tick the time signature first,
+// then the key, then the tempo, the order of tick 0.
+std::vector<TimedMeta> ChangeEvents(std::span<const std::pair<std::int32_t, int>> tempos,
+                                    std::span<const std::pair<std::int32_t, Metre>> metres,
+                                    std::span<const std::pair<std::int32_t, KeySignature>> keys);
+
 // The time signature and, when asked for, the tempo, each at delta 0.
 void AppendTiming(Bytes& track, const SmfTiming& timing);
 
@@ -40,10 +55,9 @@ void AppendTiming(Bytes& track, const SmfTiming& timing);
 // the written-file rules (EnforceWrittenFileRules): ticks from 0 up, data bytes below 128.
 // A program 0..127 is written as a Program Change on channel 0 at tick 0, after the time
 // signature; below 0 writes none.
-// `tempoChanges` are later tempos in tick order: (tick, beats per minute x 100), each
-// written before the notes of its tick. Markers (in time order) are written before the
-// events of their tick too.
+// `changes` are later tempos, time signatures and keys (ChangeEvents), each written before
+// the notes of its tick. Markers (in time order) are written before the events of their
+// tick too.
 Bytes EncodeSmf(const EventList& events, std::string_view trackName, int program = -1,
-                const SmfTiming& timing = {},
-                std::span<const std::pair<std::int32_t, int>> tempoChanges = {},
+                const SmfTiming& timing = {}, std::span<const TimedMeta> changes = {},
                 const std::vector<ChordMarker>& markers = {});

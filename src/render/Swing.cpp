@@ -14,10 +14,10 @@ int SwungOffBeat(int percent) {
     return kEighthTicks + (kMaxDelayTicks * percent + 50) / 100;
 }
 
-int SwingTick(int tick, int percent, const Metre& metre) {
-    if (percent <= 0 || metre.IsCompound() || tick < 0) return tick;
+int SwingTick(int tick, int percent, const Metre& metre, int barOrigin) {
+    if (percent <= 0 || metre.IsCompound() || tick < barOrigin) return tick;
     const int bar = metre.TicksPerBar();
-    const int inBar = tick % bar;
+    const int inBar = (tick - barOrigin) % bar;
     const int quarterStart = inBar / kTicksPerQuarter * kTicksPerQuarter;
     if (quarterStart + kTicksPerQuarter > bar) return tick;
     const int within = inBar - quarterStart;
@@ -36,4 +36,18 @@ int SwingTick(int tick, int percent, const Metre& metre) {
 void ApplySwing(EventList& events, int percent, const Metre& metre) {
     if (percent <= 0 || metre.IsCompound()) return;
     for (NoteEvent& event : events) event.tick = SwingTick(event.tick, percent, metre);
+}
+
+int SwingTick(int tick, int percent, const MetreMap& metres) {
+    const MetreRun& run = metres.RunAt(tick);
+    return SwingTick(tick, percent, run.metre, static_cast<int>(run.start));
+}
+
+void ApplySwing(EventList& events, int percent, const MetreMap& metres) {
+    if (percent <= 0) return;
+    if (metres.Single()) {
+        ApplySwing(events, percent, metres.Runs().front().metre);
+        return;
+    }
+    for (NoteEvent& event : events) event.tick = SwingTick(event.tick, percent, metres);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "cmdfile/Metre.h"
+#include "render/MetreMap.h"
 #include "render/RenderTypes.h"
 
 // Swing delays the off-beat eighths: within every quarter note counted from the bar
@@ -14,7 +15,12 @@
 int SwungOffBeat(int percent);
 
 // Where a tick lands; never earlier than an earlier tick lands.
-int SwingTick(int tick, int percent, const Metre& metre);
+int SwingTick(int tick, int percent, const Metre& metre, int barOrigin = 0);
 
 // Moves every event; a sorted list stays sorted.
 void ApplySwing(EventList& events, int percent, const Metre& metre);
+
+// The same where sections change the metre: each tick swung in the metre in force, its
+// bars counted from the start of that metre's run.
+int SwingTick(int tick, int percent, const MetreMap& metres);
+void ApplySwing(EventList& events, int percent, const MetreMap& metres);

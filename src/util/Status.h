@@ -126,6 +126,8 @@
     X(InvalidTranspose, 123) \
     X(MusicOutsideSection, 124) \
     X(InvalidEnding, 125) \
+    X(InvalidChangeLine, 126) \
+    X(SectionDrumsDoNotFitMetre, 127) \
     X(NoSoundOutput, 140) \
     /* end of the list */
 // clang-format on

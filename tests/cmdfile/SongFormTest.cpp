@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <optional>
 #include <set>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "TestSupport.h"
+#include "cmdfile/Metre.h"
 #include "cmdfile/ParseSupport.h"
 #include "harmony/ChordVocabulary.h"
 #include "harmony/Transposition.h"
@@ -134,13 +137,13 @@ TEST(SongForm, CheckLocatesEveryFormProblem) {
         {"Form: A\nForm: A\n[A]\n" + a + "  [A]\n" + a,
          "f.txt:2:1: The play order is already given at line 1.\n"
          "f.txt:7:3: Section \"A\" already named at line 3.\n"},
-        {"[x2]\n" + a + "[A] Tempo=90 over 0, Key=G\n" + a,
+        {"[x2]\n" + a + "[A] Tempo=90 over 0, Mood=G\n" + a,
          "f.txt:1:1: Invalid section name \"x2\": a letter, then letters, digits and blanks (not "
          "a repeat count such as x2).\n"
          "f.txt:5:5: Invalid Tempo value of section \"A\": beats a minute from 20 to 400, and "
          "\"over N\" bars from 1 to 64 for a gradual change.\n"
-         "f.txt:5:22: Unknown section setting \"Key\": a section line takes Transpose=n and "
-         "Tempo=n.\n"},
+         "f.txt:5:22: Unknown section setting \"Mood\": a section line takes Transpose=n, "
+         "Tempo=n, Time=N/D and Key=K.\n"},
         {"[A] Transpose=13\n" + a + "[B]\n[C]\n" + a,
          "f.txt:1:5: Invalid Transpose value of section \"A\" (a number of semitones from -12 to "
          "12): 13\n"
@@ -192,6 +195,7 @@ TEST(SongForm, LinesThatLookLikeFormButAreNotStayRefused) {
         {"hello\n" + Block("C", 1), "Line 1: Invalid line."},
         {"[1]\n" + Block("C", 1), "Line 1: Invalid line."},
         {"Formula\n" + Block("C", 1), "Line 1: Invalid line."},
+        {"mail@home\n" + Block("C", 1), "Line 1: Invalid line."},
         {"+Transposer = 2\n" + Block("C", 1), "Invalid command file parameter: +Transposer"},
     };
     for (const auto& c : cases) {
@@ -283,4 +287,139 @@ TEST(SongForm, SectionTemposAreWrittenAtTheBarsTheSectionsStart) {
         EXPECT_NEAR(tempo.SecondsAt(at * 384), expected[at], 1e-4) << "bar " << at;
     }
     EXPECT_EQ(tempo.LaterTempoChange(), (std::pair<std::uint32_t, std::uint32_t>{384, 666667}));
+}
+
+namespace {
+
+// A block of one bar of `metre` with a chord held through it.
+std::string MetreBlock(const std::string& chord, const std::string& metre) {
+    const std::optional<Metre> read = ReadMetre(metre);
+    const std::string ruler = RulerBar(*read);
+    return ruler + "\n+" + std::string(ruler.size() - 1, '#') + "\n" + chord + "\n";
+}
+
+// The meta events of type `type` of a format 0 file as written here (no running status):
+// (tick, data).
+std::vector<std::pair<std::uint32_t, std::string>> MetaEvents(const std::string& midi,
+                                                              std::uint8_t type) {
+    std::vector<std::pair<std::uint32_t, std::string>> found;
+    std::size_t at = 22;  // the header chunk, "MTrk" and the track length
+    std::uint32_t tick = 0;
+    const auto number = [&] {
+        std::uint32_t value = 0;
+        while (at < midi.size()) {
+            const auto byte = static_cast<std::uint8_t>(midi[at++]);
+            value = (value << 7) | (byte & 0x7Fu);
+            if ((byte & 0x80u) == 0) break;
+        }
+        return value;
+    };
+    while (at < midi.size()) {
+        tick += number();
+        const auto status = static_cast<std::uint8_t>(midi[at++]);
+        if (status == 0xFF) {
+            const auto kind = static_cast<std::uint8_t>(midi[at++]);
+            const std::uint32_t length = number();
+            if (kind == type) found.emplace_back(tick, midi.substr(at, length));
+            at += length;
+        } else {
+            at += (status & 0xF0) == 0xC0 ? 1 : 2;
+        }
+    }
+    return found;
+}
+
+}  // namespace
+
+// The song's transposition is a parameter -p sets like any other: on its own line, which
+// it replaces, or before the music.
+TEST(SongForm, SetParameterWritesTheSongTransposition) {
+    const std::string music = "[A]\n" + Block("C", 1);
+    const struct {
+        const char* what;
+        std::string before;
+        std::string parameter;
+        std::string after;
+    } cases[] = {
+        {"added before the music", "+Tempo = 90\n\n" + music, "+Transpose=3",
+         "+Tempo = 90\n\n+Transpose = 3\n\n" + music},
+        {"its own line replaced", "+Transpose = 1\n" + music, "Transpose = -2",
+         "+Transpose = -2\n" + music},
+        {"a flat file takes one too", Block("C", 1), "+Transpose=12",
+         "+Transpose = 12\n\n" + Block("C", 1)},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        WriteFile(dir.File("song.txt"), c.before);
+        const auto result = RunVorlax({"-p", c.parameter, "song.txt"}, dir.path().string());
+        EXPECT_EQ(result.err, "") << c.what;
+        EXPECT_EQ(result.exitCode, 0) << c.what;
+        EXPECT_EQ(ReadFile(dir.File("song.txt")), c.after) << c.what;
+        EXPECT_EQ(RunVorlax({"--check", "song.txt"}, dir.path().string()).exitCode, 0) << c.what;
+    }
+    // Out of range: refused, and the file stays as it was.
+    WriteFile(dir.File("song.txt"), music);
+    const auto refused = RunVorlax({"-p", "+Transpose=13", "song.txt"}, dir.path().string());
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_NE(refused.err.find("Invalid +Transpose value (a number of semitones from -12 to 12)."),
+              std::string::npos)
+        << refused.err;
+    EXPECT_EQ(ReadFile(dir.File("song.txt")), music);
+}
+
+// A section's time signature: its bars are as long as its metre, and the change is
+// written where it starts, before the notes of that tick.
+TEST(SongForm, SectionMetresAreWrittenAtTheTicksTheSectionsStart) {
+    TempDir dir;
+    const std::string text = "+Tempo = 100\nForm: A B A B\n[A] Time=4/4\n" +
+                             MetreBlock("C", "4/4") + "[B] Time = 3/4, Tempo=80\n" +
+                             MetreBlock("F", "3/4") + MetreBlock("G", "3/4");
+    const std::string midi = Render(dir, "metre", text);
+    // 4/4 at 0, 3/4 at bar 1 (tick 384), 4/4 after two bars of 3/4 (384 + 2 x 288), 3/4 again.
+    const std::string common("\x04\x02\x24\x08", 4);
+    const std::string waltz("\x03\x02\x18\x08", 4);
+    EXPECT_EQ(MetaEvents(midi, 0x58),
+              (std::vector<std::pair<std::uint32_t, std::string>>{
+                  {0, common}, {384, waltz}, {960, common}, {1344, waltz}}));
+    const std::vector<std::pair<std::uint32_t, std::string>> tempos = MetaEvents(midi, 0x51);
+    ASSERT_GE(tempos.size(), 2u);
+    EXPECT_EQ(tempos[1].first, 384u);
+    const std::optional<SmfFile> smf = ReadSmf(std::span<const std::uint8_t>(
+        reinterpret_cast<const std::uint8_t*>(midi.data()), midi.size()));
+    ASSERT_TRUE(smf.has_value());
+    std::vector<std::uint32_t> starts;
+    for (const SmfNote& note : smf->tracks.at(0).notes) {
+        if (note.start && (starts.empty() || starts.back() != note.tick)) {
+            starts.push_back(note.tick);
+        }
+    }
+    EXPECT_EQ(starts, (std::vector<std::uint32_t>{0, 384, 672, 960, 1344, 1632}));
+}
+
+// A metre stays in force in the sections after it, and a ruler of another metre under it
+// is refused at its written line.
+TEST(SongForm, SectionMetresHoldUntilTheNextAndRulersMustFitThem) {
+    TempDir dir;
+    const std::string fits =
+        "[A] Time=6/8\n" + MetreBlock("C", "6/8") + "[B]\n" + MetreBlock("F", "6/8");
+    WriteFile(dir.File("f.txt"), fits);
+    EXPECT_EQ(RunVorlax({"--check", "f.txt"}, dir.path().string()).exitCode, 0);
+    const struct {
+        std::string text;
+        std::string expected;
+    } cases[] = {
+        {"Form: A B A\n[A]\n" + Block("C", 1) + "[B] Time=3/4\n" + MetreBlock("F", "3/4"),
+         "f.txt:3:1: Ruler bars of 4/4 do not fit the section's Time = 3/4: a bar of it reads "
+         "\"$ . . . | . . . | . . . \".\n"
+         "f.txt:4:1: Too long - must not exceed length of ruler line.\n"},
+        {"[A] Time=5/3\n" + Block("C", 1),
+         "f.txt:1:5: Invalid Time value of section \"A\" (N/D with N 1-16 and D 2, 4, 8 or 16): "
+         "5/3\n"},
+    };
+    for (const auto& c : cases) {
+        WriteFile(dir.File("f.txt"), c.text);
+        const auto result = RunVorlax({"--check", "f.txt"}, dir.path().string());
+        EXPECT_EQ(result.err.substr(0, result.err.find("did you mean")), c.expected) << c.text;
+        EXPECT_EQ(result.exitCode, 1) << c.text;
+    }
 }
