@@ -21,6 +21,7 @@
 #include "midiimport/MidiImport.h"
 #include "midiimport/MidiReader.h"
 #include "ui/Wizard.h"
+#include "util/Random.h"
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "midiimport/MidiReader.h"
 #include "render/Band.h"
 #include "render/PianoRoll.h"
+#include "util/Random.h"
 
 namespace {
 

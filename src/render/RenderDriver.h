@@ -9,8 +9,9 @@
 #include "cmdfile/Parse.h"
 #include "render/BandTypes.h"
 #include "render/RenderTypes.h"
-#include "util/Random.h"
 #include "util/TextUtil.h"
+
+class Random;
 
 // Turning a parsed command file into the events of one MIDI track, in memory.
 
