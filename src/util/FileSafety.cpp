@@ -14,12 +14,12 @@
 #include <memory>
 
 #include "util/Memory.h"
+#include "util/Platform.h"
 
 namespace {
 
 constexpr int kMaxLinkHops = 40;
 constexpr std::size_t kReadChunk = 64 * 1024;
-constexpr std::size_t kInputExpansion = 12;
 // A bound on the numbered names tried, so a folder full of them ends in a failure.
 constexpr int kMaxNumberedNames = 100000;
 constexpr int kTemporaryNameTries = 100;
@@ -172,9 +172,7 @@ FileResult ReadToEnd(int fd, const struct stat& status, std::size_t limit, std::
     if (S_ISDIR(status.st_mode)) return FileResult::kCannotRead;
     if (S_ISREG(status.st_mode)) {
         if (static_cast<std::uint64_t>(status.st_size) > limit) return FileResult::kTooLarge;
-        // What the program builds from an input (lines, chords, events, the bytes it
-        // writes) comes to about ten times the input's size.
-        ExpectHeapUse(kInputExpansion * static_cast<std::size_t>(status.st_size));
+        ExpectHeapUse(kHeapBytesPerInputByte * static_cast<std::size_t>(status.st_size));
         out.reserve(static_cast<std::size_t>(status.st_size));
     }
     char chunk[kReadChunk];
