@@ -9,13 +9,7 @@
 #include "app/FilePolicy.h"
 #include "midiimport/MidiReader.h"
 
-using testsupport::ErrorText;
-using testsupport::ExamplePath;
-using testsupport::FileNames;
-using testsupport::ReadFile;
-using testsupport::RunVorlax;
-using testsupport::TempDir;
-using testsupport::WriteFile;
+using namespace testsupport;
 
 namespace {
 
