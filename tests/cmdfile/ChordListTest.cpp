@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <iterator>
-#include <ranges>
 #include <string>
 #include <vector>
 
@@ -43,8 +42,7 @@ TEST(ChordList, ItsIteratorDoesEverythingARandomAccessIteratorDoes) {
     EXPECT_EQ(it->name, "F");
     EXPECT_TRUE(begin < it && it <= end && end > begin && begin >= begin);
 
-    const auto reversed = std::views::reverse(list);
-    EXPECT_EQ(Names(reversed.begin(), reversed.end()),
+    EXPECT_EQ(Names(std::make_reverse_iterator(end), std::make_reverse_iterator(begin)),
               (std::vector<std::string>{"F", "Am", "C", "G", "C"}));
     EXPECT_EQ(Names(begin, end), (std::vector<std::string>{"C", "G", "C", "Am", "F"}));
     const auto lastC =
