@@ -69,13 +69,14 @@ struct ScriptedWords {
 
 }  // namespace
 
-// A full-width draw is the engine's word itself, so these pin how each seed is turned
-// into an engine, on both sides of the 32-bit boundary.
+// A full-width draw is the engine's word itself, moved to start at the lowest int, so
+// these pin how each seed is turned into an engine, on both sides of the 32-bit boundary.
 TEST(Random, SeedsOnEitherSideOfThe32BitBoundaryGiveTheirOwnWords) {
     for (const SeedWords& row : kSeedWords) {
         Random random(row.seed);
         for (const std::uint32_t word : row.words) {
-            EXPECT_EQ(random.Int(kIntMin, kIntMax), static_cast<int>(word)) << row.seed;
+            EXPECT_EQ(random.Int(kIntMin, kIntMax), static_cast<int>(word + 0x80000000u))
+                << row.seed;
         }
     }
 }
@@ -105,7 +106,9 @@ TEST(Draw, RedrawsExactlyWhereTheWordsFallOutside) {
     const Case cases[] = {
         {"full width: the word", 0xFFFFFFFFu, {0xDEADBEEFu}, 0xDEADBEEFu, 1},
         {"one value", 0, {0x12345678u}, 0, 1},
-        {"ten values: high word of word*10", 9, {0x80000000u}, 5, 1},
+        {"ten values: high word of word*10", 9, {0x80000001u}, 5, 1},
+        // 0x80000000 * 10 leaves a low word of 0, below the threshold 6: drawn again.
+        {"ten values, redrawn", 9, {0x80000000u, 0x80000001u}, 5, 2},
         // Three values: threshold (2^32 - 3) % 3 = 1, so a low word of 0 is redrawn.
         {"low word in the biased stretch", 2, {0u, 0x80000000u}, 1, 2},
         {"low word below the range but not the threshold", 2, {0x55555556u}, 1, 1},
