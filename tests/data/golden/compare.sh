@@ -51,15 +51,16 @@ while read -r golden output skip args; do
     rm -rf "$work"
 done <"$golden_dir/runs.txt"
 
-# Every style plays an example of its metre, as the band's golden test does: band.txt
-# names its own style, the others get a +Style line before their first parameter.
+# Every style plays an example of its metre, made as the band's golden test makes it:
+# in band.txt the first "+Style = pop" is replaced, the others get a +Style line before
+# their first parameter.
 for entry in pop:band rock:band funk:band swing:band jazzballad:band bossa:band reggae:band \
     waltz:waltz ballad68:ballad68; do
     style=${entry%%:*}
     example=$source_dir/examples/${entry#*:}.txt
     work=$(mktemp -d)
     if [ "${entry#*:}" = band ]; then
-        sed "s/^+Style = pop$/+Style = $style/" "$example" >"$work/song.txt"
+        sed "0,/+Style = pop/s//+Style = $style/" "$example" >"$work/song.txt"
     else
         awk -v style="$style" '!done && /^\+/ { print "+Style = " style; done = 1 } { print }' \
             "$example" >"$work/song.txt"
