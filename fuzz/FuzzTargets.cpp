@@ -9,6 +9,7 @@
 #include "charts/ChartLayout.h"
 #include "charts/IReal.h"
 #include "charts/MusicXml.h"
+#include "charts/Mxl.h"
 #include "cmdfile/Parse.h"
 #include "generators/AutoChords.h"
 #include "generators/AutoRhythm.h"
@@ -166,7 +167,17 @@ int FuzzIRealChart(const std::uint8_t* data, std::size_t size) {
 }
 
 int FuzzMusicXml(const std::uint8_t* data, std::size_t size) {
-    const MusicXmlChart score = ReadMusicXml(AsText(data, size));
+    std::string text(AsText(data, size));
+    if (LooksLikeZip(text)) {
+        MxlScore unpacked = ReadMxl(text);
+        if (!unpacked.ok) {
+            if (unpacked.reason.empty() || !unpacked.text.empty()) __builtin_trap();
+            return 0;
+        }
+        if (unpacked.text.size() > kMostMxlScoreBytes) __builtin_trap();
+        text = std::move(unpacked.text);
+    }
+    const MusicXmlChart score = ReadMusicXml(text);
     if (!score.readable && !score.chart.bars.empty()) __builtin_trap();
     if (score.chart.bars.empty()) return 0;
     if (score.chart.bars.size() > 4096) __builtin_trap();

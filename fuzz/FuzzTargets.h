@@ -27,8 +27,8 @@ int FuzzSetParameter(const std::uint8_t* data, std::size_t size);
 // file, which must read back; a song with a chord must render.
 int FuzzIRealChart(const std::uint8_t* data, std::size_t size);
 
-// The bytes as a MusicXML score: read, and when it has chord symbols written as a command
-// file, which must read back.
+// The bytes as a MusicXML score, or as a compressed one (.mxl) unpacked first: read, and
+// when it has chord symbols written as a command file, which must read back.
 int FuzzMusicXml(const std::uint8_t* data, std::size_t size);
 
 // The render of a parsed file with a fixed seed, checked against the written-file rules:

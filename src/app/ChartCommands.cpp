@@ -10,6 +10,7 @@
 #include "charts/ChartLayout.h"
 #include "charts/IReal.h"
 #include "charts/MusicXml.h"
+#include "charts/Mxl.h"
 
 namespace {
 
@@ -66,11 +67,20 @@ std::optional<Failure> ImportChartCommand(const std::string& chartName,
     std::string source = "an iReal Pro chart";
     if (HoldsIRealLink(content)) {
         book = ReadIRealText(content);
-    } else if (content.starts_with("PK\x03\x04")) {
-        return Failure{kStatusInvalidChart,
-                       "Compressed MusicXML (.mxl) cannot be read yet: export the chart as "
-                       "uncompressed MusicXML (.musicxml) instead."};
-    } else if (LooksLikeMusicXml(content)) {
+    } else if (LooksLikeZip(content)) {
+        MxlScore unpacked = ReadMxl(content);
+        if (!unpacked.ok) {
+            return Failure{
+                kStatusInvalidChart,
+                "The compressed MusicXML file (.mxl) cannot be read: " + unpacked.reason + "."};
+        }
+        content = std::move(unpacked.text);
+        if (!LooksLikeMusicXml(content)) {
+            return Failure{kStatusInvalidChart,
+                           "The compressed MusicXML file (.mxl) holds no MusicXML score."};
+        }
+    }
+    if (book.songs.empty() && LooksLikeMusicXml(content)) {
         MusicXmlChart score = ReadMusicXml(content);
         if (!score.readable) {
             return Failure{kStatusInvalidChart,

@@ -60,6 +60,7 @@ constexpr std::string_view kStyleValue =
     "The --style value must be one of pop, rock, funk, swing, jazzballad, bossa, reggae, waltz, "
     "ballad68.";
 constexpr std::string_view kTakesWithPreview = "--takes cannot be combined with --roll or --wav.";
+constexpr std::string_view kTakesWithScore = "--takes cannot be combined with --score.";
 
 // The long option a mistyped one most likely meant ("--take" -> "--takes"): two slips at
 // most, and never a guess that shares too little with what was typed.
@@ -179,9 +180,10 @@ std::optional<std::string> AddPreviewOption(const GivenOption& given, Operation 
     if (value == nullptr || value->empty() || value->front() == '-') {
         return OptionForm(row, "needs a file name");
     }
-    const bool repeated = row.kind == OptionKind::Roll  ? !options.rollFile.empty()
-                          : row.kind == OptionKind::Wav ? !options.wavFiles.empty()
-                                                        : options.soundFontGiven;
+    const bool repeated = row.kind == OptionKind::Roll    ? !options.rollFile.empty()
+                          : row.kind == OptionKind::Wav   ? !options.wavFiles.empty()
+                          : row.kind == OptionKind::Score ? !options.scoreFile.empty()
+                                                          : options.soundFontGiven;
     if (repeated) return OptionForm(row, "may be given once");
     if (!Accepts(row.accepts, operation)) {
         return OptionForm(row, "applies to " + std::string(row.appliesTo));
@@ -190,6 +192,8 @@ std::optional<std::string> AddPreviewOption(const GivenOption& given, Operation 
         options.rollFile = *value;
     } else if (row.kind == OptionKind::Wav) {
         options.wavFiles.push_back(*value);
+    } else if (row.kind == OptionKind::Score) {
+        options.scoreFile = *value;
     } else {
         options.soundFont = *value;
         options.soundFontGiven = true;
@@ -420,6 +424,7 @@ std::variant<ParsedCommandLine, UsageError> ParseCommandLine(const std::vector<s
             case OptionKind::Roll:
             case OptionKind::Wav:
             case OptionKind::SoundFont:
+            case OptionKind::Score:
                 previewOptions.push_back({row, value});
                 break;
             case OptionKind::Tracks:
@@ -477,6 +482,7 @@ std::variant<ParsedCommandLine, UsageError> ParseCommandLine(const std::vector<s
         if (!options.preview.rollFile.empty() || !options.preview.wavFiles.empty()) {
             return FormError(kTakesWithPreview);
         }
+        if (!options.preview.scoreFile.empty()) return FormError(kTakesWithScore);
         if (!Accepts(FindOptionRow("--takes")->accepts, parsed.operation)) {
             return FormError(kTakesCommands);
         }

@@ -20,6 +20,7 @@
 #include "cmdfile/Hints.h"
 #include "midiimport/MidiImport.h"
 #include "midiimport/MidiReader.h"
+#include "render/MusicXmlScore.h"
 #include "ui/Wizard.h"
 #include "util/Random.h"
 
@@ -422,7 +423,7 @@ int RunProgram(const std::vector<std::string>& args, const ProgramOptions& given
     return RunOrTakes(
         command.operation, inputName, outputName, options, overwrite, random,
         [&](const std::string& output, Random& engine, std::optional<std::uint64_t> takeSeed) {
-            if (IsWavName(output)) {
+            if (IsWavName(output) || IsMusicXmlName(output)) {
                 return RenderWithPreview(inputName, output, overwrite, preview, engine);
             }
             return RenderCommand(inputName, output, overwrite, engine, takeSeed);

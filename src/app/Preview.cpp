@@ -12,6 +12,7 @@
 #include "app/RollPictures.h"
 #include "midiimport/MidiReader.h"
 #include "render/Band.h"
+#include "render/MusicXmlScore.h"
 #include "render/PianoRoll.h"
 #include "util/Random.h"
 
@@ -20,6 +21,7 @@ namespace {
 constexpr std::string_view kRollExistsExample =
     "VORLAX.exe midicmds.txt MyMIDIFile.mid --roll MyMIDIFile.svg -o";
 constexpr std::string_view kWavExistsExample = "VORLAX.exe midicmds.txt MyMIDIFile.wav -o";
+constexpr std::string_view kScoreExistsExample = "VORLAX.exe midicmds.txt MyScore.musicxml -o";
 
 struct Target {
     const std::string* name;
@@ -101,9 +103,10 @@ bool IsWavName(const std::string& fileName) {
 std::optional<Failure> RenderWithPreview(const std::string& inputName,
                                          const std::string& outputName, bool overwrite,
                                          const PreviewOptions& preview, Random& random) {
-    const bool soundOnly = IsWavName(outputName);
-    if (!soundOnly && preview.rollFile.empty() && preview.wavFiles.empty() &&
-        !preview.soundFontGiven) {
+    const bool scoreOnly = IsMusicXmlName(outputName);
+    const bool soundOnly = !scoreOnly && IsWavName(outputName);
+    if (!soundOnly && !scoreOnly && preview.rollFile.empty() && preview.wavFiles.empty() &&
+        !preview.soundFontGiven && preview.scoreFile.empty()) {
         return RenderCommand(inputName, outputName, overwrite, random);
     }
     LockedFile lock;
@@ -120,8 +123,12 @@ std::optional<Failure> RenderWithPreview(const std::string& inputName,
 
     std::vector<Target> targets;
     std::vector<std::string> otherOutputs;
+    std::string scoreFile = preview.scoreFile;
+    if (scoreOnly) scoreFile = outputName;
     if (soundOnly) {
         targets.push_back({&wavFiles.front(), kWavExistsExample});
+    } else if (scoreOnly) {
+        targets.push_back({&scoreFile, kScoreExistsExample});
     } else {
         if (auto refused = RefuseExistingRender(outputName, overwrite)) return refused;
         otherOutputs.push_back(outputName);
@@ -130,6 +137,7 @@ std::optional<Failure> RenderWithPreview(const std::string& inputName,
         targets.push_back({&wavFiles[i], kWavExistsExample});
     }
     if (!preview.rollFile.empty()) targets.push_back({&preview.rollFile, kRollExistsExample});
+    if (!scoreOnly && !scoreFile.empty()) targets.push_back({&scoreFile, kScoreExistsExample});
     const std::vector<std::string> inputs = {
         inputName == kStandardStreamName ? std::string() : inputName,
         wavFiles.empty() ? std::string() : preview.soundFont};
@@ -157,11 +165,15 @@ std::optional<Failure> RenderWithPreview(const std::string& inputName,
                                                              : take.rendered.events));
     }
 
+    const std::string score =
+        scoreFile.empty() ? std::string() : MusicXmlScoreOf(*parsed, take.rendered);
+
     std::vector<RenderExtra> extras;
     for (const std::string& wavFile : wavFiles) extras.push_back({wavFile, AsText(wav)});
     if (!preview.rollFile.empty()) extras.push_back({preview.rollFile, picture});
-    return WriteRenderFiles(*parsed, inputName, take, soundOnly ? std::string() : outputName,
-                            extras, &lock);
+    if (!scoreFile.empty()) extras.push_back({scoreFile, score});
+    return WriteRenderFiles(*parsed, inputName, take,
+                            soundOnly || scoreOnly ? std::string() : outputName, extras, &lock);
 }
 
 std::optional<Failure> ImportWithPreview(const std::string& midiName, const std::string& outputName,

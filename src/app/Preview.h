@@ -18,6 +18,7 @@ class Random;
 
 struct PreviewOptions {
     std::string rollFile;               // empty: no picture
+    std::string scoreFile;              // --score: a MusicXML score; empty for none
     std::vector<std::string> wavFiles;  // --wav, in the order given
     std::string soundFont = std::string(kDefaultSoundFont);
     bool soundFontGiven = false;
@@ -26,8 +27,8 @@ struct PreviewOptions {
 // True when the name ends in ".wav" in any case: a render then writes sound, not MIDI.
 bool IsWavName(const std::string& fileName);
 
-// vorlax <in> <out>: a render to `outputName` (a MIDI file, or a WAV file by its name)
-// with the previews asked for.
+// vorlax <in> <out>: a render to `outputName` (a MIDI file, or by its name a WAV file or
+// a MusicXML score) with the previews asked for.
 std::optional<Failure> RenderWithPreview(const std::string& inputName,
                                          const std::string& outputName, bool overwrite,
                                          const PreviewOptions& preview, Random& random);

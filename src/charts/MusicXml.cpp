@@ -2,47 +2,56 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <optional>
+#include <span>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "charts/SongForm.h"
 #include "charts/Xml.h"
+#include "harmony/ChordTypes.h"
 #include "harmony/ChordVocabulary.h"
+#include "midiimport/ChordTemplates.h"
+#include "midiimport/HarmonyAnalysis.h"
+#include "midiimport/HeardNotes.h"
 
 namespace {
 
 struct KindRow {
     std::string_view kind;
     std::string_view suffix;
+    IntervalList intervals;  // semitones above the root that the kind names
 };
 
-// MusicXML's chord kinds and the table's suffixes.
+// MusicXML's chord kinds, the table's suffixes and the notes each kind stands for.
 constexpr KindRow kKinds[] = {
-    {"major", ""},
-    {"minor", "m"},
-    {"augmented", "aug"},
-    {"diminished", "dim"},
-    {"dominant", "7"},
-    {"major-seventh", "maj7"},
-    {"minor-seventh", "m7"},
-    {"diminished-seventh", "dim7"},
-    {"augmented-seventh", "7#5"},
-    {"half-diminished", "m7b5"},
-    {"major-minor", "mMaj7"},
-    {"major-sixth", "6"},
-    {"minor-sixth", "m6"},
-    {"dominant-ninth", "9"},
-    {"major-ninth", "maj9"},
-    {"minor-ninth", "m9"},
-    {"dominant-11th", "11"},
-    {"major-11th", "maj9"},
-    {"minor-11th", "m11"},
-    {"dominant-13th", "13"},
-    {"major-13th", "maj13"},
-    {"minor-13th", "m13"},
-    {"suspended-second", "sus2"},
-    {"suspended-fourth", "sus4"},
-    {"power", "5"},
+    {"major", "", {4, 7}},
+    {"minor", "m", {3, 7}},
+    {"augmented", "aug", {4, 8}},
+    {"diminished", "dim", {3, 6}},
+    {"dominant", "7", {4, 7, 10}},
+    {"major-seventh", "maj7", {4, 7, 11}},
+    {"minor-seventh", "m7", {3, 7, 10}},
+    {"diminished-seventh", "dim7", {3, 6, 9}},
+    {"augmented-seventh", "7#5", {4, 8, 10}},
+    {"half-diminished", "m7b5", {3, 6, 10}},
+    {"major-minor", "mMaj7", {3, 7, 11}},
+    {"major-sixth", "6", {4, 7, 9}},
+    {"minor-sixth", "m6", {3, 7, 9}},
+    {"dominant-ninth", "9", {4, 7, 10, 14}},
+    {"major-ninth", "maj9", {4, 7, 11, 14}},
+    {"minor-ninth", "m9", {3, 7, 10, 14}},
+    {"dominant-11th", "11", {4, 7, 10, 14, 17}},
+    {"major-11th", "maj9", {4, 7, 11, 14, 17}},
+    {"minor-11th", "m11", {3, 7, 10, 14, 17}},
+    {"dominant-13th", "13", {4, 7, 10, 14, 17, 21}},
+    {"major-13th", "maj13", {4, 7, 11, 14, 17, 21}},
+    {"minor-13th", "m13", {3, 7, 10, 14, 17, 21}},
+    {"suspended-second", "sus2", {2, 7}},
+    {"suspended-fourth", "sus4", {5, 7}},
+    {"power", "5", {7}},
 };
 
 bool KnownName(const std::string& name) {
@@ -64,6 +73,50 @@ std::optional<int> ReadInt(const std::string& text, int low, int high) {
     if (negative) value = -value;
     if (value < low || value > high) return std::nullopt;
     return value;
+}
+
+// The degree a note this many semitones above the root is named by: 1 (and b9) to 13.
+int DegreeOfInterval(int semitones) {
+    constexpr int kDegrees[] = {1, 9, 2, 3, 3, 4,  5,  5,  5,  6,  7,
+                                7, 8, 9, 9, 9, 10, 11, 11, 12, 13, 13};
+    if (semitones < 0 || semitones >= static_cast<int>(std::size(kDegrees))) return 0;
+    return kDegrees[semitones];
+}
+
+// Semitones above the root of a degree as the major scale has it.
+std::optional<int> DegreeSemitones(int degree) {
+    constexpr int kMajorScale[] = {0, 2, 4, 5, 7, 9, 11};
+    if (degree >= 1 && degree <= 7) return kMajorScale[degree - 1];
+    if (degree == 9 || degree == 11 || degree == 13) return 12 + kMajorScale[degree - 8];
+    return std::nullopt;
+}
+
+// The suffix of the table's chord type whose notes are exactly those the kind and its
+// degrees name; none when no type has them.
+std::optional<std::string_view> SuffixOfNotes(const KindRow& kind, const XmlElement& harmony) {
+    std::vector<int> notes(kind.intervals.View().begin(), kind.intervals.View().end());
+    for (const XmlElement& degree : harmony.children) {
+        if (degree.name != "degree") continue;
+        const std::optional<int> value = ReadInt(degree.ChildText("degree-value"), 1, 13);
+        if (!value) return std::nullopt;
+        const std::optional<int> base = DegreeSemitones(*value);
+        if (!base) return std::nullopt;
+        const int alter = ReadInt(degree.ChildText("degree-alter"), -2, 2).value_or(0);
+        const std::string type = degree.ChildText("degree-type");
+        if (type == "alter" || type == "subtract") {
+            std::erase_if(notes, [&](int note) { return DegreeOfInterval(note) == *value; });
+        }
+        if (type != "subtract") notes.push_back(*base + alter);
+    }
+    std::sort(notes.begin(), notes.end());
+    notes.erase(std::unique(notes.begin(), notes.end()), notes.end());
+    for (const ChordTypeRow& row : kChordTypes) {
+        const std::span<const int> intervals = row.intervals.View();
+        if (std::equal(intervals.begin(), intervals.end(), notes.begin(), notes.end())) {
+            return row.spelling;
+        }
+    }
+    return std::nullopt;
 }
 
 // "C", "F#", "Bb" from a step and an alter.
@@ -95,11 +148,11 @@ std::optional<std::string> HarmonyName(const XmlElement& harmony, bool& approxim
     if (!rootName) return std::nullopt;
     valid = true;
     std::string base;
-    bool known = false;
+    const KindRow* known = nullptr;
     for (const KindRow& row : kKinds) {
         if (row.kind == kind) {
             base = row.suffix;
-            known = true;
+            known = &row;
         }
     }
     std::string bass;
@@ -107,6 +160,11 @@ std::optional<std::string> HarmonyName(const XmlElement& harmony, bool& approxim
         if (const std::optional<std::string> name = NoteName(
                 bassElement->ChildText("bass-step"), bassElement->ChildText("bass-alter"))) {
             bass = "/" + *name;
+        }
+    }
+    if (known != nullptr) {
+        if (const std::optional<std::string_view> suffix = SuffixOfNotes(*known, harmony)) {
+            return *rootName + std::string(*suffix) + bass;
         }
     }
     // Added and altered degrees: "7" + b9 is "7b9", major + 9 is "add9", 6 + 9 is "69".
@@ -244,6 +302,131 @@ bool HasHarmony(const XmlElement& part) {
     return false;
 }
 
+bool HasPitchedNotes(const XmlElement& part) {
+    for (const XmlElement& measure : part.children) {
+        for (const XmlElement& note : measure.children) {
+            if (note.name == "note" && note.Child("pitch") != nullptr) return true;
+        }
+    }
+    return false;
+}
+
+std::optional<std::uint8_t> KeyOfPitch(const XmlElement& pitch) {
+    const std::string step = pitch.ChildText("step");
+    if (step.size() != 1) return std::nullopt;
+    const std::optional<int> natural = PitchClassByName(step);
+    const std::optional<int> octave = ReadInt(pitch.ChildText("octave"), 0, 9);
+    if (!natural || !octave) return std::nullopt;
+    const int alter = ReadInt(pitch.ChildText("alter"), -2, 2).value_or(0);
+    const int key = (*octave + 1) * 12 + *natural + alter;
+    if (key < 0 || key > 127) return std::nullopt;
+    return static_cast<std::uint8_t>(key);
+}
+
+// The pitched notes of a part at 96 ticks a quarter note, each measure starting where
+// the one before ends by its time signature; a tied note is one note.
+void CollectNotes(const XmlElement& part, std::uint16_t track, std::vector<HeardNote>& notes) {
+    Metre metre;
+    std::int64_t divisions = 1;
+    std::int64_t measureStart = 0;
+    std::size_t measures = 0;
+    for (const XmlElement& measure : part.children) {
+        if (measure.name != "measure") continue;
+        std::int64_t time = 0;
+        std::int64_t lastStart = 0;
+        for (const XmlElement& child : measure.children) {
+            const std::int64_t length =
+                ReadInt(child.ChildText("duration"), 0, 100000000).value_or(0);
+            if (child.name == "attributes") {
+                if (const auto value = ReadInt(child.ChildText("divisions"), 1, 1000000)) {
+                    divisions = *value;
+                }
+                if (const XmlElement* signature = child.Child("time")) {
+                    const std::string written =
+                        signature->ChildText("beats") + "/" + signature->ChildText("beat-type");
+                    if (const std::optional<Metre> read = ReadMetre(written)) metre = *read;
+                }
+            } else if (child.name == "backup") {
+                time = std::max<std::int64_t>(time - length, 0);
+            } else if (child.name == "forward") {
+                time += length;
+            } else if (child.name == "note" && child.Child("grace") == nullptr) {
+                const bool chord = child.Child("chord") != nullptr;
+                const std::int64_t start = chord ? lastStart : time;
+                if (!chord) {
+                    lastStart = time;
+                    time += length;
+                }
+                const XmlElement* pitch = child.Child("pitch");
+                const std::optional<std::uint8_t> key =
+                    pitch == nullptr ? std::nullopt : KeyOfPitch(*pitch);
+                if (!key) continue;
+                // Within the measure and a little after it: no tick beyond what it holds.
+                const std::int64_t most = 4 * std::int64_t{metre.TicksPerBar()};
+                const auto tick = [&](std::int64_t at) {
+                    return measureStart +
+                           std::clamp<std::int64_t>(at * kTicksPerQuarter / divisions, 0, most);
+                };
+                const auto from = static_cast<std::uint32_t>(tick(start));
+                const auto to = static_cast<std::uint32_t>(tick(start + length));
+                if (to <= from) continue;
+                bool tiedOn = false;
+                for (const XmlElement& tie : child.children) {
+                    tiedOn = tiedOn || (tie.name == "tie" && tie.Attribute("type") == "stop");
+                }
+                if (tiedOn) {
+                    const auto before =
+                        std::find_if(notes.rbegin(), notes.rend(), [&](const HeardNote& n) {
+                            return n.track == track && n.key == *key && n.end == from;
+                        });
+                    if (before != notes.rend()) {
+                        before->end = before->release = to;
+                        continue;
+                    }
+                }
+                notes.push_back({from, to, to, *key, 80, 0, track});
+            }
+        }
+        measureStart += metre.TicksPerBar();
+        if (++measures >= kMostChartBars) break;
+    }
+}
+
+// The chords the import's harmony analysis hears in the notes of every part, each in
+// the bar and column where it starts.
+void AnalyseChords(const XmlElement& score,
+                   std::vector<std::pair<Metre, std::vector<ChartChord>*>> bars,
+                   std::vector<std::string>& approximations) {
+    std::vector<HeardNote> notes;
+    std::uint16_t track = 0;
+    for (const XmlElement& part : score.children) {
+        if (part.name == "part") CollectNotes(part, track++, notes);
+    }
+    std::vector<std::int64_t> starts;
+    std::int64_t start = 0;
+    for (const auto& bar : bars) {
+        starts.push_back(start);
+        start += bar.first.TicksPerBar();
+    }
+    for (const ChordSpan& span : AnalyseHarmony(std::move(notes))) {
+        const auto after = std::upper_bound(starts.begin(), starts.end(), std::int64_t{span.start});
+        if (after == starts.begin()) continue;
+        const auto index = static_cast<std::size_t>(after - starts.begin() - 1);
+        const Metre& metre = bars[index].first;
+        std::vector<ChartChord>& chords = *bars[index].second;
+        const int column =
+            std::clamp<int>(static_cast<int>((span.start - starts[index]) / kTicksPerColumn), 0,
+                            metre.ColumnsPerBar() - 1);
+        std::optional<std::string> name;
+        if (span.chord) name = ChordName(*span.chord);
+        if (span.approximated && name) {
+            approximations.push_back("notes of bar " + std::to_string(index + 1) + " -> " + *name);
+        }
+        if (!chords.empty() && chords.back().column == column) chords.pop_back();
+        chords.push_back({column, std::move(name)});
+    }
+}
+
 }  // namespace
 
 bool LooksLikeMusicXml(std::string_view text) {
@@ -270,6 +453,13 @@ MusicXmlChart ReadMusicXml(std::string_view text) {
         if (candidate.name == "part" && HasHarmony(candidate)) {
             part = &candidate;
             break;
+        }
+    }
+    // A score without chord symbols: its chords as the notes of all its parts sound them.
+    const bool analyse = part == nullptr;
+    for (const XmlElement& candidate : root->children) {
+        if (part == nullptr && candidate.name == "part" && HasPitchedNotes(candidate)) {
+            part = &candidate;
         }
     }
     if (part == nullptr) return read;
@@ -327,6 +517,16 @@ MusicXmlChart ReadMusicXml(std::string_view text) {
         anyCoda = anyCoda || bar.form.coda;
         bars.push_back(std::move(bar));
         if (bars.size() >= kMostChartBars) break;
+    }
+    if (analyse) {
+        std::vector<std::pair<Metre, std::vector<ChartChord>*>> places;
+        for (XmlBar& bar : bars) places.emplace_back(bar.metre, &bar.chords);
+        AnalyseChords(*root, std::move(places), chart.approximations);
+        const bool anyChord = std::any_of(bars.begin(), bars.end(), [](const XmlBar& bar) {
+            return std::any_of(bar.chords.begin(), bar.chords.end(),
+                               [](const ChartChord& chord) { return chord.name.has_value(); });
+        });
+        if (!anyChord) return read;
     }
     std::vector<FormMarks> marks;
     for (XmlBar& bar : bars) {

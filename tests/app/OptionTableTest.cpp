@@ -36,6 +36,8 @@ std::string GoodValue(OptionKind kind) {
             return "sound.wav";
         case OptionKind::SoundFont:
             return "sounds.sf2";
+        case OptionKind::Score:
+            return "score.musicxml";
         case OptionKind::Tracks:
         case OptionKind::Channels:
         case OptionKind::Song:
@@ -137,6 +139,7 @@ TEST(OptionTable, MakesTheUsageScreensOptionLines) {
                   "    --takes K         make K versions at once",
                   "    --roll FILE       also write a piano roll",
                   "    --wav FILE        also render audio, with --soundfont FILE",
+                  "    --score FILE      also write the render as a MusicXML score (.musicxml)",
                   "    --tracks LIST, --channels LIST, --analyse, --verbose",
                   "    --style NAME      with -rfg: the groove names a band style",
                   "    --song N          with -x: only the playlist's song N",

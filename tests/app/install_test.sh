@@ -43,7 +43,7 @@ result=$(
         COMP_WORDS=(vorlax song.txt song.mid --s); COMP_CWORD=3; _vorlax; echo "${COMPREPLY[*]}"
     ' _ "$completion"
 )
-expected=$'-grm\n--tracks\n--seed --soundfont'
+expected=$'-grm\n--tracks\n--seed --soundfont --score'
 [ "$result" = "$expected" ] || fail "completion gave: $result"
 
 # File names with blanks stay whole and a file named "*" is offered as itself, never

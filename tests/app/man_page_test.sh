@@ -9,7 +9,7 @@ if [ -n "$warnings" ]; then
     exit 1
 fi
 # Every option the program knows is described.
-for option in -o --check --seed --takes --roll --wav --soundfont --tracks --channels \
+for option in -o --check --seed --takes --roll --wav --soundfont --score --tracks --channels \
     --analyse --verbose --style -rfg -ar -ac -grm -m -x --song -p -w --help --version; do
     escaped=${option//-/\\\\-}
     grep -q -- "$escaped" "$page" || { echo "not described: $option"; exit 1; }

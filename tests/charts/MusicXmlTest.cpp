@@ -5,6 +5,7 @@
 #include "charts/Xml.h"
 
 using testsupport::ErrorText;
+using testsupport::FileNames;
 using testsupport::ReadFile;
 using testsupport::RunVorlax;
 using testsupport::TempDir;
@@ -127,4 +128,70 @@ TEST(ChartImportCli, MusicXmlLeadSheet) {
               ErrorText("The MusicXML score cannot be read: it is not well-formed XML."));
     EXPECT_EQ(RunVorlax({"-x", dir.File("none.musicxml"), dir.File("a.txt")}).err,
               ErrorText("The MusicXML score has no chord symbols to read."));
+}
+
+TEST(ChartImportCli, CompressedMusicXmlIsUnpackedFromItsContainer) {
+    TempDir dir;
+    // Stored or deflated, named by META-INF/container.xml or alone in the archive: the
+    // same lead sheet as its uncompressed form.
+    for (const std::string name : {"lead_sheet_stored.mxl", "lead_sheet_no_container.mxl"}) {
+        const auto result = RunVorlax({"-x", ChartData(name), dir.File(name + ".txt")});
+        EXPECT_EQ(result.exitCode, 0) << name << ": " << result.err;
+        EXPECT_EQ(ReadFile(dir.File(name + ".txt")), ReadFile(ChartData("lead_sheet.expected.txt")))
+            << name;
+    }
+    // MuseScore's own export of a score VORLAX wrote reads back to the chords of that
+    // render.
+    const auto result =
+        RunVorlax({"-x", ChartData("musescore_export.mxl"), dir.File("musescore.txt")});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(ReadFile(dir.File("musescore.txt")),
+              ReadFile(ChartData("musescore_export.expected.txt")));
+}
+
+TEST(ChartImportCli, DamagedOrStrangeArchivesAreRefusedWithTheirReason) {
+    struct Case {
+        std::string file;
+        std::string reason;
+    };
+    const Case cases[] = {
+        // A name in the archive is looked up among its entries, never followed as a path.
+        {"outside_path.mxl", "its META-INF/container.xml names no score the archive holds"},
+        {"lying_size.mxl", "it is damaged or no ZIP archive"},
+        {"truncated.mxl", "it is damaged or no ZIP archive"},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        const auto result = RunVorlax({"-x", ChartData(c.file), dir.File("song.txt")});
+        EXPECT_EQ(result.exitCode, 1) << c.file;
+        EXPECT_EQ(
+            result.err,
+            ErrorText("The compressed MusicXML file (.mxl) cannot be read: " + c.reason + "."))
+            << c.file;
+    }
+    EXPECT_EQ(FileNames(dir), std::set<std::string>{});
+}
+
+TEST(MusicXml, AScoreWithoutChordSymbolsIsHeardThroughTheHarmonyAnalysis) {
+    const auto note = [](const std::string& step, int octave, int duration, bool chord) {
+        return std::string("<note>") + (chord ? "<chord/>" : "") + "<pitch><step>" + step +
+               "</step><octave>" + std::to_string(octave) + "</octave></pitch><duration>" +
+               std::to_string(duration) + "</duration></note>";
+    };
+    // Bar 1: C E G, held; bar 2: G B D F struck twice, tied over the half; bar 3: rest.
+    const std::string score =
+        "<score-partwise><part id=\"P1\"><measure><attributes><divisions>1</divisions><time>"
+        "<beats>4</beats><beat-type>4</beat-type></time></attributes>" +
+        note("C", 3, 4, false) + note("E", 4, 4, true) + note("G", 4, 4, true) +
+        "</measure><measure>" + note("G", 3, 2, false) + note("B", 3, 2, true) +
+        note("D", 4, 2, true) + note("F", 4, 2, true) + note("G", 3, 2, false) +
+        note("F", 4, 2, true) +
+        "</measure><measure><note><rest/><duration>4</duration></note></measure>"
+        "</part></score-partwise>";
+    const MusicXmlChart read = ReadMusicXml(score);
+    ASSERT_TRUE(read.readable);
+    ASSERT_EQ(read.chart.bars.size(), 3U);
+    EXPECT_EQ(read.chart.bars[0].chords, (std::vector<ChartChord>{{0, "C"}}));
+    EXPECT_EQ(read.chart.bars[1].chords, (std::vector<ChartChord>{{0, "G7"}}));
+    EXPECT_TRUE(read.chart.bars[2].chords.empty());
 }
