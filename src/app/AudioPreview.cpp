@@ -4,6 +4,7 @@
 
 #include "cmdfile/Grid.h"
 #include "util/FileSafety.h"
+#include "util/Platform.h"
 
 #ifdef VORLAX_HAVE_FLUIDSYNTH
 #include <fcntl.h>

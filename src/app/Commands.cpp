@@ -15,6 +15,7 @@
 #include "midiimport/MidiImport.h"
 #include "render/Melody.h"
 #include "render/RenderDriver.h"
+#include "util/Random.h"
 #include "util/TextUtil.h"
 
 namespace {

@@ -11,9 +11,10 @@
 #include "midiimport/MidiImport.h"
 #include "render/RenderDriver.h"
 #include "util/FileSafety.h"
-#include "util/Random.h"
 #include "util/Status.h"
 #include "util/TextUtil.h"
+
+class Random;
 
 // One function per command: each reads its input, applies the file policy (an existing
 // output only with -o, a safe write, the history write-back) in a fixed order of checks

@@ -22,6 +22,7 @@
 #include "midiimport/MidiReader.h"
 #include "render/MusicXmlScore.h"
 #include "ui/Wizard.h"
+#include "util/Random.h"
 
 namespace {
 

@@ -7,7 +7,8 @@
 #include <string_view>
 #include <vector>
 
-inline constexpr std::string_view kProgramVersion = "0.45";
+// From project(VERSION) in CMakeLists.txt.
+inline constexpr std::string_view kProgramVersion = VORLAX_VERSION;
 
 // Process exit codes: success (also -v and a wizard ended by the user), an operation
 // that failed, and a command line of the wrong form.

@@ -14,6 +14,7 @@
 #include "render/Band.h"
 #include "render/MusicXmlScore.h"
 #include "render/PianoRoll.h"
+#include "util/Random.h"
 
 namespace {
 

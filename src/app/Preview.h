@@ -7,8 +7,9 @@
 
 #include "app/AudioPreview.h"
 #include "midiimport/MidiImport.h"
-#include "util/Random.h"
 #include "util/Status.h"
+
+class Random;
 
 // Seeing and hearing a take: the piano-roll picture (--roll FILE.svg, on a render and on
 // -m) and the audio preview (a render's output ending in ".wav", or --wav FILE, with

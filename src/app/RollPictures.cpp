@@ -124,10 +124,8 @@ std::optional<RollPicture> PictureOfMidi(std::span<const std::uint8_t> midi, std
     picture.title = std::move(title);
     // Bars as the import writes them: of the file's first metre, when a command file can
     // hold it.
-    if (const std::optional<Meter> meter = smf->tempo.FirstMeter()) {
-        picture.metre =
-            ReadMetre(std::to_string(meter->numerator) + "/" + std::to_string(meter->denominator))
-                .value_or(Metre{});
+    if (const std::optional<Metre> first = smf->tempo.FirstMetre()) {
+        picture.metre = ReadMetre(MetreText(*first)).value_or(Metre{});
     }
     // Every start is drawn as played, paired with the first later stop of its key; one
     // never stopped lasts to the end of the file.

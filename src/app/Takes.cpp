@@ -4,6 +4,7 @@
 
 #include "app/Commands.h"
 #include "app/FilePolicy.h"
+#include "util/Random.h"
 #include "util/TextUtil.h"
 
 std::string TakeFileName(std::string_view name, std::uint64_t seed) {

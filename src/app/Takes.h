@@ -9,8 +9,9 @@
 
 #include "app/Dispatch.h"
 #include "cmdfile/Parse.h"
-#include "util/Random.h"
 #include "util/Status.h"
+
+class Random;
 
 // Takes: one operation run several times, each with its own seed, the seed in each
 // output's name so that --seed renders any take again.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <compare>
 #include <cstddef>
 #include <cstdint>
 #include <iterator>
@@ -33,19 +34,32 @@ public:
         Iterator(const ChordList* list, std::size_t at) : list_(list), at_(at) {}
         reference operator*() const { return (*list_)[at_]; }
         pointer operator->() const { return &(*list_)[at_]; }
-        Iterator& operator++() {
-            ++at_;
-            return *this;
-        }
+        reference operator[](difference_type n) const { return *(*this + n); }
+        Iterator& operator++() { return *this += 1; }
         Iterator operator++(int) {
             Iterator before = *this;
-            ++at_;
+            ++*this;
             return before;
         }
+        Iterator& operator--() { return *this -= 1; }
+        Iterator operator--(int) {
+            Iterator before = *this;
+            --*this;
+            return before;
+        }
+        Iterator& operator+=(difference_type n) {
+            at_ = static_cast<std::size_t>(static_cast<difference_type>(at_) + n);
+            return *this;
+        }
+        Iterator& operator-=(difference_type n) { return *this += -n; }
+        friend Iterator operator+(Iterator it, difference_type n) { return it += n; }
+        friend Iterator operator+(difference_type n, Iterator it) { return it += n; }
+        friend Iterator operator-(Iterator it, difference_type n) { return it -= n; }
         difference_type operator-(const Iterator& other) const {
             return static_cast<difference_type>(at_) - static_cast<difference_type>(other.at_);
         }
         bool operator==(const Iterator& other) const { return at_ == other.at_; }
+        std::strong_ordering operator<=>(const Iterator& other) const { return at_ <=> other.at_; }
 
     private:
         const ChordList* list_ = nullptr;
@@ -80,3 +94,5 @@ private:
     std::unordered_map<std::string, std::uint32_t> byName_;
     std::vector<std::uint32_t> entries_;
 };
+
+static_assert(std::random_access_iterator<ChordList::Iterator>);

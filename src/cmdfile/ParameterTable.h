@@ -11,7 +11,6 @@
 #include "cmdfile/BandSettings.h"
 #include "cmdfile/Parameters.h"
 #include "harmony/ChordTypes.h"
-#include "util/Random.h"
 #include "util/Status.h"
 #include "util/TextUtil.h"
 

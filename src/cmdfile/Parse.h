@@ -13,8 +13,9 @@
 #include "cmdfile/Grid.h"
 #include "cmdfile/Parameters.h"
 #include "harmony/ChordVocabulary.h"
-#include "util/Random.h"
 #include "util/Status.h"
+
+class Random;
 
 // A command file read into typed data: its parameters, the settings derived from them,
 // and its music as blocks. Reading never touches a file; the lines come from the caller.

@@ -11,8 +11,9 @@
 
 #include "cmdfile/Parse.h"
 #include "harmony/KeyPools.h"
-#include "util/Random.h"
 #include "util/Status.h"
+
+class Random;
 
 // The parser's state for one run over a list of lines, shared by the line readers and
 // the "?" chord replacement. Nothing of it outlives the run but `file`.

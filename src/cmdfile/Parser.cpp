@@ -11,6 +11,7 @@
 #include "cmdfile/ParseRun.h"
 #include "cmdfile/SongForm.h"
 #include "harmony/KeyPools.h"
+#include "util/Random.h"
 #include "util/TextUtil.h"
 
 namespace {

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "util/Random.h"
+
 namespace {
 
 // Note lengths in two-column steps; 0 is one step of silence. A note never crosses a

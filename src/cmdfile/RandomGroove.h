@@ -3,7 +3,8 @@
 #include <string>
 
 #include "cmdfile/Metre.h"
-#include "util/Random.h"
+
+class Random;
 
 // One random note-position line of `bars` bars of the metre, drawn with weights by
 // position in the beat. Candidates holding a monotonous figure are drawn again.

@@ -2,6 +2,7 @@
 
 #include "cmdfile/MusicLines.h"
 #include "harmony/ChordVocabulary.h"
+#include "util/Random.h"
 #include "util/TextUtil.h"
 
 bool IsHistoryLine(std::string_view line, std::string_view octaveRegister) {

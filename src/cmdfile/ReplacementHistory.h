@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "harmony/KeyPools.h"
-#include "util/Random.h"
+
+class Random;
 
 // The rules of "?" chords that need no parser state: which lines are history lines,
 // how far back the history reaches, and the draw of one replacement chord.

@@ -6,6 +6,7 @@
 
 #include "harmony/KeyPools.h"
 #include "harmony/Spelling.h"
+#include "util/Random.h"
 #include "util/TextUtil.h"
 
 namespace {

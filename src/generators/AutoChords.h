@@ -6,8 +6,9 @@
 #include <vector>
 
 #include "cmdfile/Parse.h"
-#include "util/Random.h"
 #include "util/Status.h"
+
+class Random;
 
 // A random chord progression with its own rhythm in the key of a command file's first
 // chord, written in place of the file's first music block.

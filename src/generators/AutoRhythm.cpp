@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstddef>
 
+#include "util/Random.h"
 #include "util/TextUtil.h"
 
 namespace {

@@ -5,7 +5,8 @@
 #include <vector>
 
 #include "cmdfile/Parse.h"
-#include "util/Random.h"
+
+class Random;
 
 // A new rhythm for the chords of a command file: every strike becomes the start of a
 // random figure of notes and rests that fills the time up to the next strike, all

@@ -6,6 +6,7 @@
 
 #include "cmdfile/Grid.h"
 #include "cmdfile/RandomGroove.h"
+#include "util/Random.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "util/Random.h"
+class Random;
 
 // The chords of the random funk groove: minor sevenths above all, suspended chords
 // kept for the last bar. Each chord stands as often as its weight, so a uniform draw

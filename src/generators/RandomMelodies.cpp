@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "util/Random.h"
+
 namespace {
 
 // The major pentatonic scale as semitones above the key note; every step is equally

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "util/Random.h"
+class Random;
 
 // -grm: a thousand lines of 64 random melody values from the major pentatonic scale,
 // each under a "#Melody <n>" comment, after a header naming the moment.

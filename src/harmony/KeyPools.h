@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "harmony/ChordTypes.h"
-#include "util/Random.h"
+
+class Random;
 
 // Weighted random chords of a key: a home pool and a parallel (modal interchange)
 // pool of 100 chord roots with their qualities, per-quality suffix lists weighted by

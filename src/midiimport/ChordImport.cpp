@@ -6,6 +6,7 @@
 
 #include "cmdfile/Grid.h"
 #include "harmony/ChordVocabulary.h"
+#include "util/Random.h"
 
 namespace {
 

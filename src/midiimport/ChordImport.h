@@ -8,8 +8,9 @@
 
 #include "cmdfile/Parse.h"
 #include "midiimport/MidiReader.h"
-#include "util/Random.h"
 #include "util/Status.h"
+
+class Random;
 
 // Turns the note starts and stops of a MIDI file into chords on the column grid of
 // the note-position lines (12 ticks per column) and writes them as music data: ruler,

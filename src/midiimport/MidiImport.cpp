@@ -19,6 +19,7 @@
 #include "midiimport/ImportReport.h"
 #include "midiimport/MidiReader.h"
 #include "midiimport/SmfTracks.h"
+#include "util/Random.h"
 #include "util/TextUtil.h"
 
 namespace {
@@ -316,16 +317,12 @@ std::string BarsComment(int firstBar, int lastBar) {
                : "# bars " + std::to_string(firstBar) + "-" + std::to_string(lastBar);
 }
 
-std::string MeterText(const Meter& meter) {
-    return std::to_string(meter.numerator) + "/" + std::to_string(meter.denominator);
-}
-
 // The metre a command file can hold for the time signature in force where the music
 // starts: 4/4 when the file gives none or one no command file can hold.
 Metre MetreOf(const TempoMap& tempo, std::uint32_t start) {
-    const std::optional<Meter> meter = tempo.MeterAt(start);
-    if (!meter) return {};
-    return ReadMetre(MeterText(*meter)).value_or(Metre{});
+    const std::optional<Metre> metre = tempo.MetreAt(start);
+    if (!metre) return {};
+    return ReadMetre(MetreText(*metre)).value_or(Metre{});
 }
 
 int Hundredths(std::uint32_t micros) {
@@ -349,13 +346,13 @@ std::string BarOf(std::uint32_t tick, const Metre& metre) {
 // What the file says of time that the command file cannot keep.
 std::string TimeReport(const TempoMap& tempo, const Metre& metre, std::uint32_t start) {
     std::string report;
-    const std::optional<Meter> first = tempo.MeterAt(start);
-    if (first && !ReadMetre(MeterText(*first))) {
+    const std::optional<Metre> first = tempo.MetreAt(start);
+    if (first && !ReadMetre(MetreText(*first))) {
         report +=
-            "The file is in " + MeterText(*first) + ": its music is written in bars of 4/4.\n";
+            "The file is in " + MetreText(*first) + ": its music is written in bars of 4/4.\n";
     }
-    for (const auto& [tick, meter] : tempo.MeterChangesAfter(start)) {
-        report += "The time signature changes to " + MeterText(meter) + " in bar " +
+    for (const auto& [tick, change] : tempo.MetreChangesAfter(start)) {
+        report += "The time signature changes to " + MetreText(change) + " in bar " +
                   BarOf(tick, metre) + ": the music is written in bars of " + MetreText(metre) +
                   " throughout.\n";
     }

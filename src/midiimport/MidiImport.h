@@ -9,8 +9,9 @@
 
 #include "cmdfile/Metre.h"
 #include "midiimport/HarmonyAnalysis.h"
-#include "util/Random.h"
 #include "util/Status.h"
+
+class Random;
 
 // The chords of a MIDI file as command-file music, from the file's bytes; nothing here
 // touches the disk. A format 0 file of one part whose notes group into chords the

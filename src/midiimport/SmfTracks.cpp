@@ -92,7 +92,7 @@ void ReadMeta(std::uint8_t type, ByteCursor data, std::uint32_t tick, SmfTrack& 
     } else if (type == kMetaTimeSignature) {
         const int numerator = data.U8().value_or(0);
         const int denominatorPower = data.U8().value_or(0);
-        smf.tempo.AddMeter(tick, numerator, denominatorPower);
+        smf.tempo.AddMetre(tick, numerator, denominatorPower);
     }
 }
 

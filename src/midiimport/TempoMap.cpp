@@ -4,7 +4,7 @@
 
 namespace {
 
-constexpr double kTicksPerQuarter = 96.0;
+constexpr double kQuarterTicks = kTicksPerQuarter;
 constexpr std::uint32_t kDefaultMicrosecondsPerQuarter = 500000;
 
 // The change in force at `tick`, else the first after it.
@@ -40,15 +40,15 @@ void TempoMap::AddTempo(std::uint32_t tick, std::uint32_t microsecondsPerQuarter
     tempos_.push_back({tick, microsecondsPerQuarter});
 }
 
-void TempoMap::AddMeter(std::uint32_t tick, int numerator, int denominatorPower) {
+void TempoMap::AddMetre(std::uint32_t tick, int numerator, int denominatorPower) {
     // A denominator beyond a 1/64 note or a zero numerator is no metre a player reads.
     if (numerator <= 0 || denominatorPower < 0 || denominatorPower > 6) return;
-    meters_.push_back({tick, {numerator, 1 << denominatorPower}});
+    metres_.push_back({tick, {numerator, 1 << denominatorPower}});
 }
 
 void TempoMap::Finish() {
     OrderKeepingLast(tempos_);
-    OrderKeepingLast(meters_);
+    OrderKeepingLast(metres_);
 }
 
 double TempoMap::SecondsAt(std::uint32_t tick) const {
@@ -57,23 +57,23 @@ double TempoMap::SecondsAt(std::uint32_t tick) const {
     std::uint32_t microseconds = kDefaultMicrosecondsPerQuarter;
     for (const TempoChange& change : tempos_) {
         if (change.tick >= tick) break;
-        seconds += (change.tick - from) / kTicksPerQuarter * microseconds / 1e6;
+        seconds += (change.tick - from) / kQuarterTicks * microseconds / 1e6;
         from = change.tick;
         microseconds = change.microsecondsPerQuarter;
     }
-    return seconds + (tick - from) / kTicksPerQuarter * microseconds / 1e6;
+    return seconds + (tick - from) / kQuarterTicks * microseconds / 1e6;
 }
 
-std::optional<Meter> TempoMap::FirstMeterOtherThanFourFour() const {
-    for (const MeterChange& change : meters_) {
-        if (change.meter != Meter{}) return change.meter;
+std::optional<Metre> TempoMap::FirstMetreOtherThanFourFour() const {
+    for (const MetreChange& change : metres_) {
+        if (change.metre != Metre{}) return change.metre;
     }
     return std::nullopt;
 }
 
-std::optional<Meter> TempoMap::FirstMeter() const {
-    if (meters_.empty()) return std::nullopt;
-    return meters_.front().meter;
+std::optional<Metre> TempoMap::FirstMetre() const {
+    if (metres_.empty()) return std::nullopt;
+    return metres_.front().metre;
 }
 
 std::optional<std::uint32_t> TempoMap::FirstMicrosecondsPerQuarter() const {
@@ -81,9 +81,9 @@ std::optional<std::uint32_t> TempoMap::FirstMicrosecondsPerQuarter() const {
     return tempos_.front().microsecondsPerQuarter;
 }
 
-std::optional<std::pair<std::uint32_t, Meter>> TempoMap::LaterMeterChange() const {
-    for (const MeterChange& change : meters_) {
-        if (change.meter != meters_.front().meter) return std::pair{change.tick, change.meter};
+std::optional<std::pair<std::uint32_t, Metre>> TempoMap::LaterMetreChange() const {
+    for (const MetreChange& change : metres_) {
+        if (change.metre != metres_.front().metre) return std::pair{change.tick, change.metre};
     }
     return std::nullopt;
 }
@@ -97,10 +97,10 @@ std::optional<std::pair<std::uint32_t, std::uint32_t>> TempoMap::LaterTempoChang
     return std::nullopt;
 }
 
-std::optional<Meter> TempoMap::MeterAt(std::uint32_t tick) const {
-    const MeterChange* change = InForce(meters_, tick);
+std::optional<Metre> TempoMap::MetreAt(std::uint32_t tick) const {
+    const MetreChange* change = InForce(metres_, tick);
     if (!change) return std::nullopt;
-    return change->meter;
+    return change->metre;
 }
 
 std::optional<std::uint32_t> TempoMap::MicrosecondsPerQuarterAt(std::uint32_t tick) const {
@@ -109,15 +109,15 @@ std::optional<std::uint32_t> TempoMap::MicrosecondsPerQuarterAt(std::uint32_t ti
     return change->microsecondsPerQuarter;
 }
 
-std::vector<std::pair<std::uint32_t, Meter>> TempoMap::MeterChangesAfter(std::uint32_t tick) const {
-    std::vector<std::pair<std::uint32_t, Meter>> changes;
-    const MeterChange* current = InForce(meters_, tick);
+std::vector<std::pair<std::uint32_t, Metre>> TempoMap::MetreChangesAfter(std::uint32_t tick) const {
+    std::vector<std::pair<std::uint32_t, Metre>> changes;
+    const MetreChange* current = InForce(metres_, tick);
     if (!current) return changes;
-    Meter meter = current->meter;
-    for (const MeterChange& change : meters_) {
-        if (change.tick <= tick || change.tick <= current->tick || change.meter == meter) continue;
-        meter = change.meter;
-        changes.emplace_back(change.tick, change.meter);
+    Metre metre = current->metre;
+    for (const MetreChange& change : metres_) {
+        if (change.tick <= tick || change.tick <= current->tick || change.metre == metre) continue;
+        metre = change.metre;
+        changes.emplace_back(change.tick, change.metre);
     }
     return changes;
 }

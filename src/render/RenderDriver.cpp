@@ -15,6 +15,7 @@
 #include "render/Swing.h"
 #include "render/WrittenFileRules.h"
 #include "util/Memory.h"
+#include "util/Random.h"
 
 namespace {
 

@@ -10,8 +10,9 @@
 #include "harmony/Spelling.h"
 #include "render/BandTypes.h"
 #include "render/RenderTypes.h"
-#include "util/Random.h"
 #include "util/TextUtil.h"
+
+class Random;
 
 // Turning a parsed command file into the events of one MIDI track, in memory.
 

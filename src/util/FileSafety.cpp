@@ -14,12 +14,12 @@
 #include <memory>
 
 #include "util/Memory.h"
+#include "util/Platform.h"
 
 namespace {
 
 constexpr int kMaxLinkHops = 40;
 constexpr std::size_t kReadChunk = 64 * 1024;
-constexpr std::size_t kInputExpansion = 12;
 // A bound on the numbered names tried, so a folder full of them ends in a failure.
 constexpr int kMaxNumberedNames = 100000;
 constexpr int kTemporaryNameTries = 100;
@@ -172,9 +172,7 @@ FileResult ReadToEnd(int fd, const struct stat& status, std::size_t limit, std::
     if (S_ISDIR(status.st_mode)) return FileResult::kCannotRead;
     if (S_ISREG(status.st_mode)) {
         if (static_cast<std::uint64_t>(status.st_size) > limit) return FileResult::kTooLarge;
-        // What the program builds from an input (lines, chords, events, the bytes it
-        // writes) comes to about ten times the input's size.
-        ExpectHeapUse(kInputExpansion * static_cast<std::size_t>(status.st_size));
+        ExpectHeapUse(kHeapBytesPerInputByte * static_cast<std::size_t>(status.st_size));
         out.reserve(static_cast<std::size_t>(status.st_size));
     }
     char chunk[kReadChunk];
@@ -244,6 +242,37 @@ void CopyExtendedAttributes(const std::string& from, int to) {
         if (got < 0) continue;
         fsetxattr(to, name.c_str(), value.data(), static_cast<std::size_t>(got), 0);
     }
+}
+
+// FNV-1a, 64 bits: a digest of bytes that are no longer held, fed piece by piece.
+constexpr std::uint64_t kDigestStart = 14695981039346656037u;
+std::uint64_t Digest(std::uint64_t digest, std::string_view bytes) {
+    for (const char c : bytes) {
+        digest ^= static_cast<unsigned char>(c);
+        digest *= 1099511628211u;
+    }
+    return digest;
+}
+
+// The digest of a file's bytes; nothing when it cannot be read.
+std::optional<std::uint64_t> FileDigest(const std::string& path) {
+    const int fd = OpenFile(path, O_RDONLY);
+    if (fd < 0) return std::nullopt;
+    std::uint64_t digest = kDigestStart;
+    char chunk[kReadChunk];
+    std::optional<std::uint64_t> result;
+    for (;;) {
+        const ssize_t got = read(fd, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) break;
+        if (got == 0) {
+            result = digest;
+            break;
+        }
+        digest = Digest(digest, std::string_view(chunk, static_cast<std::size_t>(got)));
+    }
+    close(fd);
+    return result;
 }
 
 // A name of fixed length, so it fits in a folder whatever the target's name is.
@@ -882,7 +911,13 @@ bool LockedFile::Unchanged() const {
     // Reading a FIFO again would wait for a writer; its identity has to do.
     if (!regular_) return true;
     // A save within the clock's resolution keeps size and time: the bytes decide.
+    if (releasedDigest_) return FileDigest(path_) == releasedDigest_;
     return FileHolds(path_, content_);
+}
+
+void LockedFile::ReleaseContent() {
+    releasedDigest_ = Digest(kDigestStart, content_);
+    std::string().swap(content_);
 }
 
 WriteReport WriteFilesTogether(std::span<const PendingWrite> writes, const LockedFile* guard) {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -103,8 +104,8 @@ public:
     const std::string& path() const { return path_; }
     const std::string& content() const { return content_; }
     // For a run that will not write the file back: frees the text read, keeping the
-    // lock. Unchanged() then always reports a change.
-    void ReleaseContent() { std::string().swap(content_); }
+    // lock and a digest of the text, by which Unchanged() still compares the bytes.
+    void ReleaseContent();
 
     // True when the file on disk is still exactly what Open read.
     bool Unchanged() const;
@@ -118,6 +119,7 @@ private:
     off_t size_ = 0;
     std::int64_t modifiedNs_ = 0;
     bool regular_ = true;
+    std::optional<std::uint64_t> releasedDigest_;  // set once the text was let go
 };
 
 // One output of a write: the whole content is in memory before anything is written.

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "util/Platform.h"
+
 #if defined(__linux__)
 #include <malloc.h>
 #include <sys/mman.h>
@@ -29,18 +31,24 @@ static_assert(kMaxExpectedHeapBytes < static_cast<std::size_t>(kMmapThresholdByt
 // boundary cannot take a huge page (a small block may have none): its pages are made
 // present in one call instead of one fault each.
 void PopulateHead(const void* block, std::size_t bytes) {
-#if defined(__linux__)
-    constexpr int kPopulateWrite = 23;  // MADV_POPULATE_WRITE, Linux 5.14; older ones refuse it
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
     const auto start = reinterpret_cast<std::uintptr_t>(block);
     const std::uintptr_t page = start & ~std::uintptr_t{4095};
     const std::uintptr_t boundary =
         std::min((start + kHugePageBytes - 1) & ~(kHugePageBytes - 1), start + bytes);
-    if (boundary > page) madvise(reinterpret_cast<void*>(page), boundary - page, kPopulateWrite);
+    // Linux 5.14 and later; older kernels refuse it and the pages fault in one by one.
+    if (boundary > page) {
+        madvise(reinterpret_cast<void*>(page), boundary - page, MADV_POPULATE_WRITE);
+    }
 #else
     (void)block;
     (void)bytes;
 #endif
 }
+
+// Set by UseProgramHeapSettings: only then is the heap left untrimmed, so that room
+// made ready ahead is still there when the lists are built.
+bool programHeap = false;
 
 }  // namespace
 
@@ -59,7 +67,7 @@ void PreferHugePages(const void* data, std::size_t bytes) {
 }
 
 void ExpectHeapUse(std::size_t bytes) {
-    if (bytes < kMinExpectedHeapBytes) return;
+    if (!programHeap || bytes < kMinExpectedHeapBytes) return;
     bytes = std::min(bytes, kMaxExpectedHeapBytes);
     // Freed at once: the heap keeps the room (the program does not trim it) and the
     // advice stays with the pages, so the allocations that follow land in them.
@@ -71,8 +79,9 @@ void ExpectHeapUse(std::size_t bytes) {
 }
 
 void UseProgramHeapSettings() {
-#if defined(__linux__)
+#if defined(M_MMAP_THRESHOLD) && defined(M_TRIM_THRESHOLD)
     mallopt(M_MMAP_THRESHOLD, kMmapThresholdBytes);
     mallopt(M_TRIM_THRESHOLD, kTrimThresholdBytes);
+    programHeap = true;
 #endif
 }

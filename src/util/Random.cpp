@@ -1,8 +1,8 @@
 #include "util/Random.h"
 
 #include <cassert>
-#include <charconv>
 #include <limits>
+#include <random>
 
 namespace {
 
@@ -32,15 +32,4 @@ std::uint32_t Random::DeviceSeed() {
 
 void Random::Reseed(std::uint64_t seed) {
     if (!pinned_) engine_ = SeededEngine(seed);
-}
-
-std::optional<std::uint64_t> ParseSeed(std::string_view text) {
-    if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) {
-        return std::nullopt;
-    }
-    std::uint64_t seed = 0;
-    const char* end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, seed);
-    if (error != std::errc() || stop != end) return std::nullopt;
-    return seed;
 }

@@ -3,10 +3,8 @@
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
-#include <optional>
-#include <random>
-#include <string_view>
 
+#include "util/Draw.h"
 #include "util/Twister.h"
 
 // The program's one source of chance: a Mersenne Twister seeded once by the front end
@@ -30,13 +28,14 @@ public:
     // Uniform integer in [lo, hi]. Inline: a humanised render draws twice per note.
     int Int(int lo, int hi) {
         assert(lo <= hi);
-        return std::uniform_int_distribution<int>(lo, hi)(engine_);
+        const auto base = static_cast<std::uint32_t>(lo);
+        return static_cast<int>(base + DrawUpTo32(engine_, static_cast<std::uint32_t>(hi) - base));
     }
 
     // Uniform index into a list of `size` entries (size > 0).
     std::size_t Index(std::size_t size) {
         assert(size > 0);
-        return std::uniform_int_distribution<std::size_t>(0, size - 1)(engine_);
+        return static_cast<std::size_t>(DrawUpTo64(engine_, std::uint64_t{size - 1}));
     }
 
     bool operator==(const Random&) const = default;
@@ -45,6 +44,3 @@ private:
     Twister engine_;
     bool pinned_ = false;
 };
-
-// A seed as written: decimal digits only, 0..2^64-1.
-std::optional<std::uint64_t> ParseSeed(std::string_view text);

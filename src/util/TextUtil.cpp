@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cstdio>
 #include <ctime>
+#include <locale>
+#include <sstream>
 
 namespace {
 
@@ -18,9 +20,19 @@ bool AllDigits(std::string_view text) {
 template <typename Number, typename... Format>
 bool ConvertWhole(std::string_view text, Number min, Number max, Number& out, Format... format) {
     Number value{};
-    const auto [end, error] =
-        std::from_chars(text.data(), text.data() + text.size(), value, format...);
-    if (error != std::errc() || end != text.data() + text.size()) return false;
+    const char* first = text.data();
+    const char* last = first + text.size();
+    if constexpr (requires { std::from_chars(first, last, value, format...); }) {
+        const auto [end, error] = std::from_chars(first, last, value, format...);
+        if (error != std::errc() || end != last) return false;
+    } else {
+        // Standard libraries without a floating-point from_chars (LLVM's before 17): the
+        // classic locale's reading, whatever locale the program runs in.
+        std::istringstream in{std::string(text)};
+        in.imbue(std::locale::classic());
+        in >> value;
+        if (in.fail() || in.peek() != std::char_traits<char>::eof()) return false;
+    }
     if (value < min || value > max) return false;
     out = value;
     return true;
@@ -252,4 +264,15 @@ std::string ShownText(std::string_view message) {
         }
     }
     return shown;
+}
+
+std::optional<std::uint64_t> ParseSeed(std::string_view text) {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) {
+        return std::nullopt;
+    }
+    std::uint64_t seed = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, seed);
+    if (error != std::errc() || stop != end) return std::nullopt;
+    return seed;
 }

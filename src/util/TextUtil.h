@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -72,3 +73,6 @@ std::string MakeTimestamp();
 inline bool IsSpace(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
+
+// A seed as written: decimal digits only, 0..2^64-1.
+std::optional<std::uint64_t> ParseSeed(std::string_view text);

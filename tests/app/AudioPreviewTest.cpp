@@ -11,13 +11,7 @@
 #include "app/AudioPreview.h"
 #include "app/FilePolicy.h"
 
-using testsupport::ErrorText;
-using testsupport::FileNames;
-using testsupport::ReadFile;
-using testsupport::RunProgramCopy;
-using testsupport::RunVorlax;
-using testsupport::TempDir;
-using testsupport::WriteFile;
+using namespace testsupport;
 
 namespace {
 

@@ -3,14 +3,9 @@
 #include <cstdlib>
 
 #include "TestSupport.h"
+#include "util/Random.h"
 
-using testsupport::ErrorText;
-using testsupport::ExamplePath;
-using testsupport::FileNames;
-using testsupport::ReadFile;
-using testsupport::RunVorlax;
-using testsupport::TempDir;
-using testsupport::WriteFile;
+using namespace testsupport;
 
 namespace {
 

@@ -10,12 +10,11 @@
 #include "generators/FunkGroove.h"
 #include "generators/RandomMelodies.h"
 #include "render/RenderDriver.h"
+#include "util/Random.h"
 
 namespace {
 
-using testsupport::ReadFile;
-using testsupport::TempDir;
-using testsupport::WriteFile;
+using namespace testsupport;
 
 const std::string kRulerLine(kRuler);
 

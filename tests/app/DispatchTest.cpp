@@ -2,10 +2,7 @@
 
 #include "TestSupport.h"
 
-using testsupport::ErrorText;
-using testsupport::RunVorlax;
-using testsupport::TempDir;
-using testsupport::WriteFile;
+using namespace testsupport;
 
 namespace {
 

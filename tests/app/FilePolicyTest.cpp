@@ -7,9 +7,7 @@
 
 namespace {
 
-using testsupport::ReadFile;
-using testsupport::TempDir;
-using testsupport::WriteFile;
+using namespace testsupport;
 
 TEST(ReadTextFile, DropsLineEndsCarriageReturnsAndByteOrderMark) {
     TempDir dir;

@@ -12,13 +12,7 @@
 #include "midiimport/MidiReader.h"
 #include "render/PianoRoll.h"
 
-using testsupport::ErrorText;
-using testsupport::ExamplePath;
-using testsupport::FileNames;
-using testsupport::ReadFile;
-using testsupport::RunVorlax;
-using testsupport::TempDir;
-using testsupport::WriteFile;
+using namespace testsupport;
 
 namespace {
 
@@ -248,7 +242,8 @@ TEST(RollOption, PictureOfAnUnwritableFolderLeavesNoMidiFile) {
                                  std::filesystem::perm_options::remove);
     const auto result =
         RunVorlax({"song.txt", "song.mid", "--roll", "locked/song.svg"}, dir.path().string());
-    EXPECT_EQ(result.out, ErrorText("Unable to write output file: locked/song.svg"));
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, ErrorText("Unable to write output file: locked/song.svg"));
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(FileNames(dir), (std::set<std::string>{"song.txt", "locked"}));
 }

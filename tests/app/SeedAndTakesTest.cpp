@@ -4,17 +4,14 @@
 #include <filesystem>
 #include <functional>
 #include <regex>
+#include <sstream>
+#include <string>
 
 #include "TestSupport.h"
 #include "app/Takes.h"
 #include "cmdfile/Grid.h"
 
-using testsupport::ErrorText;
-using testsupport::FileNames;
-using testsupport::ReadFile;
-using testsupport::RunVorlax;
-using testsupport::TempDir;
-using testsupport::WriteFile;
+using namespace testsupport;
 
 namespace {
 
@@ -358,30 +355,24 @@ struct GoldenRun {
     bool skipFirstLine = false;     // the line that names the moment of the run
 };
 
+// The runs are listed once, in tests/data/golden/runs.txt, for this test and for
+// compare.sh, which checks builds without the unit tests.
 std::vector<GoldenRun> GoldenRuns() {
     std::vector<GoldenRun> runs;
-    for (const char* example :
-         {"arpeggio", "chord_colours", "funk", "generator_source", "humanised", "melody", "minimal",
-          "plain", "random_chords", "waltz", "ballad68", "aaba_standard", "pop_modulation"}) {
-        const std::string name(example);
-        runs.push_back(
-            {{name + ".txt", name + ".mid", "--seed", "1"}, name + ".mid", name + ".mid"});
+    std::istringstream list(
+        ReadFile(std::string(VORLAX_SOURCE_DIR) + "/tests/data/golden/runs.txt"));
+    std::string line;
+    while (std::getline(list, line)) {
+        if (line.empty() || line.front() == '#') continue;
+        std::istringstream words(line);
+        GoldenRun run;
+        int skip = 0;
+        words >> run.golden >> run.output >> skip;
+        run.skipFirstLine = skip == 1;
+        for (std::string arg; words >> arg;) run.args.push_back(arg);
+        runs.push_back(run);
     }
-    runs.push_back({{"random_chords.txt", "rc.mid", "--seed", "1"},
-                    "random_chords.txt",
-                    "random_chords.rewritten.txt"});
-    runs.push_back(
-        {{"melody.txt", "m.mid", "--seed", "1"}, "melody_*", "melody.melodyfile.txt", true});
-    runs.push_back({{"-rfg", "groove.txt", "--seed", "1"}, "groove.txt", "rfg.txt"});
-    runs.push_back({{"-ar", "generator_source.txt", "ar.txt", "--seed", "1"}, "ar.txt", "ar.txt"});
-    runs.push_back({{"-ac", "generator_source.txt", "ac.txt", "--seed", "1"}, "ac.txt", "ac.txt"});
-    runs.push_back({{"-grm", "grm.txt", "--seed", "1"}, "grm.txt", "grm.txt", true});
-    // +Spelling = key: the replaced chords, their history and -ac's chords in D major.
-    runs.push_back({{"key_spelling.txt", "ks.mid", "--seed", "1"},
-                    "key_spelling.txt",
-                    "key_spelling.rewritten.txt"});
-    runs.push_back(
-        {{"-ac", "key_spelling.txt", "ack.txt", "--seed", "5"}, "ack.txt", "ac_key.txt"});
+    EXPECT_EQ(runs.size(), 21u) << "runs.txt lost or gained a run";
     return runs;
 }
 

@@ -19,12 +19,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using testsupport::ErrorText;
-using testsupport::ExamplePath;
-using testsupport::ReadFile;
-using testsupport::RunVorlax;
-using testsupport::TempDir;
-using testsupport::WriteFile;
+using namespace testsupport;
 
 const std::string kSameFile = ErrorText("Input and output filenames must not be the same.");
 const std::string kCannotOpen = ErrorText("Unable to open input file.");

@@ -389,15 +389,22 @@ check_parameter_against_render() {
 
 # An editor saves while a "?" render runs: its save stays, the render's version of the
 # command file is kept beside it, the MIDI file is not replaced, exit 1. The render is
-# held at its first flush so the save falls between reading and writing back.
+# stopped at its first flush (after reading, before writing back) and the save is made
+# only once the trace says it has stopped; it then goes on.
 check_editor_save() {
     strace_works || return 77
     cp "$SOURCE/examples/random_chords.txt" q.txt && echo old >q.mid && echo old >old.ref
-    strace -f -o /dev/null -e trace=fsync -e inject=fsync:delay_enter=1000000:when=1 \
+    rm -f stop.trace
+    strace -f -o stop.trace -e trace=fsync -e inject=fsync:signal=SIGSTOP:when=1 \
         "$VORLAX" q.txt q.mid -o >out.log 2>&1 </dev/null &
-    local render=$!
-    sleep 0.5
+    local render=$! pid
+    until grep -q "stopped by SIGSTOP" stop.trace 2>/dev/null; do
+        kill -0 "$render" 2>/dev/null || { echo "the render ended before its first flush"; return 1; }
+        sleep 0.05
+    done
+    pid=$(awk '/stopped by SIGSTOP/ { print $1; exit }' stop.trace)
     echo "# saved by an editor" >>q.txt
+    kill -CONT "$pid"
     wait "$render"
     rc=$?
     out=$(cat out.log)

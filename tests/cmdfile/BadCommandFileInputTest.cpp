@@ -14,11 +14,7 @@
 namespace {
 
 using namespace std::string_literals;
-using testsupport::ErrorText;
-using testsupport::ReadFile;
-using testsupport::RunVorlax;
-using testsupport::TempDir;
-using testsupport::WriteFile;
+using namespace testsupport;
 
 const std::string kMusic =
     "$ . . . | . . . | . . . | . . . \n+###+###+#######+###############\nC, Am, F, G\n";

@@ -6,6 +6,7 @@
 #include "ParseSupport.h"
 #include "cmdfile/Metre.h"
 #include "render/RenderDriver.h"
+#include "util/Random.h"
 
 using parsetest::Parse;
 

@@ -1,5 +1,7 @@
 #include "cmdfile/ParseSupport.h"
 
+#include "util/Random.h"
+
 namespace parsetest {
 
 Parsed Parse(const std::vector<std::string>& lines, Random& random, const ParseOptions& options) {

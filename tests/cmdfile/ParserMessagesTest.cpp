@@ -10,10 +10,7 @@
 
 namespace {
 
-using testsupport::ReadFile;
-using testsupport::RunVorlax;
-using testsupport::TempDir;
-using testsupport::WriteFile;
+using namespace testsupport;
 using Lines = std::vector<std::string>;
 
 const std::string kRulerLine = "$ . . . | . . . | . . . | . . . ";

@@ -12,10 +12,7 @@
 #include "cmdfile/Parse.h"
 #include "util/TextUtil.h"
 
-using testsupport::ReadFile;
-using testsupport::RunVorlax;
-using testsupport::TempDir;
-using testsupport::WriteFile;
+using namespace testsupport;
 
 namespace {
 

@@ -6,13 +6,11 @@
 #include "ReadOnlyFolder.h"
 #include "TestSupport.h"
 #include "cmdfile/Parse.h"
+#include "util/Random.h"
 
 namespace {
 
-using testsupport::ReadFile;
-using testsupport::RunVorlax;
-using testsupport::TempDir;
-using testsupport::WriteFile;
+using namespace testsupport;
 
 const std::string kRulerLine = "$ . . . | . . . | . . . | . . . ";
 

@@ -10,8 +10,7 @@
 #include "util/TextUtil.h"
 
 using generatortest::ReadLines;
-using testsupport::RunVorlax;
-using testsupport::TempDir;
+using namespace testsupport;
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include "TestSupport.h"
 #include "cmdfile/Parse.h"
 #include "generators/FunkGroove.h"
+#include "util/Random.h"
 #include "util/TextUtil.h"
 
-using testsupport::RunVorlax;
-using testsupport::TempDir;
+using namespace testsupport;
 
 namespace {
 

@@ -5,8 +5,7 @@
 #include "GeneratorTestSupport.h"
 #include "TestSupport.h"
 
-using testsupport::RunVorlax;
-using testsupport::TempDir;
+using namespace testsupport;
 
 // The bundled source file goes through both rewriting generators as the README shows,
 // and each result renders.

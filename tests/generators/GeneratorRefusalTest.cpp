@@ -5,8 +5,7 @@
 
 #include "TestSupport.h"
 
-using testsupport::RunVorlax;
-using testsupport::TempDir;
+using namespace testsupport;
 
 namespace {
 

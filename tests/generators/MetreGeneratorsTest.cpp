@@ -11,10 +11,7 @@
 #include "render/Stagger.h"
 #include "util/TextUtil.h"
 
-using testsupport::ReadFile;
-using testsupport::RunVorlax;
-using testsupport::TempDir;
-using testsupport::WriteFile;
+using namespace testsupport;
 
 namespace {
 

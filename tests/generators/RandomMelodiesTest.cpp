@@ -7,8 +7,7 @@
 #include "app/FilePolicy.h"
 #include "util/TextUtil.h"
 
-using testsupport::RunVorlax;
-using testsupport::TempDir;
+using namespace testsupport;
 
 TEST(RandomMelodies, ThousandNumberedPentatonicMelodiesUnderATimestampedHeader) {
     TempDir dir;

@@ -13,6 +13,7 @@
 #include "cmdfile/Parse.h"
 #include "midiimport/ChordImport.h"
 #include "midiimport/MidiReader.h"
+#include "util/Random.h"
 #include "util/TextUtil.h"
 
 // Damaged and hostile MIDI files given to -m as a user would: each ends in a clear
@@ -25,11 +26,7 @@ using midibytes::Bytes;
 using midibytes::Chord;
 using midibytes::Join;
 using midibytes::NoteEvents;
-using testsupport::ErrorText;
-using testsupport::ReadFile;
-using testsupport::RunVorlax;
-using testsupport::TempDir;
-using testsupport::WriteFile;
+using namespace testsupport;
 
 const std::string kRulerLine = "$ . . . | . . . | . . . | . . . ";
 const std::string kOneBarOfC = kRulerLine + "\n+" + std::string(31, '#') + "\nC\n";

@@ -10,6 +10,7 @@
 #include "cmdfile/ParseSupport.h"
 #include "harmony/ChordVocabulary.h"
 #include "midiimport/ChordImport.h"
+#include "util/Random.h"
 
 namespace {
 

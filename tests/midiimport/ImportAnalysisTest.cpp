@@ -15,11 +15,7 @@ using midibytes::Chord;
 using midibytes::Concat;
 using midibytes::Join;
 using midibytes::Note;
-using testsupport::ErrorText;
-using testsupport::ReadFile;
-using testsupport::RunVorlax;
-using testsupport::TempDir;
-using testsupport::WriteFile;
+using namespace testsupport;
 
 namespace {
 
@@ -431,4 +427,38 @@ TEST(ImportAnalysis, TakesTheMetreTempoAndNameOfWhereTheMusicStarts) {
             << c.what << "\n"
             << written;
     }
+}
+
+// A bass note held through four bars under two-note chords that change each bar: the
+// analysis hears each bar's pair over the held bass, not one chord of everything.
+TEST(ImportAnalysis, AHeldBassUnderChangingTwoNoteChordsGivesAChordABar) {
+    std::vector<Note> notes = {{0, 1536, 36}};
+    const std::vector<std::vector<int>> pairs = {{64, 67}, {65, 69}, {67, 71}, {64, 67}};
+    for (std::uint32_t bar = 0; bar < pairs.size(); ++bar) {
+        for (const int key : pairs[bar]) notes.push_back({bar * 384, bar * 384 + 384, key});
+    }
+    TempDir dir;
+    const auto result =
+        Import(dir, midibytes::TrackFile(midibytes::NoteEvents(notes, 96), 96), {"--analyse"});
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(ReadFile(dir.File("song.txt")), "# bars 1-4\n" + Rulers(4) + "\n" + Held(32) +
+                                                  Held(32) + Held(32) + Held(32) +
+                                                  "\nC, F/C, Cmaj7, C\n");
+}
+
+// The analysis of a rendered example whose bass plays the chords' lowest notes names
+// that bass where it is not the root ("Am9/C").
+TEST(ImportAnalysis, TheChordColoursExampleIsHeardWithItsBass) {
+    TempDir dir;
+    std::filesystem::copy_file(
+        std::string(VORLAX_SOURCE_DIR) + "/tests/data/golden/chord_colours.mid",
+        dir.File("colours.mid"));
+    const auto result =
+        RunVorlax({"-m", "colours.mid", "song.txt", "--analyse"}, dir.path().string());
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_EQ(ReadFile(dir.File("song.txt")),
+              "+TrackName=Chord colours\n\n# bars 1-4\n" + Rulers(4) + "\n" + Held(16) + Held(16) +
+                  Held(8) + Held(8) + Held(16) + Held(16) + Held(4) + Held(12) + Held(32) +
+                  "\nAm9/C, Dm7, G7, Dbm7b5, Gb7, Bm, Eadd9, A, Dmaj9\n# bars 5-6\n" + Rulers(2) +
+                  "\n" + Held(16) + Held(12) + Held(30) + Held(6) + "\nDmaj9, Gm, Fsus4, Gbdim\n");
 }

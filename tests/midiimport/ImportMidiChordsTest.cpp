@@ -11,11 +11,7 @@ using midibytes::Chord;
 using midibytes::Concat;
 using midibytes::Join;
 using midibytes::NotesFile;
-using testsupport::ErrorText;
-using testsupport::ReadFile;
-using testsupport::RunVorlax;
-using testsupport::TempDir;
-using testsupport::WriteFile;
+using namespace testsupport;
 
 namespace {
 

@@ -4,10 +4,7 @@
 
 #include "TestSupport.h"
 
-using testsupport::ReadFile;
-using testsupport::RunVorlax;
-using testsupport::TempDir;
-using testsupport::WriteFile;
+using namespace testsupport;
 
 // The fixtures are small tunes written with abc2midi from the .abc files beside them:
 // `abc2midi waltz.abc -o waltz.mid`. They carry the time signature and tempo of their

@@ -6,9 +6,9 @@
 #include "app/Commands.h"
 #include "cmdfile/Parse.h"
 #include "midiimport/ChordImport.h"
+#include "util/Random.h"
 
-using testsupport::RunVorlax;
-using testsupport::TempDir;
+using namespace testsupport;
 
 namespace {
 

@@ -32,7 +32,7 @@ TEST(ReadSmf, ReadsEveryTrackWithItsChannelsPedalNameAndTempo) {
     EXPECT_EQ(smf->skipped, (std::array<std::size_t, kSkippedKindCount>{0, 3, 1, 0, 1, 1}));
     EXPECT_EQ(smf->sustainPedalMessages, 2u);
     EXPECT_DOUBLE_EQ(smf->tempo.SecondsAt(192), 2.0);
-    EXPECT_EQ(smf->tempo.FirstMeterOtherThanFourFour(), (Meter{3, 4}));
+    EXPECT_EQ(smf->tempo.FirstMetreOtherThanFourFour(), (Metre{3, 4}));
 }
 
 TEST(ReadSmf, ReadsFormatTwoForItsCallerToRefuseAndNothingAboveIt) {

@@ -11,10 +11,7 @@
 #include "harmony/ChordTypes.h"
 #include "midiimport/MidiReader.h"
 
-using testsupport::ReadFile;
-using testsupport::RunVorlax;
-using testsupport::TempDir;
-using testsupport::WriteFile;
+using namespace testsupport;
 
 namespace {
 

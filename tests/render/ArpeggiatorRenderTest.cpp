@@ -7,6 +7,7 @@
 #include "cmdfile/ParseSupport.h"
 #include "render/RenderDriver.h"
 #include "render/RenderTestSupport.h"
+#include "util/Random.h"
 
 namespace {
 

@@ -11,10 +11,7 @@
 
 namespace {
 
-using testsupport::ReadFile;
-using testsupport::RunVorlax;
-using testsupport::TempDir;
-using testsupport::WriteFile;
+using namespace testsupport;
 namespace fs = std::filesystem;
 
 const std::string kRulerLine = "$ . . . | . . . | . . . | . . . ";

@@ -7,10 +7,7 @@
 #include "TestSupport.h"
 #include "render/SmfWriter.h"
 
-using testsupport::ExamplePath;
-using testsupport::ReadFile;
-using testsupport::RunVorlax;
-using testsupport::TempDir;
+using namespace testsupport;
 
 namespace {
 

@@ -4,10 +4,7 @@
 #include "app/FilePolicy.h"
 #include "render/SmfWriter.h"
 
-using testsupport::ErrorText;
-using testsupport::RunVorlax;
-using testsupport::TempDir;
-using testsupport::WriteFile;
+using namespace testsupport;
 
 namespace {
 

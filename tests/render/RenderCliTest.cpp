@@ -10,11 +10,7 @@
 
 namespace {
 
-using testsupport::ExamplePath;
-using testsupport::ReadFile;
-using testsupport::RunVorlax;
-using testsupport::TempDir;
-using testsupport::WriteFile;
+using namespace testsupport;
 
 Bytes ReadBytes(const std::string& fileName) {
     return ReadBinaryFile(fileName).value_or(Bytes{});

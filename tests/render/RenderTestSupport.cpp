@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "render/RenderDriver.h"
+#include "util/Random.h"
 
 namespace rendertest {
 

@@ -5,6 +5,7 @@
 #include "render/Humanisation.h"
 #include "render/RenderTestSupport.h"
 #include "render/WrittenFileRules.h"
+#include "util/Random.h"
 
 namespace {
 

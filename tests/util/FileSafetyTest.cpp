@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <thread>
 
@@ -16,10 +17,7 @@
 #include "util/FileSafety.h"
 #include "util/TextUtil.h"
 
-using testsupport::FileNames;
-using testsupport::ReadFile;
-using testsupport::TempDir;
-using testsupport::WriteFile;
+using namespace testsupport;
 
 namespace {
 
@@ -468,14 +466,22 @@ TEST(LockedFile, NoticesAnyChangeSinceReading) {
         },
         [&] { unlink(path.c_str()); },
     };
-    for (std::size_t i = 0; i < std::size(edits); ++i) {
-        WriteFile(path, "+Velocity=80\n");
-        LockedFile file;
-        ASSERT_EQ(file.Open(path), FileResult::kOk);
-        EXPECT_EQ(file.content(), "+Velocity=80\n");
-        EXPECT_TRUE(file.Unchanged()) << i;
-        edits[i]();
-        EXPECT_FALSE(file.Unchanged()) << i;
+    // A run that let the text go (ReleaseContent) still tells an unchanged file from a
+    // changed one, the same-size same-time edit included.
+    for (const bool released : {false, true}) {
+        for (std::size_t i = 0; i < std::size(edits); ++i) {
+            WriteFile(path, "+Velocity=80\n");
+            LockedFile file;
+            ASSERT_EQ(file.Open(path), FileResult::kOk);
+            EXPECT_EQ(file.content(), "+Velocity=80\n");
+            if (released) {
+                file.ReleaseContent();
+                EXPECT_EQ(file.content(), "");
+            }
+            EXPECT_TRUE(file.Unchanged()) << i << " released " << released;
+            edits[i]();
+            EXPECT_FALSE(file.Unchanged()) << i << " released " << released;
+        }
     }
 }
 
@@ -508,6 +514,31 @@ TEST(LockedFile, AChangedFileIsNotWrittenBackAndTheNewContentIsKept) {
     EXPECT_EQ(ReadFile(command), "written back");
 }
 
+namespace {
+
+// Returns once `pid` waits for a file lock (the kernel lists a waiting request in
+// /proc/locks with "->" and the waiter's process id); false when it ended instead.
+bool WaitUntilWaitingOnALock(pid_t pid) {
+    const std::string waiter = " " + std::to_string(pid) + " ";
+    for (;;) {
+        std::ifstream locks("/proc/locks");
+        if (!locks) return false;
+        for (std::string line; std::getline(locks, line);) {
+            if (line.find("->") != std::string::npos && line.find(waiter) != std::string::npos) {
+                return true;
+            }
+        }
+        siginfo_t info{};
+        if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+            info.si_pid == pid) {
+            return false;
+        }
+        sched_yield();
+    }
+}
+
+}  // namespace
+
 TEST(LockedFile, ASecondRunWaitsAndReadsWhatTheFirstWrote) {
     TempDir dir;
     const std::string path = dir.File("song.txt");
@@ -532,9 +563,8 @@ TEST(LockedFile, ASecondRunWaitsAndReadsWhatTheFirstWrote) {
         LockedFile held;
         ASSERT_EQ(held.Open(path), FileResult::kOk);
         ASSERT_EQ(write(go[1], "g", 1), 1);
-        // Long enough for the child to be waiting on the lock most of the time; the
-        // result must be the same when it is not.
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        // Written only once the child waits on the lock, so the test shows the wait.
+        ASSERT_TRUE(WaitUntilWaitingOnALock(child));
         ASSERT_EQ(WriteFileSafely(path, "second", &held).result, FileResult::kOk);
     }
     int status = 0;

@@ -5,9 +5,7 @@
 #include "TestSupport.h"
 #include "util/TextUtil.h"
 
-using testsupport::ReadFile;
-using testsupport::TempDir;
-using testsupport::WriteFile;
+using namespace testsupport;
 
 TEST(ParseInt, AcceptsOnlyPlainDigitsInRange) {
     const struct {
