@@ -239,7 +239,7 @@ double BarWidth(const RollLayout& layout) {
 // The notes and chords of the first bars, notes cut at the last bar line.
 RollPicture FirstBars(const RollPicture& picture, int bars) {
     const int end = bars * picture.metre.TicksPerBar();
-    RollPicture first{picture.title, {}, {}, picture.metre, picture.musicBars};
+    RollPicture first{picture.title, {}, {}, picture.metre, picture.marks, picture.musicBars};
     for (const RollNote& note : picture.notes) {
         if (note.startTick >= end) continue;
         first.notes.push_back(note);
@@ -509,6 +509,7 @@ void DrawFormMarks(SvgWriter& svg, const std::vector<RollMark>& marks, const Rol
         if (mark.kind == RollMarkKind::RepeatEnd) {
             if (mark.tick <= 0 || mark.tick > end) continue;
             const int system = SystemOfTick(layout, mark.tick - 1);
+            if (!OnPage(layout, system)) continue;
             const double at = mark.tick % systemTicks == 0
                                   ? XOfTick(layout, system, (system + 1) * systemTicks)
                                   : XOfTick(layout, system, mark.tick);
@@ -517,6 +518,7 @@ void DrawFormMarks(SvgWriter& svg, const std::vector<RollMark>& marks, const Rol
         }
         if (mark.tick < 0 || mark.tick >= end) continue;
         const int system = SystemOfTick(layout, mark.tick);
+        if (!OnPage(layout, system)) continue;
         const double top = SystemTop(layout, system);
         if (mark.tick != tick) {
             tick = mark.tick;
@@ -792,7 +794,7 @@ std::string DrawPage(const RollPicture& picture, const RollLayout& layout, int w
         DrawBarNumbers(svg, layout, system);
     }
     DrawChords(svg, picture, layout);
-    DrawFormMarks(svg, whole.marks, layout);
+    DrawFormMarks(svg, picture.marks, layout);
 
     const int systemTicks = layout.barsPerSystem * layout.ticksPerBar;
     for (const RollNote& note : picture.notes) {

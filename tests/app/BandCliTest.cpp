@@ -34,8 +34,11 @@ struct StyleRun {
 std::string StyledText(const StyleRun& run) {
     if (run.example != "band.txt") return WithStyle(run.example, run.style);
     std::string text = ReadFile(ExamplePath(run.example));
-    const std::string own = "+Style = pop";
-    text.replace(text.find(own), own.size(), "+Style = " + run.style);
+    // The setting's own line: the comment above it names the style too.
+    const std::string own = "\n+Style = pop\n";
+    const std::size_t at = text.find(own);
+    if (at == std::string::npos) return text;
+    text.replace(at, own.size(), "\n+Style = " + run.style + "\n");
     return text;
 }
 
@@ -65,6 +68,10 @@ TEST(Golden, EveryStylePlaysTheCheckedInBand) {
         }
         ASSERT_TRUE(std::filesystem::exists(golden)) << golden;
         EXPECT_TRUE(ReadFile(golden) == written) << run.style << " differs";
+        // A style the file never reached would play pop's band again.
+        if (run.style != "pop" && run.example == "band.txt") {
+            EXPECT_NE(written, ReadFile(goldenDir + "style_pop.mid")) << run.style;
+        }
     }
 }
 

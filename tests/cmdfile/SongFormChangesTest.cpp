@@ -227,9 +227,9 @@ TEST(SongFormChanges, TheBandFollowsTheSectionMetres) {
     const std::optional<SmfFile> smf = Read(midi);
     ASSERT_TRUE(smf.has_value());
     ASSERT_EQ(smf->tracks.size(), 4u);  // conductor, chords, bass, drums
-    const std::optional<Meter> waltz = smf->tempo.MeterAt(800);
+    const std::optional<Metre> waltz = smf->tempo.MetreAt(800);
     ASSERT_TRUE(waltz.has_value());
-    EXPECT_EQ(waltz->numerator, 3);
+    EXPECT_EQ(waltz->beats, 3);
 
     // The bass: a note on every beat of the 3/4 bars, 768 to 1344.
     std::vector<std::uint32_t> bassInWaltz;

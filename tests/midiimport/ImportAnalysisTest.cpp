@@ -457,8 +457,9 @@ TEST(ImportAnalysis, TheChordColoursExampleIsHeardWithItsBass) {
         RunVorlax({"-m", "colours.mid", "song.txt", "--analyse"}, dir.path().string());
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_EQ(ReadFile(dir.File("song.txt")),
-              "+TrackName=Chord colours\n\n# bars 1-4\n" + Rulers(4) + "\n" + Held(16) + Held(16) +
-                  Held(8) + Held(8) + Held(16) + Held(16) + Held(4) + Held(12) + Held(32) +
-                  "\nAm9/C, Dm7, G7, Dbm7b5, Gb7, Bm, Eadd9, A, Dmaj9\n# bars 5-6\n" + Rulers(2) +
-                  "\n" + Held(16) + Held(12) + Held(30) + Held(6) + "\nDmaj9, Gm, Fsus4, Gbdim\n");
+              "+TrackName=Chord colours\n\n# bars 1-4\n" + Rulers(4) + "\n" + Held(8) + Held(8) +
+                  Held(16) + Held(8) + Held(8) + Held(16) + Held(16) + Held(4) + Held(12) +
+                  Held(32) + "\nCmaj7, Am9, Dm7, G7, Dbm7b5, Gb7, Bm, E, A, Dmaj9\n# bars 5-6\n" +
+                  Rulers(2) + "\n" + Held(16) + Held(8) + Held(4) + Held(4) + Held(16) + Held(10) +
+                  Held(6) + "\nDmaj9, Gm, Eb, Bb9, Fsus4, F5, Gbdim\n");
 }

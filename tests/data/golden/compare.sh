@@ -52,7 +52,7 @@ while read -r golden output skip args; do
 done <"$golden_dir/runs.txt"
 
 # Every style plays an example of its metre, made as the band's golden test makes it:
-# in band.txt the first "+Style = pop" is replaced, the others get a +Style line before
+# in band.txt the "+Style = pop" line is replaced, the others get a +Style line before
 # their first parameter.
 for entry in pop:band rock:band funk:band swing:band jazzballad:band bossa:band reggae:band \
     waltz:waltz ballad68:ballad68; do
@@ -60,7 +60,7 @@ for entry in pop:band rock:band funk:band swing:band jazzballad:band bossa:band 
     example=$source_dir/examples/${entry#*:}.txt
     work=$(mktemp -d)
     if [ "${entry#*:}" = band ]; then
-        sed "0,/+Style = pop/s//+Style = $style/" "$example" >"$work/song.txt"
+        sed "0,/^+Style = pop\$/s//+Style = $style/" "$example" >"$work/song.txt"
     else
         awk -v style="$style" '!done && /^\+/ { print "+Style = " style; done = 1 } { print }' \
             "$example" >"$work/song.txt"
