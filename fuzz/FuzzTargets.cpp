@@ -196,6 +196,12 @@ int FuzzMusicXml(const std::uint8_t* data, std::size_t size) {
     if (!score.readable && !score.chart.bars.empty()) __builtin_trap();
     if (score.chart.bars.empty()) return 0;
     if (score.chart.bars.size() > 4096) __builtin_trap();
+    // A score of "N.C." alone is refused before anything is written.
+    bool anyChord = false;
+    for (const ChartBar& bar : score.chart.bars) {
+        for (const ChartChord& chord : bar.chords) anyChord = anyChord || chord.name;
+    }
+    if (!anyChord) return 0;
     Random random(kParseSeed);
     if (!ParseCommandFile(ChartCommandLines(score.chart, "a score"), {}, random)) {
         __builtin_trap();

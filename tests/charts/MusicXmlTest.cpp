@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "TestSupport.h"
 #include "charts/MusicXml.h"
 #include "charts/Xml.h"
@@ -128,6 +130,13 @@ TEST(ChartImportCli, MusicXmlLeadSheet) {
               ErrorText("The MusicXML score cannot be read: it is not well-formed XML."));
     EXPECT_EQ(RunVorlax({"-x", dir.File("none.musicxml"), dir.File("a.txt")}).err,
               ErrorText("The MusicXML score has no chord symbols to read."));
+    // "N.C." alone is no chord to play: refused, not written as a file that cannot render.
+    WriteFile(dir.File("nc.musicxml"),
+              "<score-partwise><part id=\"P1\"><measure><harmony><kind>none</kind></harmony>"
+              "<note><duration>4</duration></note></measure></part></score-partwise>");
+    EXPECT_EQ(RunVorlax({"-x", dir.File("nc.musicxml"), dir.File("nc.txt")}).err,
+              ErrorText("The MusicXML score has no chord symbols to read."));
+    EXPECT_FALSE(std::filesystem::exists(dir.File("nc.txt")));
 }
 
 TEST(ChartImportCli, CompressedMusicXmlIsUnpackedFromItsContainer) {
