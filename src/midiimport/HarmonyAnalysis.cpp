@@ -5,6 +5,7 @@
 #include <bit>
 #include <limits>
 #include <optional>
+#include <set>
 #include <unordered_map>
 #include <utility>
 
@@ -39,6 +40,15 @@ constexpr int kBlockStrikeNotes = 3;
 // notes at once, and it sounds above the parts that play chords.
 constexpr float kMelodyPolyphony = 0.2f;
 constexpr float kApproximatedShare = 0.12f;
+// A walking bass: a part well below the chords, a single line of notes a beat long or
+// shorter, each a beat or less after the one before (this share of them at least), most of
+// them a new key. Its notes pass through the chord: they
+// count this much, and neither open a change of chord nor name its root.
+constexpr float kWalkingShortShare = 0.75f;
+constexpr float kWalkingMovingShare = 0.6f;
+constexpr std::size_t kFewestWalkingNotes = 8;
+constexpr float kWalkingWeight = 0.5f;
+constexpr double kWalkingBelowChords = 12;  // at least an octave below, on average
 
 // Beats at 96 ticks per quarter note; onsets this close to one are on it.
 constexpr std::uint32_t kTicksPerBeat = 96;
@@ -133,15 +143,96 @@ std::vector<bool> MelodyNotes(const std::vector<HeardNote>& notes) {
             chordSounding += part.sounding;
         }
     }
-    if (chordSounding == 0) return melody;
+    // Single lines only (a bass and a tune): the lowest of them carries the harmony, and
+    // the lines above it are tunes.
+    std::optional<int> lowestLine;
+    if (chordSounding == 0) {
+        double lowestKey = 0;
+        for (const auto& [id, part] : parts) {
+            if (part.sounding <= 0) continue;
+            const double key = part.keyTime / part.sounding;
+            if (!lowestLine || key < lowestKey || (key == lowestKey && id < *lowestLine)) {
+                lowestLine = id;
+                lowestKey = key;
+            }
+        }
+        if (!lowestLine) return melody;
+        chordKeyTime = parts[*lowestLine].keyTime;
+        chordSounding = parts[*lowestLine].sounding;
+    }
     const double chordKey = chordKeyTime / chordSounding;
     std::unordered_map<int, bool> melodic;
     for (const auto& [id, part] : parts) {
-        melodic[id] = part.sounding > 0 && part.doubled <= kMelodyPolyphony * part.sounding &&
+        melodic[id] = id != lowestLine && part.sounding > 0 &&
+                      part.doubled <= kMelodyPolyphony * part.sounding &&
                       part.keyTime / part.sounding > chordKey;
     }
     for (std::size_t i = 0; i < notes.size(); ++i) melody[i] = melodic[PartOf(notes[i])];
     return melody;
+}
+
+// Marks the notes of a walking bass under parts that play the chords.
+std::vector<bool> WalkingBassNotes(const std::vector<HeardNote>& notes,
+                                   const std::vector<bool>& melody) {
+    struct Part {
+        double sounding = 0;
+        double doubled = 0;
+        double keyTime = 0;
+        std::uint32_t latestEnd = 0;
+        std::size_t count = 0;
+        std::size_t shortNotes = 0;
+        std::size_t moves = 0;
+        std::size_t steps = 0;  // notes a beat or less after the one before
+        int lastKey = -1;
+        std::uint32_t lastStart = 0;
+    };
+    std::unordered_map<int, Part> parts;
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        if (melody[i]) continue;
+        const HeardNote& note = notes[i];
+        Part& part = parts[PartOf(note)];
+        const double length = note.end - note.start;
+        part.sounding += length;
+        part.keyTime += length * note.key;
+        if (part.latestEnd > note.start) {
+            part.doubled += std::min(part.latestEnd, note.end) - note.start;
+        }
+        part.latestEnd = std::max(part.latestEnd, note.end);
+        ++part.count;
+        if (note.release - note.start <= kTicksPerBeat + kBeatTolerance) ++part.shortNotes;
+        if (part.lastKey >= 0 && part.lastKey != note.key) ++part.moves;
+        if (part.lastKey >= 0 && note.start - part.lastStart <= kTicksPerBeat + kBeatTolerance) {
+            ++part.steps;
+        }
+        part.lastKey = note.key;
+        part.lastStart = note.start;
+    }
+    // The parts that play chords, and how high they sound.
+    double chordKeyTime = 0;
+    double chordSounding = 0;
+    for (const auto& [id, part] : parts) {
+        if (part.doubled > kMelodyPolyphony * part.sounding) {
+            chordKeyTime += part.keyTime;
+            chordSounding += part.sounding;
+        }
+    }
+    std::vector<bool> walking(notes.size(), false);
+    if (chordSounding == 0) return walking;
+    const double chordKey = chordKeyTime / chordSounding;
+    std::unordered_map<int, bool> walks;
+    for (const auto& [id, part] : parts) {
+        const auto count = static_cast<float>(part.count);
+        walks[id] = part.count >= kFewestWalkingNotes && part.sounding > 0 &&
+                    part.doubled <= kMelodyPolyphony * part.sounding &&
+                    part.keyTime / part.sounding < chordKey - kWalkingBelowChords &&
+                    static_cast<float>(part.shortNotes) >= kWalkingShortShare * count &&
+                    static_cast<float>(part.steps) >= kWalkingShortShare * (count - 1) &&
+                    static_cast<float>(part.moves) >= kWalkingMovingShare * (count - 1);
+    }
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        walking[i] = !melody[i] && walks[PartOf(notes[i])];
+    }
+    return walking;
 }
 
 // A stretch between two onsets, or a silence.
@@ -154,8 +245,10 @@ struct Stretch {
     bool offBeat = false;           // the notes keep a beat grid and this starts off it
     bool weakBeat = false;          // on a beat between the strong ones
     int lowestStruck = -1;          // of the accompaniment, in the strike that starts it
+    int lowestBassStruck = -1;      // the same with a walking bass
     int bassHeld = -1;              // lowest key of the accompaniment held at the start
     int bassRinging = -1;           // lowest key of the accompaniment sounding at the start
+    bool walking = false;           // a walking bass sounds in it
     std::array<float, 12> accompaniment{};
     std::array<float, 12> melody{};
     std::bitset<128> keys;
@@ -170,6 +263,7 @@ void KeepLowest(int& lowest, int key) {
 // Stretches from each strike to the next, and silences between; `firstStretch` receives
 // the stretch each note starts in.
 std::vector<Stretch> Strikes(const std::vector<HeardNote>& notes, const std::vector<bool>& melody,
+                             const std::vector<bool>& walking,
                              std::vector<std::size_t>& firstStretch) {
     std::vector<Stretch> stretches;
     firstStretch.assign(notes.size(), 0);
@@ -196,6 +290,8 @@ std::vector<Stretch> Strikes(const std::vector<HeardNote>& notes, const std::vec
             firstStretch[j] = stretches.size();
             soundingUntil = std::max(soundingUntil, notes[j].end);
             if (melody[j]) continue;
+            KeepLowest(stretch.lowestBassStruck, notes[j].key);
+            if (walking[j]) continue;
             ++struck;
             KeepLowest(stretch.lowestStruck, notes[j].key);
         }
@@ -246,29 +342,100 @@ void KeepToBeats(std::vector<Stretch>& stretches, std::vector<std::size_t>& firs
 // The harmony changes most often on every other beat (the first and third of four): of
 // the beats where the notes give the harmony a chance to change, the more frequent
 // parity is strong, and a change on the other costs more.
-void MarkWeakBeats(std::vector<Stretch>& stretches, std::uint32_t phase) {
+std::uint32_t BeatParity(std::uint32_t tick, std::uint32_t phase) {
+    return ((tick + kTicksPerBeat / 2 + kTicksPerBeat - phase) / kTicksPerBeat) % 2;
+}
+
+std::uint32_t StrongParity(const std::vector<Stretch>& stretches, std::uint32_t phase) {
     std::array<std::size_t, 2> chances{};
-    const auto parity = [phase](const Stretch& stretch) {
-        return ((stretch.start + kTicksPerBeat / 2 + kTicksPerBeat - phase) / kTicksPerBeat) % 2;
-    };
     for (const Stretch& stretch : stretches) {
-        if (!stretch.silent && !stretch.offBeat && stretch.lowestStruck >= 0 &&
+        if (!stretch.silent && !stretch.offBeat && stretch.lowestBassStruck >= 0 &&
             stretch.harmonyMayChange) {
-            ++chances[parity(stretch)];
+            ++chances[BeatParity(stretch.start, phase)];
         }
     }
-    const std::size_t strong = chances[1] > chances[0] ? 1 : 0;
+    return chances[1] > chances[0] ? 1 : 0;
+}
+
+void MarkWeakBeats(std::vector<Stretch>& stretches, std::uint32_t phase) {
+    const std::uint32_t strong = StrongParity(stretches, phase);
     for (Stretch& stretch : stretches) {
-        stretch.weakBeat = !stretch.silent && (stretch.offBeat || parity(stretch) != strong);
+        stretch.weakBeat =
+            !stretch.silent && (stretch.offBeat || BeatParity(stretch.start, phase) != strong);
     }
+}
+
+// A walking bass names the root on the strong beats; between them it passes.
+std::vector<bool> PassingBassNotes(const std::vector<HeardNote>& notes,
+                                   const std::vector<bool>& walking,
+                                   const std::vector<Stretch>& stretches,
+                                   std::optional<std::uint32_t> phase) {
+    std::vector<bool> passing = walking;
+    if (!phase) return passing;
+    const std::uint32_t strong = StrongParity(stretches, *phase);
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        if (walking[i] && OnBeat(notes[i].start, *phase) &&
+            BeatParity(notes[i].start, *phase) == strong) {
+            passing[i] = false;
+        }
+    }
+    return passing;
+}
+
+// A tune may colour the chord the accompaniment plays but never makes one: where the
+// accompaniment is silent the harmony is too. A gap shorter than a bar, the tune going on
+// over it, holds the chord before it; a longer one is a rest.
+void SilenceTheTuneAlone(std::vector<Stretch>& stretches) {
+    constexpr std::uint32_t kLongestHeldGap = 4 * kTicksPerBeat;
+    std::vector<Stretch> kept;
+    kept.reserve(stretches.size());
+    bool tuneInGap = false;
+    const auto closeGap = [&kept, &tuneInGap] {
+        if (!tuneInGap) return;
+        tuneInGap = false;
+        Stretch& gap = kept.back();
+        if (gap.end - gap.start >= kLongestHeldGap || kept.size() < 2 ||
+            kept[kept.size() - 2].silent) {
+            return;
+        }
+        gap.silent = false;  // no evidence and no change: the chord before goes on
+    };
+    for (Stretch& stretch : stretches) {
+        const bool tuneAlone = !stretch.silent && stretch.bassRinging < 0 && !stretch.walking;
+        if (tuneAlone || stretch.silent) {
+            if (!kept.empty() && kept.back().silent) {
+                kept.back().end = stretch.end;
+                kept.back().keys |= stretch.keys;
+            } else {
+                Stretch silence;
+                silence.start = stretch.start;
+                silence.end = stretch.end;
+                silence.silent = true;
+                silence.keys = stretch.keys;
+                kept.push_back(silence);
+            }
+            tuneInGap = tuneInGap || tuneAlone;
+            continue;
+        }
+        closeGap();
+        kept.push_back(stretch);
+    }
+    closeGap();
+    stretches = std::move(kept);
 }
 
 // Every note's weight in each stretch it sounds in, and the bass at each stretch's start.
 void Listen(const std::vector<HeardNote>& notes, const std::vector<bool>& melody,
+            const std::vector<bool>& walking, const std::vector<bool>& passing,
             const std::vector<std::size_t>& firstStretch, std::vector<Stretch>& stretches) {
     for (std::size_t i = 0; i < notes.size(); ++i) {
         const HeardNote& note = notes[i];
-        const float weight = LownessWeight(note.key) * (melody[i] ? kMelodyWeight : 1.0f);
+        // Struck on a strong beat, a walking bass's note is the bass like any other.
+        if (walking[i] && !passing[i])
+            KeepLowest(stretches[firstStretch[i]].lowestStruck, note.key);
+        const float weight = LownessWeight(note.key) * (melody[i]    ? kMelodyWeight
+                                                        : passing[i] ? kWalkingWeight
+                                                                     : 1.0f);
         for (std::size_t k = firstStretch[i]; k < stretches.size(); ++k) {
             Stretch& stretch = stretches[k];
             if (stretch.start >= note.end) break;
@@ -281,6 +448,10 @@ void Listen(const std::vector<HeardNote>& notes, const std::vector<bool>& melody
                     weight * static_cast<float>(to - from);
             }
             if (melody[i]) continue;
+            if (passing[i]) {
+                stretch.walking = true;
+                continue;
+            }
             KeepLowest(stretch.bassRinging, note.key);
             if (note.release > stretch.start) KeepLowest(stretch.bassHeld, note.key);
         }
@@ -481,26 +652,54 @@ std::vector<std::size_t> BestChords(const std::vector<Stretch>& stretches) {
     return path;
 }
 
-// The lowest accompaniment key held down for more than half of each span, or -1. With
-// the lowest key struck where the span starts, it names the bass: the last notes of a
-// chord played legato into the next are still down when it starts, and must not pass for
-// its bass, nor a passing note later in the bar (a walking bass's step into the next
-// chord takes the second half of a two-beat chord); a pedal point held through it does
+// The bass each span is named over, or -1: the accompaniment key that is the lowest held
+// down for more than half of the span, counting each time it is struck again. A walking
+// bass, a new note on every beat, passes through the chord and leaves it in root
+// position; a bass that holds or repeats a note (a pedal, an inversion) names it. The
+// last notes of a chord played legato into the next are down only briefly and do not
 // count.
 std::vector<int> HeldBasses(const std::vector<HeardNote>& notes, const std::vector<bool>& melody,
                             const std::vector<ChordSpan>& spans) {
     std::vector<int> basses(spans.size(), -1);
+    std::vector<std::size_t> waiting;  // accompaniment notes in time order
     for (std::size_t i = 0; i < notes.size(); ++i) {
-        if (melody[i]) continue;
-        const HeardNote& note = notes[i];
-        auto span = std::upper_bound(
-            spans.begin(), spans.end(), note.start,
-            [](std::uint32_t tick, const ChordSpan& candidate) { return tick < candidate.end; });
-        for (; span != spans.end() && span->start < note.release; ++span) {
-            const std::uint32_t held =
-                std::min(span->end, note.release) - std::max(span->start, note.start);
-            if (2 * std::uint64_t{held} > std::uint64_t{span->end - span->start}) {
-                KeepLowest(basses[static_cast<std::size_t>(span - spans.begin())], note.key);
+        if (!melody[i] && notes[i].release > notes[i].start) waiting.push_back(i);
+    }
+    std::size_t next = 0;
+    std::vector<std::size_t> down;
+    std::vector<std::pair<std::uint32_t, int>> changes;  // tick, key pressed (+) or let go (-)
+    std::multiset<int> keys;
+    std::array<std::uint64_t, 128> lowestFor{};
+    for (std::size_t s = 0; s < spans.size(); ++s) {
+        const ChordSpan& span = spans[s];
+        while (next < waiting.size() && notes[waiting[next]].start < span.end) {
+            down.push_back(waiting[next++]);
+        }
+        std::erase_if(down, [&](std::size_t i) { return notes[i].release <= span.start; });
+        if (!span.chord) continue;
+        changes.clear();
+        for (const std::size_t i : down) {
+            const int key = notes[i].key & 0x7F;
+            changes.push_back({std::max(notes[i].start, span.start), key + 1});
+            if (notes[i].release < span.end) changes.push_back({notes[i].release, -key - 1});
+        }
+        std::sort(changes.begin(), changes.end());
+        keys.clear();
+        lowestFor.fill(0);
+        std::uint32_t at = span.start;
+        for (const auto& [tick, change] : changes) {
+            if (!keys.empty()) lowestFor[static_cast<std::size_t>(*keys.begin())] += tick - at;
+            at = tick;
+            if (change > 0) {
+                keys.insert(change - 1);
+            } else {
+                keys.erase(keys.find(-change - 1));
+            }
+        }
+        if (!keys.empty()) lowestFor[static_cast<std::size_t>(*keys.begin())] += span.end - at;
+        for (std::size_t key = 0; key < lowestFor.size(); ++key) {
+            if (2 * lowestFor[key] > std::uint64_t{span.end - span.start}) {
+                basses[s] = static_cast<int>(key);
             }
         }
     }
@@ -516,13 +715,18 @@ std::vector<ChordSpan> AnalyseHarmony(std::vector<HeardNote> notes) {
     if (notes.empty()) return {};
     const std::vector<bool> melody = MelodyNotes(notes);
     std::vector<std::size_t> firstStretch;
-    std::vector<Stretch> stretches = Strikes(notes, melody, firstStretch);
+    const std::vector<bool> walking = WalkingBassNotes(notes, melody);
+    std::vector<Stretch> stretches = Strikes(notes, melody, walking, firstStretch);
     const std::optional<std::uint32_t> phase = BeatPhase(notes, melody);
     if (phase) KeepToBeats(stretches, firstStretch, *phase);
-    Listen(notes, melody, firstStretch, stretches);
+    const std::vector<bool> passing = PassingBassNotes(notes, walking, stretches, phase);
+    Listen(notes, melody, walking, passing, firstStretch, stretches);
     if (phase) MarkWeakBeats(stretches, *phase);
+    SilenceTheTuneAlone(stretches);
     // A melody before the accompaniment comes in, or after it stops, has no chords.
-    const auto accompanied = [](const Stretch& stretch) { return stretch.bassRinging >= 0; };
+    const auto accompanied = [](const Stretch& stretch) {
+        return stretch.bassRinging >= 0 || stretch.walking;
+    };
     const auto first = std::find_if(stretches.begin(), stretches.end(), accompanied);
     if (first == stretches.end()) return {};
     stretches.erase(std::find_if(stretches.rbegin(), stretches.rend(), accompanied).base(),
@@ -536,7 +740,6 @@ std::vector<ChordSpan> AnalyseHarmony(std::vector<HeardNote> notes) {
     const std::vector<std::size_t> path = BestChords(stretches);
 
     std::vector<ChordSpan> spans;
-    std::vector<int> struckBass;  // per span
     for (std::size_t k = 0; k < stretches.size();) {
         std::size_t end = k;
         Stretch sum;
@@ -549,13 +752,23 @@ std::vector<ChordSpan> AnalyseHarmony(std::vector<HeardNote> notes) {
             ++end;
         }
         sum.bassHeld = stretches[k].Bass();
-        struckBass.push_back(stretches[k].lowestStruck);
         ChordSpan span;
         span.start = stretches[k].start;
         span.end = stretches[end - 1].end;
         span.keys = sum.keys;
         if (path[k] != kRestState) {
             ChordLabel chord = LabelOf(path[k]);
+            // A chord of equal steps (a diminished seventh, an augmented triad) sounds the
+            // same on several roots: the bass struck where it starts names it.
+            const int struck = stretches[k].lowestBassStruck;
+            if (struck >= 0) {
+                const std::size_t renamed =
+                    static_cast<std::size_t>(struck % 12) * kChordTemplateCount +
+                    static_cast<std::size_t>(chord.templ);
+                if (ChordShapes()[renamed].tones == ChordShapes()[path[k]].tones) {
+                    chord = LabelOf(renamed);
+                }
+            }
             chord.bass = sum.bassHeld >= 0 ? sum.bassHeld % 12 : chord.root;
             span.chord = chord;
             // A plainer name than the notes would allow is a choice, not an approximation:
@@ -571,9 +784,9 @@ std::vector<ChordSpan> AnalyseHarmony(std::vector<HeardNote> notes) {
     }
     const std::vector<int> held = HeldBasses(notes, melody, spans);
     for (std::size_t s = 0; s < spans.size(); ++s) {
-        int bass = held[s];
-        if (struckBass[s] >= 0) KeepLowest(bass, struckBass[s]);
-        if (spans[s].chord && bass >= 0) spans[s].chord->bass = bass % 12;
+        if (spans[s].chord) {
+            spans[s].chord->bass = held[s] >= 0 ? held[s] % 12 : spans[s].chord->root;
+        }
     }
     return spans;
 }

@@ -463,3 +463,101 @@ TEST(ImportAnalysis, TheChordColoursExampleIsHeardWithItsBass) {
                   Rulers(2) + "\n" + Held(16) + Held(8) + Held(4) + Held(4) + Held(16) + Held(10) +
                   Held(6) + "\nDmaj9, Gm, Eb, Bb9, Fsus4, F5, Gbdim\n");
 }
+
+namespace {
+
+// The chord lines of a written command file, one after another.
+std::string ChordLines(const std::string& written) {
+    std::string chords;
+    std::size_t at = 0;
+    while (at < written.size()) {
+        const std::size_t end = written.find('\n', at);
+        const std::string line = written.substr(at, end - at);
+        if (!line.empty() && std::string("$+# ").find(line.front()) == std::string::npos) {
+            chords += line + "\n";
+        }
+        at = end == std::string::npos ? written.size() : end + 1;
+    }
+    return chords;
+}
+
+}  // namespace
+
+// A tune may colour the chords under it but never makes its own: over a bass line alone
+// the bass's chords come back, and where the accompaniment stops for two bars while the
+// tune goes on, the harmony rests.
+TEST(ImportAnalysis, ATuneMakesNoChordsOfItsOwn) {
+    // A B E, up and down, an eighth note each for six bars.
+    const int shape[] = {69, 71, 76, 71, 69, 71, 76, 78};
+    std::vector<Note> tune;
+    for (std::uint32_t i = 0; i < 48; ++i) {
+        tune.push_back({i * 48, i * 48 + 44, shape[i % 8] + (i / 8 % 2 == 1 ? 7 : 0)});
+    }
+    std::vector<Note> walkingAE;
+    for (std::uint32_t bar = 0; bar < 6; ++bar) {
+        walkingAE.push_back({bar * 384, bar * 384 + 380, bar % 2 == 0 ? 45 : 40});
+    }
+    const Bytes withGap = Format1(
+        {Track("Song", {}),
+         Track("Chords",
+               Notes(Concat({Chord(0, 768, {57, 61, 64}), Chord(1536, 2304, {56, 59, 64})}))),
+         Track("Bass", Notes({{0, 768, 45}, {1536, 2304, 40}}, 1)), Track("Tune", Notes(tune, 2))});
+    const Bytes bassAndTune = Format1(
+        {Track("Song", {}), Track("Bass", Notes(walkingAE, 1)), Track("Tune", Notes(tune, 2))});
+    const struct {
+        const char* what;
+        Bytes midi;
+        std::string written;
+    } cases[] = {
+        {"the accompaniment stops for two bars", withGap,
+         "+TrackName=Chords\n\n# bars 1-4\n" + Rulers(4) + "\n" + Held(64) + Blank(64) +
+             "\nA\n# bars 5-6\n" + Rulers(2) + "\n" + Held(64) + "\nE\n"},
+        {"a bass line and a tune", bassAndTune,
+         "+TrackName=Bass\n\n# bars 1-4\n" + Rulers(4) + "\n" + Held(32) + Held(32) + Held(32) +
+             Held(32) + "\nA, E, A, E\n# bars 5-6\n" + Rulers(2) + "\n" + Held(32) + Held(32) +
+             "\nA, E\n"},
+    };
+    for (const auto& c : cases) {
+        TempDir dir;
+        const auto result = Import(dir, c.midi);
+        EXPECT_EQ(result.exitCode, 0) << c.what;
+        EXPECT_EQ(ReadFile(dir.File("song.txt")), c.written) << c.what;
+    }
+}
+
+// A bass walking a note a beat under chords held for two bars passes through them: the
+// chords keep their roots and no slash. A bass that holds or repeats one tone of the
+// chord through it names an inversion.
+TEST(ImportAnalysis, AWalkingBassPassesAndAHeldBassNamesTheInversion) {
+    const std::vector<Note> chords =
+        Concat({Chord(0, 768, {62, 66, 69, 72}), Chord(768, 1536, {62, 67, 71})});
+    const auto line = [](std::vector<int> keys, std::uint32_t length) {
+        std::vector<Note> notes;
+        for (std::uint32_t i = 0; i < keys.size(); ++i) {
+            notes.push_back({i * length, i * length + length - 4, keys[i]});
+        }
+        return notes;
+    };
+    const struct {
+        const char* what;
+        std::vector<Note> bass;
+        std::string chords;
+    } cases[] = {
+        {"walking, a quarter note each",
+         line({38, 42, 45, 47, 48, 47, 45, 42, 43, 47, 50, 52, 43, 45, 47, 42}, 96), "D7, G\n"},
+        {"walking from the third",
+         line({42, 45, 47, 45, 48, 47, 45, 40, 47, 43, 45, 47, 40, 45, 47, 42}, 96), "D7, G\n"},
+        {"held on the third", line({42, 47}, 768), "D7/Gb, G/B\n"},
+        {"repeated on the third",
+         line({42, 42, 42, 42, 42, 42, 42, 42, 47, 47, 47, 47, 47, 47, 47, 47}, 96),
+         "D7/Gb, G/B\n"},
+    };
+    for (const auto& c : cases) {
+        const Bytes midi = Format1(
+            {Track("Song", {}), Track("Chords", Notes(chords)), Track("Bass", Notes(c.bass, 1))});
+        TempDir dir;
+        const auto result = Import(dir, midi);
+        EXPECT_EQ(result.exitCode, 0) << c.what;
+        EXPECT_EQ(ChordLines(ReadFile(dir.File("song.txt"))), c.chords) << c.what;
+    }
+}
