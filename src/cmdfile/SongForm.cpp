@@ -1122,7 +1122,9 @@ Expected<ParsedFile> ParseSongForm(std::span<const std::string> lines, const Par
     if (options.problems != nullptr) flat.problems = &found;
     const std::vector<std::pair<int, Metre>> metres = PassMetres(longhand);
     std::vector<std::pair<int, std::string>> keys;
-    if (!options.asWritten && !options.ignoreReplacementKey) keys = PassKeys(longhand, form);
+    // Read as written too: -ar writes out the chords its "?" lists draw, each in the key
+    // in force where the list is written.
+    if (!options.ignoreReplacementKey) keys = PassKeys(longhand, form);
     // The parse may take the longhand's lines over, rather than copy them, when nothing
     // after it compares them with the written ones.
     Expected<ParsedFile> parsed =

@@ -399,6 +399,31 @@ TEST(SongFormChanges, TheRollDrawsBarsInTheMetreInForce) {
     }
 }
 
+// -ar writes out the chords a "?" list draws in the key in force where the list is
+// written, a section's Key= or a change line's: the same as a flat file in that key.
+TEST(SongFormChanges, AutoRhythmDrawsQuestionChordsInTheKeyInForce) {
+    TempDir dir;
+    const std::string music = Block("?C, ?F, ?G, ?C", 4);
+    // The block as -ar writes it: the last three lines.
+    const auto rhythm = [&](const std::string& name, const std::string& text) {
+        WriteFile(dir.File(name + ".txt"), text);
+        const auto result =
+            RunVorlax({"-ar", name + ".txt", name + "_ar.txt", "--seed", "4"}, dir.path().string());
+        EXPECT_EQ(result.exitCode, 0) << name << "\n" << result.err;
+        const std::string out = ReadFile(dir.File(name + "_ar.txt"));
+        std::size_t at = out.size() - 1;
+        for (int line = 0; line < 3 && at != std::string::npos; ++line) {
+            at = out.rfind('\n', at - 1);
+        }
+        return out.substr(at + 1);
+    };
+    const std::string flat = rhythm("flat", "+RandomChordReplacementKey = Eb\n" + music);
+    EXPECT_EQ(flat.find('?'), std::string::npos) << flat;
+    EXPECT_EQ(rhythm("section", "+RandomChordReplacementKey = C\n[A] Key=Eb\n" + music), flat);
+    EXPECT_EQ(rhythm("change", "+RandomChordReplacementKey = C\n@ Key=Eb\n" + music), flat);
+    EXPECT_NE(rhythm("plain", "+RandomChordReplacementKey = C\n" + music), flat);
+}
+
 // Transposed chord names are flat-spelled, or with "+Spelling = key" spelled in the key in
 // force moved as far as the chords: E major up two is F# major.
 TEST(SongFormChanges, TransposedNamesFollowTheSpellingOfTheKeyInForce) {
