@@ -886,23 +886,45 @@ std::size_t PlayedBytes(const SongFormText& form, std::span<const std::string> l
     return total;
 }
 
+// The bars of the music before each of a run of longhand lines, asked in order: the bars
+// of the blocks whose rulers stand above the line.
+class BarsBefore {
+public:
+    explicit BarsBefore(const MusicData& music) : music_(music) {}
+    std::int64_t At(std::size_t line) {
+        while (block_ < music_.blocks.size() &&
+               static_cast<std::size_t>(music_.blocks[block_].rulerLine) <= line) {
+            if (music_.blocks[block_].noteLine != 0) bar_ += music_.blocks[block_].bars;
+            ++block_;
+        }
+        return bar_;
+    }
+
+private:
+    const MusicData& music_;
+    std::size_t block_ = 0;
+    std::int64_t bar_ = 0;
+};
+
+// The bar each pass starts on, for the changes it makes there.
+std::vector<std::int64_t> PassBars(const Longhand& longhand, const MusicData& music) {
+    std::vector<std::int64_t> bars;
+    bars.reserve(longhand.passes.size());
+    BarsBefore before(music);
+    for (const Pass& pass : longhand.passes) bars.push_back(before.At(pass.firstLine));
+    return bars;
+}
+
 // The tempos the sections ask for, at the bars where their passes start; a gradual change
 // moves bar by bar from the tempo in force to the new one.
-std::vector<TempoChange> SectionTempos(const Longhand& longhand, const MusicData& music,
-                                       int startTempo) {
+std::vector<TempoChange> SectionTempos(const Longhand& longhand,
+                                       std::span<const std::int64_t> passBars, int startTempo) {
     std::vector<TempoChange> changes;
     int current = startTempo > 0 ? startTempo : kDefaultTempoHundredths;
-    std::size_t block = 0;
-    std::int64_t bar = 0;
-    for (const Pass& pass : longhand.passes) {
-        // Blocks of earlier passes: their ruler stands before this pass's first line.
-        while (block < music.blocks.size() &&
-               static_cast<std::size_t>(music.blocks[block].rulerLine) <= pass.firstLine) {
-            if (music.blocks[block].noteLine != 0) bar += music.blocks[block].bars;
-            ++block;
-        }
-        const Changes& asked = *pass.changes;
+    for (std::size_t p = 0; p < longhand.passes.size(); ++p) {
+        const Changes& asked = *longhand.passes[p].changes;
         if (asked.tempo == 0) continue;
+        const std::int64_t bar = passBars[p];
         const int steps = std::max(asked.tempoBars, 1);
         for (int step = 1; step <= steps; ++step) {
             const int tempo = current + (asked.tempo - current) * step / steps;
@@ -932,7 +954,7 @@ std::vector<std::pair<int, std::string>> PassKeys(const Longhand& longhand,
 
 // Where the key changes, by bar, in a song whose sections name keys: the key in force
 // from the first bar, then each pass whose key, moved with it, differs.
-std::vector<KeyChange> SectionKeys(const Longhand& longhand, const MusicData& music,
+std::vector<KeyChange> SectionKeys(const Longhand& longhand, std::span<const std::int64_t> passBars,
                                    const SongFormText& form) {
     std::vector<KeyChange> changes;
     if (!form.namesKeys) return changes;
@@ -947,16 +969,10 @@ std::vector<KeyChange> SectionKeys(const Longhand& longhand, const MusicData& mu
         inForce = key;
     };
     add(0, MoveKey(written, form.transpose));
-    std::size_t block = 0;
-    std::int64_t bar = 0;
-    for (const Pass& pass : longhand.passes) {
-        while (block < music.blocks.size() &&
-               static_cast<std::size_t>(music.blocks[block].rulerLine) <= pass.firstLine) {
-            if (music.blocks[block].noteLine != 0) bar += music.blocks[block].bars;
-            ++block;
-        }
+    for (std::size_t p = 0; p < longhand.passes.size(); ++p) {
+        const Pass& pass = longhand.passes[p];
         if (!pass.changes->key.empty()) written = pass.changes->key;
-        add(bar, MoveKey(written, pass.transpose));
+        add(passBars[p], MoveKey(written, pass.transpose));
     }
     return changes;
 }
@@ -965,16 +981,10 @@ std::vector<KeyChange> SectionKeys(const Longhand& longhand, const MusicData& mu
 std::vector<FormMark> FormMarks(const Longhand& longhand, const MusicData& music) {
     std::vector<FormMark> marks;
     marks.reserve(longhand.marks.size());
-    std::size_t block = 0;
-    std::int64_t bar = 0;
+    BarsBefore before(music);
     for (const auto& [firstLine, mark] : longhand.marks) {
-        while (block < music.blocks.size() &&
-               static_cast<std::size_t>(music.blocks[block].rulerLine) <= firstLine) {
-            if (music.blocks[block].noteLine != 0) bar += music.blocks[block].bars;
-            ++block;
-        }
         marks.push_back(mark);
-        marks.back().bar = bar;
+        marks.back().bar = before.At(firstLine);
     }
     return marks;
 }
@@ -1181,9 +1191,10 @@ Expected<ParsedFile> ParseSongForm(std::span<const std::string> lines, const Par
     if (!parsed) return toWritten(parsed.error());
     ParsedFile& file = *parsed;
     if (!options.asWritten) {
-        file.music.tempoChanges = SectionTempos(longhand, file.music, file.params.Tempo);
+        const std::vector<std::int64_t> passBars = PassBars(longhand, file.music);
+        file.music.tempoChanges = SectionTempos(longhand, passBars, file.params.Tempo);
         file.music.metreChanges = BlockMetres(file.music, file.params.TimeSignature);
-        file.music.keyChanges = SectionKeys(longhand, file.music, form);
+        file.music.keyChanges = SectionKeys(longhand, passBars, form);
         file.music.formMarks = FormMarks(longhand, file.music);
         if (const std::optional<Failure> refused = CheckSectionDrums(file, longhand)) {
             return *refused;
