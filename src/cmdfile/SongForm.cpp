@@ -213,8 +213,9 @@ private:
         form_.problems.push_back(FormProblem{n, ColumnOf(at), code, std::move(text)});
     }
 
+    // A word of the play order, in the written line, which outlives the reading.
     struct FormWord {
-        std::string text;
+        std::string_view text;
         std::size_t at;
     };
     void ResolveFormWords();
@@ -590,7 +591,8 @@ void FormReader::ReadFormLine(int n, std::string_view line) {
     }
     formLine_ = n;
     form_.hasOrder = true;
-    std::vector<FormWord> words;
+    // Sections are named further down the file: the words are matched once all are read.
+    std::vector<FormWord>& words = formWords_;
     for (std::size_t at = start; at < line.size();) {
         const std::size_t first = line.find_first_not_of(" \t,", at);
         if (first == std::string_view::npos) break;
@@ -600,15 +602,13 @@ void FormReader::ReadFormLine(int n, std::string_view line) {
         // "Chorus+2" is "Chorus +2".
         const std::size_t sign = word.find_first_of("+-", 1);
         if (sign != std::string_view::npos && std::isalpha(static_cast<unsigned char>(word[0]))) {
-            words.push_back({std::string(word.substr(0, sign)), first});
-            words.push_back({std::string(word.substr(sign)), first + sign});
+            words.push_back({word.substr(0, sign), first});
+            words.push_back({word.substr(sign), first + sign});
         } else {
-            words.push_back({std::string(word), first});
+            words.push_back({word, first});
         }
         at = end;
     }
-    // Sections are named further down the file: the words are matched once all are read.
-    for (FormWord& word : words) formWords_.push_back(std::move(word));
     if (words.empty()) {
         Problem(n, start, kStatusInvalidFormLine,
                 "The play order lists no section: write it as \"Form: A A B A\".");
@@ -621,7 +621,8 @@ void FormReader::ResolveFormWords() {
     const auto problem = [&](std::size_t at, Status code, std::string text) {
         Problem(n, at, code, std::move(text));
     };
-    std::size_t groupStart = 0;  // the last entry named, before its repeats
+    form_.order.reserve(formWords_.size());  // one entry a word, but for repeat counts
+    std::size_t groupStart = 0;              // the last entry named, before its repeats
     // A name is never longer than the longest section name, so a long play order is read
     // in one pass.
     std::size_t longestName = 1;
@@ -639,7 +640,7 @@ void FormReader::ResolveFormWords() {
                 problem(word.at, kStatusInvalidTranspose,
                         form_.order.empty()
                             ? "A transposition in the play order follows the section it moves."
-                            : "Invalid transposition \"" + word.text + "\" " +
+                            : "Invalid transposition \"" + std::string(word.text) + "\" " +
                                   TransposeRangeText() + ".");
             } else {
                 // It moves the entry before it and that entry's repeats.
@@ -653,12 +654,12 @@ void FormReader::ResolveFormWords() {
         if ((lead == 'x' || lead == 'X') && word.text.size() >= 2 &&
             std::isdigit(static_cast<unsigned char>(word.text[1])) != 0) {
             int count = 0;
-            if (form_.order.empty() ||
-                !ParseInt(std::string_view(word.text).substr(1), 1, kMaxRepeat, count)) {
-                problem(word.at, kStatusInvalidFormLine,
-                        form_.order.empty()
-                            ? "A repeat count in the play order follows the section it repeats."
-                            : "Invalid repeat count \"" + word.text + "\" (x1 to x99).");
+            if (form_.order.empty() || !ParseInt(word.text.substr(1), 1, kMaxRepeat, count)) {
+                problem(
+                    word.at, kStatusInvalidFormLine,
+                    form_.order.empty()
+                        ? "A repeat count in the play order follows the section it repeats."
+                        : "Invalid repeat count \"" + std::string(word.text) + "\" (x1 to x99).");
             } else {
                 const PlayEntry entry = form_.order.back();
                 for (int k = 1; k < count; ++k) form_.order.push_back(entry);
@@ -682,7 +683,8 @@ void FormReader::ResolveFormWords() {
         }
         if (!found) {
             problem(word.at, kStatusInvalidFormLine,
-                    "The play order names \"" + word.text + "\", but no section has that name.");
+                    "The play order names \"" + std::string(word.text) +
+                        "\", but no section has that name.");
             ++w;
             continue;
         }
@@ -749,10 +751,57 @@ std::string TransposeChordList(std::string_view line, int semitones,
     return out;
 }
 
+// About how large the song written out longhand is: its bytes and its lines.
+struct PlayedSize {
+    std::size_t bytes = 0;
+    std::size_t lines = 0;
+};
+
+PlayedSize PartSize(const Part& part, std::span<const std::string> lines) {
+    PlayedSize size{0, part.lines.size()};
+    for (const int n : part.lines) size.bytes += lines[static_cast<std::size_t>(n - 1)].size() + 1;
+    return size;
+}
+
+PlayedSize Played(const SongFormText& form, std::span<const std::string> lines) {
+    std::vector<PlayedSize> sectionSizes;
+    std::vector<std::size_t> passes;
+    for (const Section& section : form.sections) {
+        PlayedSize size = PartSize(section.body, lines);
+        PlayedSize ending;
+        for (const Part& part : section.endings) {
+            const PlayedSize each = PartSize(part, lines);
+            ending.bytes = std::max(ending.bytes, each.bytes);
+            ending.lines = std::max(ending.lines, each.lines);
+        }
+        sectionSizes.push_back({size.bytes + ending.bytes, size.lines + ending.lines});
+        passes.push_back(std::max<std::size_t>(section.endings.size(), 1));
+    }
+    PlayedSize total{0, form.header.size()};
+    for (const int n : form.header)
+        total.bytes += lines[static_cast<std::size_t>(n - 1)].size() + 1;
+    const auto add = [&](const PlayedSize& size, std::size_t times) {
+        total.bytes += times * size.bytes;
+        total.lines += times * size.lines;
+    };
+    if (form.hasOrder) {
+        for (const PlayEntry& entry : form.order) add(sectionSizes[entry.section], 1);
+    } else {
+        for (std::size_t s = 0; s < sectionSizes.size(); ++s) add(sectionSizes[s], passes[s]);
+    }
+    return total;
+}
+
 class LonghandWriter {
 public:
-    LonghandWriter(const SongFormText& form, std::span<const std::string> lines)
-        : form_(form), lines_(lines) {}
+    // `expectedLines`: about how many lines the longhand will have, made room for at once.
+    LonghandWriter(const SongFormText& form, std::span<const std::string> lines,
+                   std::size_t expectedLines)
+        : form_(form), lines_(lines) {
+        out_.lines.reserve(expectedLines);
+        out_.source.reserve(expectedLines);
+        out_.transpose.reserve(expectedLines);
+    }
 
     void Add(int n, int transpose) {
         const std::size_t index = static_cast<std::size_t>(n - 1);
@@ -809,9 +858,9 @@ private:
     std::string key_;  // the written key of the latest section or change line that set one
 };
 
-Longhand WriteLonghand(const SongFormText& form, std::span<const std::string> lines,
-                       bool asWritten) {
-    LonghandWriter writer(form, lines);
+Longhand WriteLonghand(const SongFormText& form, std::span<const std::string> lines, bool asWritten,
+                       std::size_t expectedLines) {
+    LonghandWriter writer(form, lines, expectedLines);
     const int global = asWritten ? 0 : form.transpose;
     for (const int n : form.header) writer.Add(n, global);
     const Section* previous = nullptr;
@@ -857,33 +906,6 @@ Longhand WriteLonghand(const SongFormText& form, std::span<const std::string> li
         }
     }
     return writer.Take();
-}
-
-std::size_t PartBytes(const Part& part, std::span<const std::string> lines) {
-    std::size_t bytes = 0;
-    for (const int n : part.lines) bytes += lines[static_cast<std::size_t>(n - 1)].size() + 1;
-    return bytes;
-}
-
-// About the bytes of the song written out longhand.
-std::size_t PlayedBytes(const SongFormText& form, std::span<const std::string> lines) {
-    std::vector<std::size_t> sectionBytes;
-    std::vector<std::size_t> passes;
-    for (const Section& section : form.sections) {
-        std::size_t bytes = PartBytes(section.body, lines);
-        std::size_t ending = 0;
-        for (const Part& part : section.endings) ending = std::max(ending, PartBytes(part, lines));
-        sectionBytes.push_back(bytes + ending);
-        passes.push_back(std::max<std::size_t>(section.endings.size(), 1));
-    }
-    std::size_t total = 0;
-    for (const int n : form.header) total += lines[static_cast<std::size_t>(n - 1)].size() + 1;
-    if (form.hasOrder) {
-        for (const PlayEntry& entry : form.order) total += sectionBytes[entry.section];
-    } else {
-        for (std::size_t s = 0; s < sectionBytes.size(); ++s) total += passes[s] * sectionBytes[s];
-    }
-    return total;
 }
 
 // The bars of the music before each of a run of longhand lines, asked in order: the bars
@@ -1123,10 +1145,10 @@ Expected<ParsedFile> ParseSongForm(std::span<const std::string> lines, const Par
     // problems of its lines too.
     // A song of many repeats grows from a short file: the heap is told what the longhand
     // and all it becomes will take, as a file of that size would tell it when read.
-    if (!options.asWritten && !formFailed) {
-        ExpectHeapUse(kLonghandExpansion * PlayedBytes(form, lines));
-    }
-    Longhand longhand = WriteLonghand(form, lines, options.asWritten || formFailed);
+    const bool asWritten = options.asWritten || formFailed;
+    const PlayedSize played = asWritten ? PlayedSize{0, lines.size()} : Played(form, lines);
+    if (!asWritten) ExpectHeapUse(kLonghandExpansion * played.bytes);
+    Longhand longhand = WriteLonghand(form, lines, asWritten, played.lines);
     std::vector<Failure> found;
     ParseOptions flat = options;
     if (options.problems != nullptr) flat.problems = &found;
