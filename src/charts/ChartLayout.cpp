@@ -17,21 +17,38 @@ struct Strike {
     std::optional<std::string> name;
 };
 
-std::vector<Strike> StrikesOf(const Chart& chart, std::int64_t columnsPerBar) {
+// Where each bar starts, on columns from the start of the piece, each bar as long as its
+// own metre; one more for the end.
+std::vector<std::int64_t> BarStarts(const Chart& chart) {
+    std::vector<std::int64_t> starts{0};
+    for (const ChartBar& bar : chart.bars)
+        starts.push_back(starts.back() + bar.metre.ColumnsPerBar());
+    return starts;
+}
+
+std::vector<Strike> StrikesOf(const Chart& chart, const std::vector<std::int64_t>& barStarts) {
     std::vector<Strike> strikes;
     for (std::size_t bar = 0; bar < chart.bars.size(); ++bar) {
-        const ChartBar& written = chart.bars[bar];
-        const std::int64_t from = static_cast<std::int64_t>(bar) * columnsPerBar;
-        const std::int64_t own = written.metre.ColumnsPerBar();
-        for (const ChartChord& chord : written.chords) {
-            // A bar in another metre is fitted into the file's bar.
-            const std::int64_t at = from + chord.column * columnsPerBar / own;
+        for (const ChartChord& chord : chart.bars[bar].chords) {
+            const std::int64_t at = barStarts[bar] + chord.column;
             if (!strikes.empty() && strikes.back().start == at) strikes.pop_back();
             if (!strikes.empty() && strikes.back().name == chord.name) continue;
             strikes.push_back({at, chord.name});
         }
     }
     return strikes;
+}
+
+// Whether the key signature changes on the way: only then are keys written, as change
+// lines, so that a chart in one key keeps to its chords alone.
+bool KeyChanges(const Chart& chart) {
+    const std::string* first = nullptr;
+    for (const ChartBar& bar : chart.bars) {
+        if (bar.key.empty()) continue;
+        if (first == nullptr) first = &bar.key;
+        if (bar.key != *first) return true;
+    }
+    return false;
 }
 
 std::string BarsComment(const std::string& section, int firstBar, int lastBar) {
@@ -64,20 +81,30 @@ std::vector<std::string> ChartCommandLines(const Chart& chart, const std::string
     if (!metre.IsCommonTime()) lines.push_back("+TimeSignature = " + MetreText(metre));
     if (chart.tempoHundredths != 0) lines.push_back("+Tempo = " + TempoText(chart.tempoHundredths));
 
-    const std::int64_t columnsPerBar = metre.ColumnsPerBar();
-    const std::vector<Strike> strikes = StrikesOf(chart, columnsPerBar);
-    const std::string rulerBar = RulerBar(metre);
+    const std::vector<std::int64_t> barStarts = BarStarts(chart);
+    const std::vector<Strike> strikes = StrikesOf(chart, barStarts);
+    const bool writeKeys = KeyChanges(chart);
+    Metre metreInForce = metre;
+    std::string keyInForce;
     const auto bars = static_cast<int>(chart.bars.size());
+    const auto barAt = [&](int bar) -> const ChartBar& {
+        return chart.bars[static_cast<std::size_t>(bar)];
+    };
     std::size_t next = 0;  // the first strike not yet written
     int firstBar = 0;
     while (firstBar < bars) {
+        const ChartBar& opening = barAt(firstBar);
+        // A change of metre or key falls on a bar line between blocks.
+        const auto sameSetting = [&](const ChartBar& bar) {
+            return bar.metre == opening.metre && (!writeKeys || bar.key == opening.key);
+        };
         int lastBar = firstBar + 1;
         while (lastBar < bars && lastBar - firstBar < kBarsPerBlock &&
-               chart.bars[static_cast<std::size_t>(lastBar)].section.empty()) {
+               barAt(lastBar).section.empty() && sameSetting(barAt(lastBar))) {
             ++lastBar;
         }
-        const std::int64_t blockFrom = std::int64_t{firstBar} * columnsPerBar;
-        const std::int64_t blockTo = std::int64_t{lastBar} * columnsPerBar;
+        const std::int64_t blockFrom = barStarts[static_cast<std::size_t>(firstBar)];
+        const std::int64_t blockTo = barStarts[static_cast<std::size_t>(lastBar)];
         std::string notes(static_cast<std::size_t>(blockTo - blockFrom), ' ');
         std::string chords;
         const auto write = [&](std::size_t index, std::int64_t at) {
@@ -100,8 +127,22 @@ std::vector<std::string> ChartCommandLines(const Chart& chart, const std::string
             write(next, strikes[next].start);
         }
         lines.emplace_back();
-        lines.push_back(BarsComment(chart.bars[static_cast<std::size_t>(firstBar)].section,
-                                    firstBar + 1, lastBar));
+        lines.push_back(BarsComment(opening.section, firstBar + 1, lastBar));
+        std::vector<std::string> changes;
+        if (!(opening.metre == metreInForce)) {
+            changes.push_back("Time=" + MetreText(opening.metre));
+            metreInForce = opening.metre;
+        }
+        if (writeKeys && !opening.key.empty() && opening.key != keyInForce) {
+            changes.push_back("Key=" + opening.key);
+            keyInForce = opening.key;
+        }
+        if (!changes.empty()) {
+            std::string line = "@ " + changes.front();
+            if (changes.size() > 1) line += ", " + changes.back();
+            lines.push_back(std::move(line));
+        }
+        const std::string rulerBar = RulerBar(opening.metre);
         std::string ruler;
         for (int bar = firstBar; bar < lastBar; ++bar) ruler += rulerBar;
         lines.push_back(std::move(ruler));
@@ -123,12 +164,6 @@ std::vector<std::string> ChartNotes(const Chart& chart) {
                         " chord symbol(s) not in the chord table, written as the nearest: " +
                         chart.approximations.front() +
                         (chart.approximations.size() > 1 ? ", ..." : ""));
-    }
-    if (chart.barsInOtherMetres > 0) {
-        const Metre first = chart.bars.front().metre;
-        notes.push_back(std::to_string(chart.barsInOtherMetres) +
-                        " bar(s) in another time signature, written as bars of " +
-                        MetreText(first));
     }
     return notes;
 }

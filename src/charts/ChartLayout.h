@@ -8,7 +8,10 @@
 // A chart as a new command file: a comment naming the chart, +TrackName with its title,
 // +TimeSignature when it is not 4/4, +Tempo when the chart gives one, then the music in
 // blocks of up to four bars, a new block at each rehearsal mark, each chord struck where
-// it stands and held to the next. N.C. is silence. The file's metre is the first bar's.
+// it stands and held to the next. N.C. is silence. The file's metre is the first bar's; a
+// later bar in another metre starts a block under a change line ("@ Time=3/4"), and so
+// does a change of key signature in a chart whose key changes ("@ Key=Eb", the first key
+// before the first block); a chart in one key writes none.
 std::vector<std::string> ChartCommandLines(const Chart& chart, const std::string& source);
 
 // What the writing left out or changed, one line each, for standard error.

@@ -465,12 +465,10 @@ Chart ReadSong(const std::vector<std::string>& fields, bool scrambled) {
     for (const WrittenBar& bar : written) marks.push_back(bar.form);
     std::vector<const WrittenBar*> order;
     for (const std::size_t index : PlayingOrder(marks)) order.push_back(&written[index]);
-    const Metre first = order.empty() ? Metre{} : order.front()->metre;
     for (const WrittenBar* bar : order) {
         ChartBar out;
         out.metre = bar->metre;
         out.section = bar->section;
-        if (!(bar->metre == first)) ++chart.barsInOtherMetres;
         const std::vector<int> columns =
             SlotColumns(static_cast<int>(bar->slots.size()), bar->metre);
         for (std::size_t slot = 0; slot < bar->slots.size(); ++slot) {

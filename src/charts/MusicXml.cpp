@@ -1,11 +1,13 @@
 #include "charts/MusicXml.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <iterator>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -208,6 +210,7 @@ std::optional<std::string> HarmonyName(const XmlElement& harmony, bool& approxim
 
 struct XmlBar {
     Metre metre;
+    std::string key;
     std::vector<ChartChord> chords;
     std::string section;
     FormMarks form;
@@ -270,6 +273,20 @@ void ReadMarks(const XmlElement& measure, FormMarks& form, std::string& section)
         // "al Coda" when the piece has a coda sign to jump to is decided by the caller.
         form.toCoda = false;
     }
+}
+
+// A <key> as a key name: its place on the circle of fifths and, for minor, an "m"; the
+// church modes are written as the major key of their signature.
+std::optional<std::string> KeyName(const XmlElement& key) {
+    static constexpr std::array<std::string_view, 15> kMajor = {
+        "Cb", "Gb", "Db", "Ab", "Eb", "Bb", "F", "C", "G", "D", "A", "E", "B", "F#", "C#"};
+    static constexpr std::array<std::string_view, 15> kMinor = {
+        "Ab", "Eb", "Bb", "F", "C", "G", "D", "A", "E", "B", "F#", "C#", "G#", "D#", "A#"};
+    const std::optional<int> fifths = ReadInt(key.ChildText("fifths"), -7, 7);
+    if (!fifths) return std::nullopt;
+    const auto at = static_cast<std::size_t>(*fifths + 7);
+    if (key.ChildText("mode") == "minor") return std::string(kMinor[at]) + "m";
+    return std::string(kMajor[at]);
 }
 
 int FirstTempo(const XmlElement& part, const XmlElement& score) {
@@ -467,6 +484,7 @@ MusicXmlChart ReadMusicXml(std::string_view text) {
 
     std::vector<XmlBar> bars;
     Metre metre;
+    std::string key;
     std::int64_t divisions = 1;
     bool anyCoda = false;
     for (const XmlElement& measure : part->children) {
@@ -484,6 +502,9 @@ MusicXmlChart ReadMusicXml(std::string_view text) {
                     if (const std::optional<Metre> read_metre = ReadMetre(written)) {
                         metre = *read_metre;
                     }
+                }
+                if (const XmlElement* signature = child.Child("key")) {
+                    if (std::optional<std::string> name = KeyName(*signature)) key = *name;
                 }
             } else if (child.name == "harmony") {
                 bool approximated = false;
@@ -510,6 +531,7 @@ MusicXmlChart ReadMusicXml(std::string_view text) {
             }
         }
         bar.metre = metre;
+        bar.key = key;
         std::stable_sort(
             bar.chords.begin(), bar.chords.end(),
             [](const ChartChord& a, const ChartChord& b) { return a.column < b.column; });
@@ -533,11 +555,9 @@ MusicXmlChart ReadMusicXml(std::string_view text) {
         if (bar.form.jump != Jump::None) bar.form.toCoda = anyCoda;
         marks.push_back(bar.form);
     }
-    const Metre first = bars.empty() ? Metre{} : bars.front().metre;
     for (const std::size_t index : PlayingOrder(marks)) {
         const XmlBar& bar = bars[index];
-        if (!(bar.metre == first)) ++chart.barsInOtherMetres;
-        chart.bars.push_back({bar.metre, bar.chords, bar.section});
+        chart.bars.push_back({bar.metre, bar.chords, bar.section, bar.key});
     }
     return read;
 }

@@ -136,7 +136,6 @@ TEST(IRealMusic, ChordsStandOnTheBeatsTheyShare) {
     EXPECT_EQ(columns(bars[1]), (std::vector<int>{0, 24}));         // C for three beats
     EXPECT_EQ(columns(bars[2]), (std::vector<int>{0, 16}));         // 3/4: 2 + 1
     EXPECT_EQ(columns(bars[3]), (std::vector<int>{0, 6, 12, 18}));  // 3/4, four chords share it
-    EXPECT_EQ(book.songs[0].barsInOtherMetres, 2);
     EXPECT_EQ(bars[2].metre, (Metre{3, 4}));
 }
 
@@ -176,6 +175,29 @@ TEST(ChartImportCli, WritesTheGoldenCommandFiles) {
         // What was written renders.
         EXPECT_EQ(RunVorlax({dir.File("song.txt"), dir.File("song.mid")}).exitCode, 0) << chart;
     }
+}
+
+// A song that changes its time signature on the way: a change line where each new metre
+// starts, and the bars keep their own length.
+TEST(ChartImportCli, TimeSignatureChangesAreChangeLines) {
+    TempDir dir;
+    WriteFile(dir.File("song.html"), Link("[T44C D |F |T34G |A |T44B Z"));
+    const auto result = RunVorlax({"-x", dir.File("song.html"), dir.File("song.txt")});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    const std::string four = "$ . . . | . . . | . . . | . . . ";
+    const std::string three = "$ . . . | . . . | . . . ";
+    EXPECT_EQ(ReadFile(dir.File("song.txt")),
+              "# VORLAX Command File: Song\n# From an iReal Pro chart, by Someone, style Rock, "
+              "key C\n\n+TrackName = Song\n+Tempo = 100\n\n# bars 1-2\n" +
+                  four + four +
+                  "\n+###############+###############+###############################\nC, D, F\n\n"
+                  "# bars 3-4\n@ Time=3/4\n" +
+                  three + three +
+                  "\n+#######################+#######################\nG, A\n\n"
+                  "# bar 5\n@ Time=4/4\n" +
+                  four + "\n+###############################\nB\n");
+    EXPECT_EQ(RunVorlax({dir.File("song.txt"), dir.File("song.mid")}).exitCode, 0);
 }
 
 TEST(ChartImportCli, PlaylistWritesOneFilePerSongNamedAfterItsTitle) {
