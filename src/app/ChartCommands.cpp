@@ -88,12 +88,7 @@ std::optional<Failure> ImportChartCommand(const std::string& chartName,
                            "The MusicXML score cannot be read: it is not well-formed XML."};
         }
         // A score of "N.C." alone would be written as a file with no chord to play.
-        const bool anyChord =
-            std::any_of(score.chart.bars.begin(), score.chart.bars.end(), [](const ChartBar& bar) {
-                return std::any_of(bar.chords.begin(), bar.chords.end(),
-                                   [](const ChartChord& chord) { return chord.name.has_value(); });
-            });
-        if (!anyChord) {
+        if (!HasChord(score.chart)) {
             return Failure{kStatusInvalidChart, "The MusicXML score has no chord symbols to read."};
         }
         book.songs.push_back(std::move(score.chart));

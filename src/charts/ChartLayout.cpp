@@ -157,6 +157,12 @@ std::vector<std::string> ChartCommandLines(const Chart& chart, const std::string
     return lines;
 }
 
+bool HasChord(const Chart& chart) {
+    const std::vector<Strike> strikes = StrikesOf(chart, BarStarts(chart));
+    return std::any_of(strikes.begin(), strikes.end(),
+                       [](const Strike& strike) { return strike.name.has_value(); });
+}
+
 std::vector<std::string> ChartNotes(const Chart& chart) {
     std::vector<std::string> notes;
     if (!chart.approximations.empty()) {

@@ -14,6 +14,10 @@
 // before the first block); a chart in one key writes none.
 std::vector<std::string> ChartCommandLines(const Chart& chart, const std::string& source);
 
+// Whether the written music strikes any chord: a chart of N.C. and empty bars alone (or
+// whose chords are all replaced by an N.C. on the same 32nd) has nothing to play.
+bool HasChord(const Chart& chart);
+
 // What the writing left out or changed, one line each, for standard error.
 std::vector<std::string> ChartNotes(const Chart& chart);
 

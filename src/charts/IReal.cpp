@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <utility>
 
+#include "charts/ChartLayout.h"
 #include "charts/SongForm.h"
 #include "harmony/ChordVocabulary.h"
 
@@ -495,7 +496,7 @@ void ReadLink(std::string_view scheme, std::string_view body, IRealBook& book) {
             std::vector<std::string> song(fields.begin() + static_cast<std::ptrdiff_t>(at),
                                           fields.begin() + static_cast<std::ptrdiff_t>(at + 6));
             Chart chart = ReadSong(song, false);
-            if (!chart.bars.empty()) book.songs.push_back(std::move(chart));
+            if (HasChord(chart)) book.songs.push_back(std::move(chart));
         }
         return;
     }
@@ -510,7 +511,8 @@ void ReadLink(std::string_view scheme, std::string_view body, IRealBook& book) {
             if (!field.empty()) fields.push_back(std::move(field));
         }
         Chart chart = ReadSong(fields, true);
-        if (!chart.bars.empty()) book.songs.push_back(std::move(chart));
+        // A song with no chord to play (N.C. and empty bars alone) is no song to write.
+        if (HasChord(chart)) book.songs.push_back(std::move(chart));
     }
 }
 

@@ -152,6 +152,23 @@ TEST(IRealText, NoLinkAndBrokenLinksGiveNoSongsAndNeverLoop) {
     }
 }
 
+// N.C. and empty bars alone would write a command file with nothing to play.
+TEST(IRealText, ASongWithoutAChordIsLeftOut) {
+    const IRealBook book =
+        ReadIRealText(Link("[T44n |n | Z", "Silence") + "\n" + Link("[T44C |F Z", "Tune"));
+    ASSERT_EQ(book.songs.size(), 1U);
+    EXPECT_EQ(book.songs[0].title, "Tune");
+    EXPECT_TRUE(ReadIRealText(Link("[T44n | Z")).songs.empty());
+}
+
+TEST(ChartLayout, AChordReplacedByNoChordOnItsOwn32ndIsNoChord) {
+    Chart chart;
+    chart.bars.push_back({Metre{}, {{0, "C"}, {0, std::nullopt}}, "", ""});
+    EXPECT_FALSE(HasChord(chart));
+    chart.bars.push_back({Metre{}, {{8, "F"}}, "", ""});
+    EXPECT_TRUE(HasChord(chart));
+}
+
 TEST(SafeFileTitle, NoSlashNoLeadingDotOrDashNoControls) {
     EXPECT_EQ(SafeFileTitle("Autumn/Fall"), "Autumn Fall");
     EXPECT_EQ(SafeFileTitle("..-.hidden"), "hidden");
