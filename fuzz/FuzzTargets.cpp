@@ -174,6 +174,10 @@ int FuzzIRealChart(const std::uint8_t* data, std::size_t size) {
         if (!file) __builtin_trap();
         // The reader keeps only songs that strike a chord.
         if (!HasChord(chart) || !RenderAndCheck(*file).empty()) __builtin_trap();
+        // With a band the drums must have a pattern for every metre the file holds.
+        if (!ParseCommandFile(ChartCommandLines(chart, book.playlist, true), {}, random)) {
+            __builtin_trap();
+        }
     }
     return 0;
 }

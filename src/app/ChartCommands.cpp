@@ -55,7 +55,8 @@ std::string SourceText(std::string text, const std::string& playlist) {
 }  // namespace
 
 std::optional<Failure> ImportChartCommand(const std::string& chartName,
-                                          const std::string& outputName, bool overwrite, int song) {
+                                          const std::string& outputName, bool overwrite, int song,
+                                          bool band) {
     std::string content;
     if (chartName == kStandardStreamName) {
         const StandardInput& input = ReadStandardInput();
@@ -129,9 +130,9 @@ std::optional<Failure> ImportChartCommand(const std::string& chartName,
     }
     for (const Planned& plan : planned) {
         const std::vector<std::string> lines =
-            ChartCommandLines(*plan.chart, SourceText(source, book.playlist));
+            ChartCommandLines(*plan.chart, SourceText(source, book.playlist), band);
         if (auto failed = WriteOutputLines(plan.fileName, lines)) return failed;
-        const std::vector<std::string> notes = ChartNotes(*plan.chart);
+        const std::vector<std::string> notes = ChartNotes(*plan.chart, band);
         const std::string prefix = planned.size() > 1 ? plan.fileName + ": " : std::string();
         for (const std::string& note : notes) std::cerr << prefix << note << "\n";
     }

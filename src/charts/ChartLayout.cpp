@@ -1,6 +1,7 @@
 #include "charts/ChartLayout.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 
 #include "cmdfile/MusicLines.h"
@@ -9,6 +10,30 @@
 namespace {
 
 constexpr int kBarsPerBlock = 4;
+
+struct StyleWord {
+    std::string_view part;  // found anywhere in the lower-cased style word
+    std::string_view style;
+};
+
+// The first row whose part the word holds gives the style: a groove named outright before
+// the broad words ("Rock Ballad" is rock, "Latin Swing" bossa), "ballad" before "swing".
+constexpr StyleWord kStyleWords[] = {
+    {"reggae", "reggae"},     {"ska", "reggae"},        {"funk", "funk"},
+    {"disco", "funk"},        {"hip hop", "funk"},      {"bossa", "bossa"},
+    {"samba", "bossa"},       {"latin", "bossa"},       {"bolero", "bossa"},
+    {"cha cha", "bossa"},     {"mambo", "bossa"},       {"salsa", "bossa"},
+    {"rumba", "bossa"},       {"son montuno", "bossa"}, {"afro", "bossa"},
+    {"calypso", "bossa"},     {"tango", "bossa"},       {"rock", "rock"},
+    {"ballad", "jazzballad"}, {"waltz", "waltz"},       {"pop", "pop"},
+    {"soul", "pop"},          {"r&b", "pop"},           {"rnb", "pop"},
+    {"country", "pop"},       {"folk", "pop"},          {"gospel", "pop"},
+    {"even 8", "pop"},        {"smooth", "pop"},        {"bluegrass", "pop"},
+    {"swing", "swing"},       {"shuffle", "swing"},     {"bop", "swing"},
+    {"blues", "swing"},       {"jazz", "swing"},        {"up tempo", "swing"},
+    {"medium", "swing"},      {"two/four", "swing"},    {"new orleans", "swing"},
+    {"dixieland", "swing"},   {"gypsy", "swing"},       {"second line", "swing"},
+};
 constexpr std::size_t kMostTitleBytes = 100;
 
 // A strike of the music, on columns from the start of the piece; no name is silence.
@@ -51,6 +76,10 @@ bool KeyChanges(const Chart& chart) {
     return false;
 }
 
+bool DrumsPlay(const Metre& metre) {
+    return metre == Metre{4, 4} || metre == Metre{3, 4} || metre == Metre{6, 8};
+}
+
 std::string BarsComment(const std::string& section, int firstBar, int lastBar) {
     std::string text = "# ";
     if (!section.empty()) text += section + ", ";
@@ -62,7 +91,8 @@ std::string BarsComment(const std::string& section, int firstBar, int lastBar) {
 
 }  // namespace
 
-std::vector<std::string> ChartCommandLines(const Chart& chart, const std::string& source) {
+std::vector<std::string> ChartCommandLines(const Chart& chart, const std::string& source,
+                                           bool band) {
     std::vector<std::string> lines;
     const std::string title = SafeTrackName(chart.title);
     lines.push_back("# VORLAX Command File: " + (title.empty() ? std::string("chart") : title));
@@ -80,6 +110,11 @@ std::vector<std::string> ChartCommandLines(const Chart& chart, const std::string
     const Metre metre = chart.bars.empty() ? Metre{} : chart.bars.front().metre;
     if (!metre.IsCommonTime()) lines.push_back("+TimeSignature = " + MetreText(metre));
     if (chart.tempoHundredths != 0) lines.push_back("+Tempo = " + TempoText(chart.tempoHundredths));
+    if (band) {
+        if (const std::optional<std::string> style = BandStyleFor(chart)) {
+            lines.push_back("+Style = " + *style);
+        }
+    }
 
     const std::vector<std::int64_t> barStarts = BarStarts(chart);
     const std::vector<Strike> strikes = StrikesOf(chart, barStarts);
@@ -163,8 +198,46 @@ bool HasChord(const Chart& chart) {
                        [](const Strike& strike) { return strike.name.has_value(); });
 }
 
-std::vector<std::string> ChartNotes(const Chart& chart) {
+std::optional<std::string> BandStyleOfWord(std::string_view word) {
+    std::string lower;
+    for (const char c : word) {
+        lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    for (const StyleWord& row : kStyleWords) {
+        if (lower.find(row.part) != std::string::npos) return std::string(row.style);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> BandStyleFor(const Chart& chart) {
+    if (chart.bars.empty()) return std::nullopt;
+    for (const ChartBar& bar : chart.bars) {
+        if (!DrumsPlay(bar.metre)) return std::nullopt;
+    }
+    const Metre first = chart.bars.front().metre;
+    if (first == Metre{3, 4}) return "waltz";
+    if (first == Metre{6, 8}) return "ballad68";
+    const std::optional<std::string> named = BandStyleOfWord(chart.style);
+    if (!named || *named == "waltz") return "pop";
+    return named;
+}
+
+std::vector<std::string> ChartNotes(const Chart& chart, bool band) {
     std::vector<std::string> notes;
+    if (band) {
+        const auto other = std::find_if(chart.bars.begin(), chart.bars.end(),
+                                        [](const ChartBar& bar) { return !DrumsPlay(bar.metre); });
+        if (other != chart.bars.end()) {
+            notes.push_back(
+                "No band: the drums play 4/4, 3/4 and 6/8, and the chart has a bar of " +
+                MetreText(other->metre) + ".");
+        } else if (chart.bars.front().metre == Metre{4, 4} && !BandStyleOfWord(chart.style)) {
+            notes.push_back(chart.style.empty()
+                                ? std::string("The chart names no style: the band plays pop.")
+                                : "No band style for the style \"" + SafeTrackName(chart.style) +
+                                      "\": the band plays pop.");
+        }
+    }
     if (!chart.approximations.empty()) {
         notes.push_back(std::to_string(chart.approximations.size()) +
                         " chord symbol(s) not in the chord table, written as the nearest: " +
