@@ -223,12 +223,18 @@ private:
             case '}':
                 open_.form.repeatEnd = true;
                 Close(true);
+                // Cells after a closing bar line are outside the bars until the next bar
+                // line opens one (the blanks that put a second ending under the first).
+                openedByBarLine_ = false;
                 return 1;
             case '[':
                 Close(false);
                 return 1;
             case ']':
             case 'Z':
+                Close(true);
+                openedByBarLine_ = false;
+                return 1;
             case '|':
                 Close(true);
                 return 1;

@@ -109,6 +109,11 @@ TEST(IRealMusic, RepeatsEndingsAndJumpsInPlayingOrder) {
         {"[C |SD |E Q |F <D.S. al Coda>][QG |A Z", {"C", "D", "E", "F", "D", "E", "G", "A"}, 8},
         // After the jump the repeat is not taken again and its last ending is played.
         {"{C |N1D }|N2E |<D.C.>F Z", {"C", "D", "C", "E", "F", "C", "E", "F"}, 8},
+        // ... but the coda the jump leads to plays its own repeat.
+        {"[C Q |<D.C. al Coda>D ][Q{E |F }G Z", {"C", "D", "C", "E", "F", "E", "F", "G"}, 8},
+        // Blank cells after a closing bar line (a second ending set under the first) are
+        // no bar.
+        {"{C |N1D }XyQXyQ |N2E Z", {"C", "D", "C", "E"}, 4},
         // One bar again, two bars again, an empty bar that holds, N.C.
         {"[C |x |D |E |r|XyQ|XyQ|n Z", {"C", "C", "D", "E", "D", "E", "N.C."}, 8},
         // A slash holds the chord before; an alternate chord is not played.
