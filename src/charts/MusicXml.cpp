@@ -101,10 +101,12 @@ std::optional<std::string_view> SuffixOfNotes(const KindRow& kind, const XmlElem
         if (degree.name != "degree") continue;
         const std::optional<int> value = ReadInt(degree.ChildText("degree-value"), 1, 13);
         if (!value) return std::nullopt;
-        const std::optional<int> base = DegreeSemitones(*value);
+        std::optional<int> base = DegreeSemitones(*value);
         if (!base) return std::nullopt;
         const int alter = ReadInt(degree.ChildText("degree-alter"), -2, 2).value_or(0);
         const std::string type = degree.ChildText("degree-type");
+        // An added degree is counted from a dominant chord: its 7th is the minor one.
+        if (type == "add" && *value == 7) base = 10;
         if (type == "alter" || type == "subtract") {
             std::erase_if(notes, [&](int note) { return DegreeOfInterval(note) == *value; });
         }

@@ -134,6 +134,12 @@ TEST(MusicXml, ChordKindsAndDegreesNamedByTheChordTable) {
         {Harmony("C", "dominant", "<bass><bass-step>E</bass-step></bass>"), "C7/E", false},
         {Harmony("C", "major-11th"), "Cmaj9", false},
         {Harmony("C", "dominant", Degree("13", -1, "add") + Degree("9", 1, "add")), "C7b13", true},
+        // An added 7th is counted from a dominant chord, as MuseScore writes "7sus": the
+        // minor 7th unaltered, the major one raised.
+        {Harmony("C", "suspended-fourth", Degree("7", 0, "add")), "C7sus4", false},
+        {Harmony("C", "suspended-fourth", Degree("7", 0, "add") + Degree("9", -1, "add")),
+         "C7b9sus4", false},
+        {Harmony("C", "major", Degree("7", 1, "add")), "Cmaj7", false},
     };
     for (const Case& c : cases) {
         const MusicXmlChart read = ReadMusicXml(Score(c.harmony));
