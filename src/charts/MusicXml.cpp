@@ -114,13 +114,24 @@ std::optional<std::string_view> SuffixOfNotes(const KindRow& kind, const XmlElem
     }
     std::sort(notes.begin(), notes.end());
     notes.erase(std::unique(notes.begin(), notes.end()), notes.end());
-    for (const ChordTypeRow& row : kChordTypes) {
-        const std::span<const int> intervals = row.intervals.View();
-        if (std::equal(intervals.begin(), intervals.end(), notes.begin(), notes.end())) {
-            return row.spelling;
+    const auto typeOf = [](const std::vector<int>& wanted) -> std::optional<std::string_view> {
+        for (const ChordTypeRow& row : kChordTypes) {
+            const std::span<const int> intervals = row.intervals.View();
+            if (std::equal(intervals.begin(), intervals.end(), wanted.begin(), wanted.end())) {
+                return row.spelling;
+            }
         }
+        return std::nullopt;
+    };
+    if (const std::optional<std::string_view> exact = typeOf(notes)) return exact;
+    // The perfect fifth is the note a chord symbol leaves to the player: a type that has
+    // the same notes but for it is the same chord ("9sus" with or without its fifth).
+    constexpr int kFifth = 7;
+    std::vector<int> other = notes;
+    if (std::erase(other, kFifth) == 0) {
+        other.insert(std::upper_bound(other.begin(), other.end(), kFifth), kFifth);
     }
-    return std::nullopt;
+    return typeOf(other);
 }
 
 // "C", "F#", "Bb" from a step and an alter.

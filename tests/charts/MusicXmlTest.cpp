@@ -140,6 +140,9 @@ TEST(MusicXml, ChordKindsAndDegreesNamedByTheChordTable) {
         {Harmony("C", "suspended-fourth", Degree("7", 0, "add") + Degree("9", -1, "add")),
          "C7b9sus4", false},
         {Harmony("C", "major", Degree("7", 1, "add")), "Cmaj7", false},
+        // The table's 9sus4 has no fifth; MuseScore's "9sus" keeps it.
+        {Harmony("C", "suspended-fourth", Degree("7", 0, "add") + Degree("9", 0, "add")), "C9sus4",
+         false},
     };
     for (const Case& c : cases) {
         const MusicXmlChart read = ReadMusicXml(Score(c.harmony));
