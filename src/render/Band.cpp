@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cmdfile/BandSettings.h"
+#include "cmdfile/Grid.h"
 #include "render/Bass.h"
 #include "render/ChordTimeline.h"
 #include "render/Drums.h"
@@ -19,6 +20,11 @@
 #include "util/Memory.h"
 
 namespace {
+
+// What the bass and drums of one quarter note come to at most, lists and their copies
+// together: the busiest groove (samba) strikes eight notes a quarter, each held as a
+// note, two events and the bytes written, with room for the lists to grow.
+constexpr std::size_t kBandBytesPerQuarter = 640;
 
 bool HasWrittenMelody(const MusicData& music) {
     return std::any_of(music.blocks.begin(), music.blocks.end(),
@@ -152,6 +158,11 @@ RenderedEvents RenderBand(const ParsedFile& file, Random& random) {
 
     const ChordTimeline timeline = BuildChordTimeline(file);
     const MetreMap metre(file, PieceStartBar(params));
+    // The bass and drums are built from the chart's length, not from the input's size
+    // that warmed the heap for the chords: warm it for them too.
+    const auto quarters = static_cast<std::size_t>(
+        std::max(0, timeline.endTick - timeline.firstBarTick) / kTicksPerQuarter);
+    ExpectHeapUse(quarters * kBandBytesPerQuarter);
     std::vector<BandPart>& parts = rendered.band.parts;
     if (params.Bass > 0) {
         const PartNotes notes =
