@@ -186,6 +186,7 @@ RenderedEvents RenderBand(const ParsedFile& file, Random& random) {
         SetChannel(part.events, part.channel);
     }
     ApplySwing(rendered.events, params.swingPercent, metre);
+    rendered.band.markers.reserve(timeline.changes.size());
     for (const ChordChange& change : timeline.changes) {
         rendered.band.markers.push_back(
             {SwingTick(change.tick, params.swingPercent, metre), change.chord->name});
@@ -204,6 +205,10 @@ Bytes EncodeBandSmf(const RenderedEvents& rendered, const Parameters& params) {
     Put(file, {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, static_cast<std::uint8_t>(trackCount), 0,
                static_cast<std::uint8_t>(kTicksPerQuarter)});
     Bytes timing;
+    // A marker is its delta (at most four bytes), FF 06, its length and its name.
+    std::size_t markerBytes = 0;
+    for (const ChordMarker& marker : rendered.band.markers) markerBytes += 10 + marker.name.size();
+    timing.reserve(64 + markerBytes);
     AppendTiming(timing, {params.TimeSignature, params.Tempo});
     // The song's later tempos, metres and keys, each before the chord markers of its tick.
     const std::vector<TimedMeta> changes =
@@ -220,8 +225,7 @@ Bytes EncodeBandSmf(const RenderedEvents& rendered, const Parameters& params) {
     for (const ChordMarker& marker : rendered.band.markers) {
         writeChangesUpTo(marker.tick);
         AppendDelta(timing, static_cast<std::uint32_t>(marker.tick - previous));
-        const Bytes event = MarkerEvent(marker.name);
-        timing.insert(timing.end(), event.begin(), event.end());
+        AppendMarkerEvent(timing, marker.name);
         previous = marker.tick;
     }
     writeChangesUpTo(std::numeric_limits<std::int32_t>::max());
