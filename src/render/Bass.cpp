@@ -104,12 +104,26 @@ std::vector<Span> Spans(const ChordTimeline& timeline) {
     return spans;
 }
 
+// Room for a line of a note on each change and on every point `beatOf` gives between
+// (a few more than it plays where points and changes meet): the line then grows in place.
+template <typename BeatOf>
+void ReserveLine(PartNotes& notes, const ChordTimeline& timeline, const MetreMap& metres,
+                 BeatOf beatOf) {
+    if (timeline.changes.empty()) return;
+    int shortest = beatOf(metres.Runs().front().metre);
+    for (const MetreRun& run : metres.Runs()) shortest = std::min(shortest, beatOf(run.metre));
+    const std::int64_t length =
+        std::max<std::int64_t>(0, std::int64_t{timeline.lastOff} - timeline.changes.front().tick);
+    notes.reserve(timeline.changes.size() + static_cast<std::size_t>(length / shortest) + 1);
+}
+
 void Add(PartNotes& notes, int on, int off, int key, int velocity) {
     if (off > on) notes.push_back({on, off, key, velocity});
 }
 
 PartNotes RootLine(const ChordTimeline& timeline, int velocity) {
     PartNotes notes;
+    notes.reserve(timeline.changes.size());
     for (const Span& span : Spans(timeline)) {
         Add(notes, span.start, span.end, LowKey(BassPitchClass(*span.chord)), velocity);
     }
@@ -129,6 +143,7 @@ int StrongBeatTicks(const Metre& metre) {
 PartNotes RootFifthLine(const ChordTimeline& timeline, const MetreMap& metres, int origin,
                         int velocity) {
     PartNotes notes;
+    ReserveLine(notes, timeline, metres, StrongBeatTicks);
     std::vector<int> points;
     for (const Span& span : Spans(timeline)) {
         const int root = LowKey(BassPitchClass(*span.chord));
@@ -166,6 +181,7 @@ int Approach(int target, int from, const ParsedChord& leaving) {
 PartNotes WalkingLine(const ChordTimeline& timeline, const MetreMap& metres, int origin,
                       int velocity) {
     PartNotes notes;
+    ReserveLine(notes, timeline, metres, BeatTicks);
     const std::vector<Span> spans = Spans(timeline);
     int previous = 0;
     int target = spans.empty() ? 0 : LowKey(BassPitchClass(*spans.front().chord));
@@ -174,7 +190,8 @@ PartNotes WalkingLine(const ChordTimeline& timeline, const MetreMap& metres, int
     for (const Span& span : spans) {
         const int root = target;
         PointsBetween(span.start, span.end, metres, origin, BeatTicks, points);
-        ChordTones(*span.chord, tones);
+        // Only a span of more than one beat walks through the chord's tones.
+        if (points.size() > 1) ChordTones(*span.chord, tones);
         const int rootOfChord =
             root - ((BassPitchClass(*span.chord) - span.chord->rootNote) % 12 + 12) % 12;
         if (span.next != nullptr) target = NearestKey(BassPitchClass(*span.next), root);
@@ -199,6 +216,7 @@ PartNotes WalkingLine(const ChordTimeline& timeline, const MetreMap& metres, int
 
 PartNotes FollowLine(const ChordTimeline& timeline, int velocity) {
     PartNotes notes;
+    notes.reserve(timeline.strikes.size());
     for (const TimedStrike& strike : timeline.strikes) {
         Add(notes, strike.on, strike.off, LowKey(BassPitchClass(strike.chord->chord)), velocity);
     }
