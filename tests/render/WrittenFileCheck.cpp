@@ -124,6 +124,19 @@ std::string CheckWrittenFile(const Bytes& file, std::vector<Row>* notes) {
         std::uint8_t status = 0;
         if (!in.Byte(status)) return "truncated event";
         if (status == 0xFF) {
+            // A marker names the chord that starts there (+ChordMarkers, or a voicing
+            // whose keys alone would be heard as another chord).
+            const std::size_t kind = in.Position();
+            if (in.Expect({0x06})) {
+                std::uint32_t size = 0;
+                if (!in.Vlq(size) || size == 0) return "bad marker";
+                for (std::uint32_t i = 0; i < size; ++i) {
+                    if (!in.Byte(b)) return "truncated marker";
+                    if (b < 0x20 || b > 0x7E) return "marker is no chord name";
+                }
+                continue;
+            }
+            in.Rewind(kind);
             if (!in.Expect({0x2F, 0x00})) return "unexpected meta event";
             break;
         }
