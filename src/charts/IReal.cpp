@@ -269,8 +269,9 @@ private:
                 open_.form.coda = true;
                 return 1;
             case '(':
-                // An alternate chord shown small above the bar: not played.
-                return std::min(rest.size(), rest.find(')') + 1);
+                // An alternate chord shown small above the bar: not played. One left
+                // open runs to the end of the music.
+                return rest.find(')') == std::string_view::npos ? rest.size() : rest.find(')') + 1;
             default:
                 return 1;
         }

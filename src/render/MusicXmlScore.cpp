@@ -11,6 +11,7 @@
 
 #include "harmony/ChordVocabulary.h"
 #include "render/BandTypes.h"
+#include "util/TextUtil.h"
 
 namespace {
 
@@ -99,22 +100,11 @@ constexpr KindRow kKindRows[] = {
 std::string Escaped(std::string_view text) {
     std::string out;
     for (const char c : text) {
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            default:
-                // Control characters have no place in XML 1.0 text.
-                if (static_cast<unsigned char>(c) >= 0x20 || c == '\t') out += c;
+        if (const std::string_view entity = XmlEntity(c); !entity.empty()) {
+            out += entity;
+        } else if (static_cast<unsigned char>(c) >= 0x20 || c == '\t') {
+            // Control characters have no place in XML 1.0 text.
+            out += c;
         }
     }
     return out;

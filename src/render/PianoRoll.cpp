@@ -12,6 +12,7 @@
 
 #include "cmdfile/Grid.h"
 #include "harmony/ChordVocabulary.h"
+#include "util/TextUtil.h"
 
 namespace {
 
@@ -146,22 +147,10 @@ void AppendText(std::string& out, std::string_view text) {
             ++i;
             continue;
         }
-        switch (c) {
-            case '&':
-                out += "&amp;";
-                break;
-            case '<':
-                out += "&lt;";
-                break;
-            case '>':
-                out += "&gt;";
-                break;
-            case '"':
-                out += "&quot;";
-                break;
-            default:
-                out.append(text.substr(i, length));
-                break;
+        if (const std::string_view entity = XmlEntity(c); !entity.empty()) {
+            out += entity;
+        } else {
+            out.append(text.substr(i, length));
         }
         i += length;
     }

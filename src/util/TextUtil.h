@@ -49,6 +49,23 @@ bool ParseDouble(std::string_view text, double min, double max, double& out);
 // can be read or the value does not fit in 32 bits.
 bool ReadLeadingInt(std::string_view text, int& out);
 
+// The entity XML text needs in place of `c` ("&amp;", "&lt;", "&gt;", "&quot;"), or an
+// empty view for a character that stands as itself.
+constexpr std::string_view XmlEntity(char c) {
+    switch (c) {
+        case '&':
+            return "&amp;";
+        case '<':
+            return "&lt;";
+        case '>':
+            return "&gt;";
+        case '"':
+            return "&quot;";
+        default:
+            return {};
+    }
+}
+
 // The fewest single-character insertions, deletions and substitutions that turn one text
 // into the other, byte by byte; letters compared without case when asked.
 std::size_t EditDistance(std::string_view a, std::string_view b, bool ignoreCase = false);

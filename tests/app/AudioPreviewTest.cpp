@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <set>
 
+#include "SoundTest.h"
 #include "TestSupport.h"
 #include "app/AudioPreview.h"
 #include "app/FilePolicy.h"
@@ -79,16 +80,9 @@ const std::string kSong =
     "Dm7, G7\n";
 constexpr double kSongSeconds = 8.0;
 
-class AudioPreview : public testing::Test {
+class AudioPreview : public SoundTest {
 protected:
-    void SetUp() override {
-        if (!AudioPreviewAvailable()) GTEST_SKIP() << "built without FluidSynth";
-        if (!FileExists(std::string(kDefaultSoundFont))) {
-            GTEST_SKIP() << "no soundfont at " << kDefaultSoundFont;
-        }
-        WriteFile(dir.File("song.txt"), kSong);
-    }
-    TempDir dir;
+    AudioPreview() : SoundTest(kSong) {}
 };
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "SoundTest.h"
 #include "TestSupport.h"
 #include "app/AudioPreview.h"
 #include "app/CommandLine.h"
@@ -39,16 +40,9 @@ const std::string kSong =
 const std::string kNullOutput = "VORLAX_TEST_AUDIO_OUTPUT=null";
 const std::string kNoOutput = "VORLAX_TEST_AUDIO_OUTPUT=none";
 
-class Play : public testing::Test {
+class Play : public SoundTest {
 protected:
-    void SetUp() override {
-        if (!AudioPreviewAvailable()) GTEST_SKIP() << "built without FluidSynth";
-        if (!FileExists(std::string(kDefaultSoundFont))) {
-            GTEST_SKIP() << "no soundfont at " << kDefaultSoundFont;
-        }
-        WriteFile(dir.File("song.txt"), kSong);
-    }
-    TempDir dir;
+    Play() : SoundTest(kSong) {}
 };
 
 // The program started as a shell starts a job: a process group of its own, which the

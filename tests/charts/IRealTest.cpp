@@ -146,7 +146,8 @@ TEST(IRealText, NoLinkAndBrokenLinksGiveNoSongsAndNeverLoop) {
     for (const std::string text :
          {"irealb://", "irealb://%", "irealb://%zz===", "irealb://a=b=c=1r34LbKcu7",
           "irealbook://a=b", "irealb://t=c==s=k==1r34LbKcu7{{{}}}}N1N2<D.S.><D.C.>QQSS r r x",
-          "irealb://t=c==s=k==1r34LbKcu7{C <16x>}{D <99999999999999x>}<D.C. al Coda>Q"}) {
+          "irealb://t=c==s=k==1r34LbKcu7{C <16x>}{D <99999999999999x>}<D.C. al Coda>Q",
+          "irealb://t=c==s=k==1r34LbKcu7C7 (Db7 G7 Z"}) {
         const IRealBook book = ReadIRealText(text);
         for (const Chart& chart : book.songs) EXPECT_LE(chart.bars.size(), 4096U) << text;
     }
