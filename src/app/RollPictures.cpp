@@ -63,7 +63,6 @@ std::vector<bool> MelodyStrikes(const ParsedFile& file) {
 RollPicture PictureOfRender(const ParsedFile& file, const EventList& events) {
     RollPicture picture;
     picture.title = file.params.TrackName;
-    picture.metre = file.params.TimeSignature;
     // A render whose notes may start early begins one bar late: that bar is drawn, as
     // the file holds it, but the piece is as long as its music.
     for (const MusicBlock& block : file.music.blocks) {
@@ -99,6 +98,13 @@ RollPicture PictureOfRender(const ParsedFile& file, const EventList& events) {
     // The form's marks where their bars start, bars of each section as long as its metre.
     const int startBar = PieceStartBar(file.params);
     const MetreMap metres(file, startBar);
+    // A song whose first section sets its metre starts in that one.
+    picture.metre = metres.Runs().front().metre;
+    for (std::size_t run = 1; run < metres.Runs().size(); ++run) {
+        const std::int64_t tick = metres.Runs()[run].start;
+        if (tick > std::numeric_limits<int>::max() / 2) break;
+        picture.metreChanges.push_back({static_cast<int>(tick), metres.Runs()[run].metre});
+    }
     for (const FormMark& mark : file.music.formMarks) {
         const std::int64_t tick = metres.BarTick(mark.bar + startBar);
         if (tick > std::numeric_limits<int>::max() / 2) break;

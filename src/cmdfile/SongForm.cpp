@@ -213,8 +213,9 @@ private:
         form_.problems.push_back(FormProblem{n, ColumnOf(at), code, std::move(text)});
     }
 
+    // A word of the play order, in the written line, which outlives the reading.
     struct FormWord {
-        std::string text;
+        std::string_view text;
         std::size_t at;
     };
     void ResolveFormWords();
@@ -590,7 +591,8 @@ void FormReader::ReadFormLine(int n, std::string_view line) {
     }
     formLine_ = n;
     form_.hasOrder = true;
-    std::vector<FormWord> words;
+    // Sections are named further down the file: the words are matched once all are read.
+    std::vector<FormWord>& words = formWords_;
     for (std::size_t at = start; at < line.size();) {
         const std::size_t first = line.find_first_not_of(" \t,", at);
         if (first == std::string_view::npos) break;
@@ -600,15 +602,13 @@ void FormReader::ReadFormLine(int n, std::string_view line) {
         // "Chorus+2" is "Chorus +2".
         const std::size_t sign = word.find_first_of("+-", 1);
         if (sign != std::string_view::npos && std::isalpha(static_cast<unsigned char>(word[0]))) {
-            words.push_back({std::string(word.substr(0, sign)), first});
-            words.push_back({std::string(word.substr(sign)), first + sign});
+            words.push_back({word.substr(0, sign), first});
+            words.push_back({word.substr(sign), first + sign});
         } else {
-            words.push_back({std::string(word), first});
+            words.push_back({word, first});
         }
         at = end;
     }
-    // Sections are named further down the file: the words are matched once all are read.
-    for (FormWord& word : words) formWords_.push_back(std::move(word));
     if (words.empty()) {
         Problem(n, start, kStatusInvalidFormLine,
                 "The play order lists no section: write it as \"Form: A A B A\".");
@@ -621,7 +621,8 @@ void FormReader::ResolveFormWords() {
     const auto problem = [&](std::size_t at, Status code, std::string text) {
         Problem(n, at, code, std::move(text));
     };
-    std::size_t groupStart = 0;  // the last entry named, before its repeats
+    form_.order.reserve(formWords_.size());  // one entry a word, but for repeat counts
+    std::size_t groupStart = 0;              // the last entry named, before its repeats
     // A name is never longer than the longest section name, so a long play order is read
     // in one pass.
     std::size_t longestName = 1;
@@ -639,7 +640,7 @@ void FormReader::ResolveFormWords() {
                 problem(word.at, kStatusInvalidTranspose,
                         form_.order.empty()
                             ? "A transposition in the play order follows the section it moves."
-                            : "Invalid transposition \"" + word.text + "\" " +
+                            : "Invalid transposition \"" + std::string(word.text) + "\" " +
                                   TransposeRangeText() + ".");
             } else {
                 // It moves the entry before it and that entry's repeats.
@@ -653,12 +654,12 @@ void FormReader::ResolveFormWords() {
         if ((lead == 'x' || lead == 'X') && word.text.size() >= 2 &&
             std::isdigit(static_cast<unsigned char>(word.text[1])) != 0) {
             int count = 0;
-            if (form_.order.empty() ||
-                !ParseInt(std::string_view(word.text).substr(1), 1, kMaxRepeat, count)) {
-                problem(word.at, kStatusInvalidFormLine,
-                        form_.order.empty()
-                            ? "A repeat count in the play order follows the section it repeats."
-                            : "Invalid repeat count \"" + word.text + "\" (x1 to x99).");
+            if (form_.order.empty() || !ParseInt(word.text.substr(1), 1, kMaxRepeat, count)) {
+                problem(
+                    word.at, kStatusInvalidFormLine,
+                    form_.order.empty()
+                        ? "A repeat count in the play order follows the section it repeats."
+                        : "Invalid repeat count \"" + std::string(word.text) + "\" (x1 to x99).");
             } else {
                 const PlayEntry entry = form_.order.back();
                 for (int k = 1; k < count; ++k) form_.order.push_back(entry);
@@ -682,7 +683,8 @@ void FormReader::ResolveFormWords() {
         }
         if (!found) {
             problem(word.at, kStatusInvalidFormLine,
-                    "The play order names \"" + word.text + "\", but no section has that name.");
+                    "The play order names \"" + std::string(word.text) +
+                        "\", but no section has that name.");
             ++w;
             continue;
         }
@@ -749,10 +751,57 @@ std::string TransposeChordList(std::string_view line, int semitones,
     return out;
 }
 
+// About how large the song written out longhand is: its bytes and its lines.
+struct PlayedSize {
+    std::size_t bytes = 0;
+    std::size_t lines = 0;
+};
+
+PlayedSize PartSize(const Part& part, std::span<const std::string> lines) {
+    PlayedSize size{0, part.lines.size()};
+    for (const int n : part.lines) size.bytes += lines[static_cast<std::size_t>(n - 1)].size() + 1;
+    return size;
+}
+
+PlayedSize Played(const SongFormText& form, std::span<const std::string> lines) {
+    std::vector<PlayedSize> sectionSizes;
+    std::vector<std::size_t> passes;
+    for (const Section& section : form.sections) {
+        PlayedSize size = PartSize(section.body, lines);
+        PlayedSize ending;
+        for (const Part& part : section.endings) {
+            const PlayedSize each = PartSize(part, lines);
+            ending.bytes = std::max(ending.bytes, each.bytes);
+            ending.lines = std::max(ending.lines, each.lines);
+        }
+        sectionSizes.push_back({size.bytes + ending.bytes, size.lines + ending.lines});
+        passes.push_back(std::max<std::size_t>(section.endings.size(), 1));
+    }
+    PlayedSize total{0, form.header.size()};
+    for (const int n : form.header)
+        total.bytes += lines[static_cast<std::size_t>(n - 1)].size() + 1;
+    const auto add = [&](const PlayedSize& size, std::size_t times) {
+        total.bytes += times * size.bytes;
+        total.lines += times * size.lines;
+    };
+    if (form.hasOrder) {
+        for (const PlayEntry& entry : form.order) add(sectionSizes[entry.section], 1);
+    } else {
+        for (std::size_t s = 0; s < sectionSizes.size(); ++s) add(sectionSizes[s], passes[s]);
+    }
+    return total;
+}
+
 class LonghandWriter {
 public:
-    LonghandWriter(const SongFormText& form, std::span<const std::string> lines)
-        : form_(form), lines_(lines) {}
+    // `expectedLines`: about how many lines the longhand will have, made room for at once.
+    LonghandWriter(const SongFormText& form, std::span<const std::string> lines,
+                   std::size_t expectedLines)
+        : form_(form), lines_(lines) {
+        out_.lines.reserve(expectedLines);
+        out_.source.reserve(expectedLines);
+        out_.transpose.reserve(expectedLines);
+    }
 
     void Add(int n, int transpose) {
         const std::size_t index = static_cast<std::size_t>(n - 1);
@@ -809,9 +858,9 @@ private:
     std::string key_;  // the written key of the latest section or change line that set one
 };
 
-Longhand WriteLonghand(const SongFormText& form, std::span<const std::string> lines,
-                       bool asWritten) {
-    LonghandWriter writer(form, lines);
+Longhand WriteLonghand(const SongFormText& form, std::span<const std::string> lines, bool asWritten,
+                       std::size_t expectedLines) {
+    LonghandWriter writer(form, lines, expectedLines);
     const int global = asWritten ? 0 : form.transpose;
     for (const int n : form.header) writer.Add(n, global);
     const Section* previous = nullptr;
@@ -859,50 +908,45 @@ Longhand WriteLonghand(const SongFormText& form, std::span<const std::string> li
     return writer.Take();
 }
 
-std::size_t PartBytes(const Part& part, std::span<const std::string> lines) {
-    std::size_t bytes = 0;
-    for (const int n : part.lines) bytes += lines[static_cast<std::size_t>(n - 1)].size() + 1;
-    return bytes;
-}
+// The bars of the music before each of a run of longhand lines, asked in order: the bars
+// of the blocks whose rulers stand above the line.
+class BarsBefore {
+public:
+    explicit BarsBefore(const MusicData& music) : music_(music) {}
+    std::int64_t At(std::size_t line) {
+        while (block_ < music_.blocks.size() &&
+               static_cast<std::size_t>(music_.blocks[block_].rulerLine) <= line) {
+            if (music_.blocks[block_].noteLine != 0) bar_ += music_.blocks[block_].bars;
+            ++block_;
+        }
+        return bar_;
+    }
 
-// About the bytes of the song written out longhand.
-std::size_t PlayedBytes(const SongFormText& form, std::span<const std::string> lines) {
-    std::vector<std::size_t> sectionBytes;
-    std::vector<std::size_t> passes;
-    for (const Section& section : form.sections) {
-        std::size_t bytes = PartBytes(section.body, lines);
-        std::size_t ending = 0;
-        for (const Part& part : section.endings) ending = std::max(ending, PartBytes(part, lines));
-        sectionBytes.push_back(bytes + ending);
-        passes.push_back(std::max<std::size_t>(section.endings.size(), 1));
-    }
-    std::size_t total = 0;
-    for (const int n : form.header) total += lines[static_cast<std::size_t>(n - 1)].size() + 1;
-    if (form.hasOrder) {
-        for (const PlayEntry& entry : form.order) total += sectionBytes[entry.section];
-    } else {
-        for (std::size_t s = 0; s < sectionBytes.size(); ++s) total += passes[s] * sectionBytes[s];
-    }
-    return total;
+private:
+    const MusicData& music_;
+    std::size_t block_ = 0;
+    std::int64_t bar_ = 0;
+};
+
+// The bar each pass starts on, for the changes it makes there.
+std::vector<std::int64_t> PassBars(const Longhand& longhand, const MusicData& music) {
+    std::vector<std::int64_t> bars;
+    bars.reserve(longhand.passes.size());
+    BarsBefore before(music);
+    for (const Pass& pass : longhand.passes) bars.push_back(before.At(pass.firstLine));
+    return bars;
 }
 
 // The tempos the sections ask for, at the bars where their passes start; a gradual change
 // moves bar by bar from the tempo in force to the new one.
-std::vector<TempoChange> SectionTempos(const Longhand& longhand, const MusicData& music,
-                                       int startTempo) {
+std::vector<TempoChange> SectionTempos(const Longhand& longhand,
+                                       std::span<const std::int64_t> passBars, int startTempo) {
     std::vector<TempoChange> changes;
     int current = startTempo > 0 ? startTempo : kDefaultTempoHundredths;
-    std::size_t block = 0;
-    std::int64_t bar = 0;
-    for (const Pass& pass : longhand.passes) {
-        // Blocks of earlier passes: their ruler stands before this pass's first line.
-        while (block < music.blocks.size() &&
-               static_cast<std::size_t>(music.blocks[block].rulerLine) <= pass.firstLine) {
-            if (music.blocks[block].noteLine != 0) bar += music.blocks[block].bars;
-            ++block;
-        }
-        const Changes& asked = *pass.changes;
+    for (std::size_t p = 0; p < longhand.passes.size(); ++p) {
+        const Changes& asked = *longhand.passes[p].changes;
         if (asked.tempo == 0) continue;
+        const std::int64_t bar = passBars[p];
         const int steps = std::max(asked.tempoBars, 1);
         for (int step = 1; step <= steps; ++step) {
             const int tempo = current + (asked.tempo - current) * step / steps;
@@ -932,7 +976,7 @@ std::vector<std::pair<int, std::string>> PassKeys(const Longhand& longhand,
 
 // Where the key changes, by bar, in a song whose sections name keys: the key in force
 // from the first bar, then each pass whose key, moved with it, differs.
-std::vector<KeyChange> SectionKeys(const Longhand& longhand, const MusicData& music,
+std::vector<KeyChange> SectionKeys(const Longhand& longhand, std::span<const std::int64_t> passBars,
                                    const SongFormText& form) {
     std::vector<KeyChange> changes;
     if (!form.namesKeys) return changes;
@@ -947,16 +991,10 @@ std::vector<KeyChange> SectionKeys(const Longhand& longhand, const MusicData& mu
         inForce = key;
     };
     add(0, MoveKey(written, form.transpose));
-    std::size_t block = 0;
-    std::int64_t bar = 0;
-    for (const Pass& pass : longhand.passes) {
-        while (block < music.blocks.size() &&
-               static_cast<std::size_t>(music.blocks[block].rulerLine) <= pass.firstLine) {
-            if (music.blocks[block].noteLine != 0) bar += music.blocks[block].bars;
-            ++block;
-        }
+    for (std::size_t p = 0; p < longhand.passes.size(); ++p) {
+        const Pass& pass = longhand.passes[p];
         if (!pass.changes->key.empty()) written = pass.changes->key;
-        add(bar, MoveKey(written, pass.transpose));
+        add(passBars[p], MoveKey(written, pass.transpose));
     }
     return changes;
 }
@@ -965,16 +1003,10 @@ std::vector<KeyChange> SectionKeys(const Longhand& longhand, const MusicData& mu
 std::vector<FormMark> FormMarks(const Longhand& longhand, const MusicData& music) {
     std::vector<FormMark> marks;
     marks.reserve(longhand.marks.size());
-    std::size_t block = 0;
-    std::int64_t bar = 0;
+    BarsBefore before(music);
     for (const auto& [firstLine, mark] : longhand.marks) {
-        while (block < music.blocks.size() &&
-               static_cast<std::size_t>(music.blocks[block].rulerLine) <= firstLine) {
-            if (music.blocks[block].noteLine != 0) bar += music.blocks[block].bars;
-            ++block;
-        }
         marks.push_back(mark);
-        marks.back().bar = bar;
+        marks.back().bar = before.At(firstLine);
     }
     return marks;
 }
@@ -1113,16 +1145,18 @@ Expected<ParsedFile> ParseSongForm(std::span<const std::string> lines, const Par
     // problems of its lines too.
     // A song of many repeats grows from a short file: the heap is told what the longhand
     // and all it becomes will take, as a file of that size would tell it when read.
-    if (!options.asWritten && !formFailed) {
-        ExpectHeapUse(kLonghandExpansion * PlayedBytes(form, lines));
-    }
-    Longhand longhand = WriteLonghand(form, lines, options.asWritten || formFailed);
+    const bool asWritten = options.asWritten || formFailed;
+    const PlayedSize played = asWritten ? PlayedSize{0, lines.size()} : Played(form, lines);
+    if (!asWritten) ExpectHeapUse(kLonghandExpansion * played.bytes);
+    Longhand longhand = WriteLonghand(form, lines, asWritten, played.lines);
     std::vector<Failure> found;
     ParseOptions flat = options;
     if (options.problems != nullptr) flat.problems = &found;
     const std::vector<std::pair<int, Metre>> metres = PassMetres(longhand);
     std::vector<std::pair<int, std::string>> keys;
-    if (!options.asWritten && !options.ignoreReplacementKey) keys = PassKeys(longhand, form);
+    // Read as written too: -ar writes out the chords its "?" lists draw, each in the key
+    // in force where the list is written.
+    if (!options.ignoreReplacementKey) keys = PassKeys(longhand, form);
     // The parse may take the longhand's lines over, rather than copy them, when nothing
     // after it compares them with the written ones.
     Expected<ParsedFile> parsed =
@@ -1179,9 +1213,10 @@ Expected<ParsedFile> ParseSongForm(std::span<const std::string> lines, const Par
     if (!parsed) return toWritten(parsed.error());
     ParsedFile& file = *parsed;
     if (!options.asWritten) {
-        file.music.tempoChanges = SectionTempos(longhand, file.music, file.params.Tempo);
+        const std::vector<std::int64_t> passBars = PassBars(longhand, file.music);
+        file.music.tempoChanges = SectionTempos(longhand, passBars, file.params.Tempo);
         file.music.metreChanges = BlockMetres(file.music, file.params.TimeSignature);
-        file.music.keyChanges = SectionKeys(longhand, file.music, form);
+        file.music.keyChanges = SectionKeys(longhand, passBars, form);
         file.music.formMarks = FormMarks(longhand, file.music);
         if (const std::optional<Failure> refused = CheckSectionDrums(file, longhand)) {
             return *refused;

@@ -216,19 +216,53 @@ int LastTick(const RollPicture& picture) {
     return last;
 }
 
+// The bars that reach the last note or chord, at least one; a metre that changes inside a
+// bar takes over at the next bar line. Counted run by run, without laying the bars out.
 int BarsOf(const RollPicture& picture) {
-    const int ticksPerBar = picture.metre.TicksPerBar();
-    return std::max(1, (LastTick(picture) + ticksPerBar - 1) / ticksPerBar);
+    const int last = LastTick(picture);
+    int bars = 0;
+    int start = 0;
+    Metre metre = picture.metre;
+    for (const RollMetreChange& change : picture.metreChanges) {
+        if (change.tick >= last) break;
+        if (change.tick > start) {
+            const int ticksPerBar = metre.TicksPerBar();
+            const int run = (change.tick - start + ticksPerBar - 1) / ticksPerBar;
+            bars += run;
+            start += run * ticksPerBar;
+        }
+        metre = change.metre;
+    }
+    const int ticksPerBar = metre.TicksPerBar();
+    if (last > start) bars += (last - start + ticksPerBar - 1) / ticksPerBar;
+    return std::max(1, bars);
 }
 
-double BarWidth(const RollLayout& layout) {
-    return layout.ticksPerBar * (kRollBarWidth / kTicksPerBar);
+// The first `bars` bars of a picture: where each starts (and the last ends), and its beat.
+void LayBars(const RollPicture& picture, int bars, std::vector<int>& barTicks,
+             std::vector<int>& beatTicks) {
+    barTicks.assign(1, 0);
+    beatTicks.clear();
+    Metre metre = picture.metre;
+    std::size_t next = 0;
+    for (int bar = 0; bar < bars; ++bar) {
+        while (next < picture.metreChanges.size() &&
+               picture.metreChanges[next].tick <= barTicks.back()) {
+            metre = picture.metreChanges[next++].metre;
+        }
+        beatTicks.push_back(metre.ColumnsPerBeat() * kTicksPerColumn);
+        barTicks.push_back(barTicks.back() + metre.TicksPerBar());
+    }
 }
 
 // The notes and chords of the first bars, notes cut at the last bar line.
 RollPicture FirstBars(const RollPicture& picture, int bars) {
-    const int end = bars * picture.metre.TicksPerBar();
-    RollPicture first{picture.title, {}, {}, picture.metre, picture.marks, picture.musicBars};
+    std::vector<int> barTicks;
+    std::vector<int> beatTicks;
+    LayBars(picture, bars, barTicks, beatTicks);
+    const int end = barTicks.back();
+    RollPicture first{picture.title,       {}, {}, picture.metre, picture.marks, picture.musicBars,
+                      picture.metreChanges};
     for (const RollNote& note : picture.notes) {
         if (note.startTick >= end) continue;
         first.notes.push_back(note);
@@ -265,9 +299,32 @@ int BarsInSystem(const RollLayout& layout, int system) {
     return std::min(layout.barsPerSystem, layout.bars - system * layout.barsPerSystem);
 }
 
+// The ticks where a system's first bar starts and its last bar ends.
+int SystemStart(const RollLayout& layout, int system) {
+    return layout.barTicks[static_cast<std::size_t>(system * layout.barsPerSystem)];
+}
+
+int SystemEnd(const RollLayout& layout, int system) {
+    return layout.barTicks[static_cast<std::size_t>(
+        std::min(layout.bars, (system + 1) * layout.barsPerSystem))];
+}
+
+// Whether two full systems have bars of the same lengths and beats, and so the same grid.
+bool SameBars(const RollLayout& layout, int system, int other) {
+    const auto first = static_cast<std::size_t>(system * layout.barsPerSystem);
+    const auto second = static_cast<std::size_t>(other * layout.barsPerSystem);
+    for (std::size_t k = 0; k < static_cast<std::size_t>(layout.barsPerSystem); ++k) {
+        if (layout.barTicks[first + k + 1] - layout.barTicks[first + k] !=
+                layout.barTicks[second + k + 1] - layout.barTicks[second + k] ||
+            layout.beatTicks[first + k] != layout.beatTicks[second + k]) {
+            return false;
+        }
+    }
+    return true;
+}
+
 double XOfTick(const RollLayout& layout, int system, int tick) {
-    const int systemStart = system * layout.barsPerSystem * layout.ticksPerBar;
-    return RollLeft() + (tick - systemStart) * (kRollBarWidth / kTicksPerBar);
+    return RollLeft() + (tick - SystemStart(layout, system)) * (kRollBarWidth / kTicksPerBar);
 }
 
 double YOfKey(const RollLayout& layout, int system, int key) {
@@ -367,8 +424,7 @@ void DrawKeyboard(SvgWriter& svg, const RollLayout& layout, int system) {
 void DrawGrid(SvgWriter& svg, const RollLayout& layout, int system) {
     const int bars = BarsInSystem(layout, system);
     const double left = RollLeft();
-    const double barWidth = BarWidth(layout);
-    const double right = left + bars * barWidth;
+    const double right = XOfTick(layout, system, SystemEnd(layout, system));
     const double top = RollTop(layout, system);
     const double bottom = YOfKey(layout, system, layout.lowKey) + layout.rowHeight;
 
@@ -396,32 +452,45 @@ void DrawGrid(SvgWriter& svg, const RollLayout& layout, int system) {
     }
     svg.out() += "</g>\n";
 
-    const int stepsPerBar = layout.ticksPerBar / kTicksPerGridStep;
-    const int stepsPerBeat = layout.ticksPerBeat / kTicksPerGridStep;
+    // Each bar in its own metre: its steps counted from the system's first bar line.
+    const int firstBar = system * layout.barsPerSystem;
+    const int start = SystemStart(layout, system);
     const double step = kRollBarWidth / (kTicksPerBar / kTicksPerGridStep);
+    const auto barAt = [&](int bar) {
+        return layout.barTicks[static_cast<std::size_t>(firstBar + bar)];
+    };
+    const auto stepsOf = [&](int ticks) { return ticks / kTicksPerGridStep; };
     svg.out() += "<g stroke=\"#eceff3\" stroke-width=\"0.6\">\n";
     for (int bar = 0; bar < bars; ++bar) {
+        const int stepsPerBar = stepsOf(barAt(bar + 1) - barAt(bar));
+        const int stepsPerBeat =
+            stepsOf(layout.beatTicks[static_cast<std::size_t>(firstBar + bar)]);
         for (int j = 0; j < stepsPerBar; ++j) {
-            const int i = bar * stepsPerBar + j;
+            const int i = stepsOf(barAt(bar) - start) + j;
             if (j % stepsPerBeat != 0) svg.Line(left + i * step, top, left + i * step, bottom);
         }
     }
     svg.out() += "</g>\n<g stroke=\"#cfd5dc\" stroke-width=\"0.9\">\n";
     for (int bar = 0; bar < bars; ++bar) {
+        const int stepsPerBar = stepsOf(barAt(bar + 1) - barAt(bar));
+        const int stepsPerBeat =
+            stepsOf(layout.beatTicks[static_cast<std::size_t>(firstBar + bar)]);
         for (int j = stepsPerBeat; j < stepsPerBar; j += stepsPerBeat) {
-            const int i = bar * stepsPerBar + j;
+            const int i = stepsOf(barAt(bar) - start) + j;
             svg.Line(left + i * step, top, left + i * step, bottom);
         }
     }
     svg.out() += "</g>\n<g stroke=\"#7d8590\" stroke-width=\"1.2\">\n";
     for (int bar = 0; bar <= bars; ++bar) {
-        svg.Line(left + bar * barWidth, top, left + bar * barWidth, bottom);
+        const double x = XOfTick(layout, system, barAt(bar));
+        svg.Line(x, top, x, bottom);
     }
     // Above the roll the bar lines run on, faintly, past the chord names to the bar
     // numbers, as in a score.
     svg.out() += "</g>\n<g stroke=\"#d5dae0\" stroke-width=\"1\">\n";
     for (int bar = 0; bar < bars; ++bar) {
-        svg.Line(left + bar * barWidth, SystemTop(layout, system) + 2, left + bar * barWidth, top);
+        const double x = XOfTick(layout, system, barAt(bar));
+        svg.Line(x, SystemTop(layout, system) + 2, x, top);
     }
     svg.out() += "</g>\n";
     svg.Open("rect", std::pair{"x", left}, std::pair{"y", top}, std::pair{"width", right - left},
@@ -433,8 +502,9 @@ void DrawBarNumbers(SvgWriter& svg, const RollLayout& layout, int system) {
     const std::string numberStyle = std::string(kFont) + " font-size=\"10\" fill=\"#6b7280\"";
     const double baseline = SystemTop(layout, system) + kBarNumberBaseline;
     for (int bar = 0; bar < BarsInSystem(layout, system); ++bar) {
-        svg.Text(RollLeft() + bar * BarWidth(layout) + 3, baseline, numberStyle,
-                 std::to_string(system * layout.barsPerSystem + bar + 1));
+        const int number = system * layout.barsPerSystem + bar;
+        svg.Text(XOfTick(layout, system, layout.barTicks[static_cast<std::size_t>(number)]) + 3,
+                 baseline, numberStyle, std::to_string(number + 1));
     }
 }
 
@@ -448,7 +518,6 @@ struct ChordLabel {
 // A system that opens with notes held over from the one before names their chord first,
 // in parentheses, as a score repeats a chord symbol at the start of a line.
 std::vector<ChordLabel> ChordLabels(const RollPicture& picture, const RollLayout& layout) {
-    const int systemTicks = layout.barsPerSystem * layout.ticksPerBar;
     std::vector<bool> heldOver(static_cast<std::size_t>(layout.systems), false);
     for (const RollNote& note : picture.notes) {
         const int last = SystemOfTick(layout, std::max(note.startTick, note.endTick - 1));
@@ -459,7 +528,8 @@ std::vector<ChordLabel> ChordLabels(const RollPicture& picture, const RollLayout
     std::vector<ChordLabel> labels;
     std::size_t next = 0;
     for (int system = 0; system < layout.systems; ++system) {
-        const int start = system * systemTicks;
+        const int start = SystemStart(layout, system);
+        const int end = SystemEnd(layout, system);
         const bool last = system == layout.systems - 1;
         std::string_view previous;
         if (heldOver[static_cast<std::size_t>(system)] && next > 0 &&
@@ -467,9 +537,7 @@ std::vector<ChordLabel> ChordLabels(const RollPicture& picture, const RollLayout
             previous = picture.chords[next - 1].name;
             labels.push_back({start, previous, true});
         }
-        for (; next < picture.chords.size() &&
-               (last || picture.chords[next].tick < start + systemTicks);
-             ++next) {
+        for (; next < picture.chords.size() && (last || picture.chords[next].tick < end); ++next) {
             const RollChord& chord = picture.chords[next];
             if (chord.name == previous) continue;
             previous = chord.name;
@@ -489,8 +557,7 @@ void DrawFormMarks(SvgWriter& svg, const std::vector<RollMark>& marks, const Rol
     const std::string nameStyle = std::string(kFont) +
                                   " font-size=\"10\" font-weight=\"bold\" fill=\"#0f766e\" "
                                   "stroke=\"none\"";
-    const int end = layout.bars * layout.ticksPerBar;
-    const int systemTicks = layout.barsPerSystem * layout.ticksPerBar;
+    const int end = layout.barTicks.back();
     int tick = -1;
     double x = 0;  // where the next mark of this tick starts
     svg.out() += "<g class=\"form\" stroke=\"#0f766e\" stroke-width=\"1\">\n";
@@ -499,9 +566,8 @@ void DrawFormMarks(SvgWriter& svg, const std::vector<RollMark>& marks, const Rol
             if (mark.tick <= 0 || mark.tick > end) continue;
             const int system = SystemOfTick(layout, mark.tick - 1);
             if (!OnPage(layout, system)) continue;
-            const double at = mark.tick % systemTicks == 0
-                                  ? XOfTick(layout, system, (system + 1) * systemTicks)
-                                  : XOfTick(layout, system, mark.tick);
+            // At a system's end the sign closes that system, before the next one's start.
+            const double at = XOfTick(layout, system, mark.tick);
             svg.Text(at - 9, SystemTop(layout, system) + kBarNumberBaseline, signStyle, ":\u2016");
             continue;
         }
@@ -511,8 +577,8 @@ void DrawFormMarks(SvgWriter& svg, const std::vector<RollMark>& marks, const Rol
         const double top = SystemTop(layout, system);
         if (mark.tick != tick) {
             tick = mark.tick;
-            const int bar = tick / layout.ticksPerBar + 1;
-            const bool barStart = tick % layout.ticksPerBar == 0;
+            const int bar = BarOfTick(layout, tick) + 1;
+            const bool barStart = layout.barTicks[static_cast<std::size_t>(bar - 1)] == tick;
             // After the bar's number, which is drawn at 10 px, some 6 px a digit.
             x = XOfTick(layout, system, tick) + 3 +
                 (barStart ? 6.0 * static_cast<double>(std::to_string(bar).size()) + 4 : 0);
@@ -601,7 +667,7 @@ void DrawNote(SvgWriter& svg, const RollLayout& layout, const RollNote& note, in
     svg.out() += " stroke-width=\"0.7\"><title>";
     std::string title = NoteNameWithOctave(note.key) + ", velocity " +
                         std::to_string(note.velocity) + ", bar " +
-                        std::to_string(note.startTick / layout.ticksPerBar + 1) +
+                        std::to_string(BarOfTick(layout, note.startTick) + 1) +
                         (PartOf(note) == RollPart::Melody ? ", melody"
                          : note.part == RollPart::Bass    ? ", bass"
                                                           : "");
@@ -612,9 +678,7 @@ void DrawNote(SvgWriter& svg, const RollLayout& layout, const RollNote& note, in
 // The lane of drum hits under a system's keys, named at the keyboard.
 void DrawDrumLane(SvgWriter& svg, const RollLayout& layout, int system) {
     const double top = YOfKey(layout, system, layout.lowKey) + layout.rowHeight;
-    const double right = XOfTick(
-        layout, system,
-        (system * layout.barsPerSystem + BarsInSystem(layout, system)) * layout.ticksPerBar);
+    const double right = XOfTick(layout, system, SystemEnd(layout, system));
     svg.Rect(RollLeft(), top, right - RollLeft(), layout.drumLane, "#f3f0f7");
     svg.Text(kRollMargin + 2, top + layout.drumLane - 4,
              std::string(kFont) + " font-size=\"9\" fill=\"#6b7280\"", "drums");
@@ -639,7 +703,7 @@ void DrawDrumHit(SvgWriter& svg, const RollLayout& layout, const RollNote& note)
     svg.out() += "><title>";
     AppendText(svg.out(), "drum key " + std::to_string(note.key) + ", velocity " +
                               std::to_string(note.velocity) + ", bar " +
-                              std::to_string(note.startTick / layout.ticksPerBar + 1));
+                              std::to_string(BarOfTick(layout, note.startTick) + 1));
     svg.out() += "</title></rect>\n";
 }
 
@@ -716,17 +780,32 @@ RollLayout LayOutRoll(const RollPicture& picture) {
     layout.ticksPerBar = picture.metre.TicksPerBar();
     layout.ticksPerBeat = picture.metre.ColumnsPerBeat() * kTicksPerColumn;
     layout.bars = BarsOf(picture);
+    LayBars(picture, layout.bars, layout.barTicks, layout.beatTicks);
     layout.systems = (layout.bars + layout.barsPerSystem - 1) / layout.barsPerSystem;
-    layout.width =
-        std::max(kMinimumWidth, 2 * kRollMargin + kRollKeyboardWidth +
-                                    std::min(layout.bars, layout.barsPerSystem) * BarWidth(layout));
+    int widest = 0;  // in ticks
+    for (int system = 0; system < layout.systems; ++system) {
+        widest = std::max(widest, SystemEnd(layout, system) - SystemStart(layout, system));
+    }
+    layout.width = std::max(kMinimumWidth, 2 * kRollMargin + kRollKeyboardWidth +
+                                               widest * (kRollBarWidth / kTicksPerBar));
     layout.pageSystems = layout.systems;
     layout.height = SystemTop(layout, layout.systems) - kRollSystemGap + kRollMargin;
     return layout;
 }
 
+int BarOfTick(const RollLayout& layout, int tick) {
+    const auto after = std::upper_bound(layout.barTicks.begin(), layout.barTicks.end(), tick);
+    if (after != layout.barTicks.end()) {
+        return std::max(0, static_cast<int>(after - layout.barTicks.begin()) - 1);
+    }
+    // Past the last bar line the bars run on in the last bar's metre.
+    const int end = layout.barTicks.back();
+    const int ticksPerBar = end - layout.barTicks[layout.barTicks.size() - 2];
+    return layout.bars + (tick - end) / ticksPerBar;
+}
+
 int SystemOfTick(const RollLayout& layout, int tick) {
-    return std::clamp(tick / (layout.barsPerSystem * layout.ticksPerBar), 0, layout.systems - 1);
+    return std::clamp(BarOfTick(layout, tick) / layout.barsPerSystem, 0, layout.systems - 1);
 }
 
 double RollLeft() {
@@ -773,7 +852,8 @@ std::string DrawPage(const RollPicture& picture, const RollLayout& layout, int w
         svg.out() += "</g>\n</defs>\n";
     }
     for (int system = first; system < end; ++system) {
-        if (shared && BarsInSystem(layout, system) == layout.barsPerSystem) {
+        if (shared && BarsInSystem(layout, system) == layout.barsPerSystem &&
+            SameBars(layout, system, first)) {
             svg.out() += "<use xlink:href=\"#system\"";
             svg.Attribute("y", SystemTop(layout, system) - SystemTop(layout, first));
             svg.out() += "/>\n";
@@ -785,7 +865,6 @@ std::string DrawPage(const RollPicture& picture, const RollLayout& layout, int w
     DrawChords(svg, picture, layout);
     DrawFormMarks(svg, picture.marks, layout);
 
-    const int systemTicks = layout.barsPerSystem * layout.ticksPerBar;
     for (const RollNote& note : picture.notes) {
         if (note.part == RollPart::Drums) {
             if (OnPage(layout, SystemOfTick(layout, note.startTick))) {
@@ -798,7 +877,7 @@ std::string DrawPage(const RollPicture& picture, const RollLayout& layout, int w
         bool tied = false;
         do {
             const int system = SystemOfTick(layout, from);
-            const int systemEnd = (system + 1) * systemTicks;
+            const int systemEnd = SystemEnd(layout, system);
             const int to =
                 system == layout.systems - 1 ? note.endTick : std::min(note.endTick, systemEnd);
             if (OnPage(layout, system)) DrawNote(svg, layout, note, from, to, tied);

@@ -51,6 +51,14 @@ struct RollMark {
     bool operator==(const RollMark&) const = default;
 };
 
+// A metre that takes over at a bar line of the one before it.
+struct RollMetreChange {
+    int tick = 0;
+    Metre metre;
+
+    bool operator==(const RollMetreChange&) const = default;
+};
+
 struct RollPicture {
     std::string title;  // any bytes: what is not printable UTF-8 is replaced
     std::vector<RollNote> notes;
@@ -61,6 +69,9 @@ struct RollPicture {
     // that starts one bar late for its early notes draws that bar but does not count it);
     // 0: the bars the notes reach.
     int musicBars = 0;
+    // Where the metre changes after `metre`, in time order: each bar's lines and number
+    // follow the metre in force at its start.
+    std::vector<RollMetreChange> metreChanges = {};
 };
 
 // Every note-on paired with the first later note-off of its key on its channel (a note-on
@@ -77,8 +88,12 @@ struct RollLayout {
     int highKey = 0;  // top row
     int bars = 1;
     int barsPerSystem = 4;
-    int ticksPerBar = kTicksPerBar;  // of the picture's metre
+    int ticksPerBar = kTicksPerBar;  // of the picture's first metre
     int ticksPerBeat = kTicksPerQuarter;
+    // Where each bar starts, then where the last one ends (bars + 1 ticks), and the beat
+    // of each bar: bars of a piece whose metre changes differ in length.
+    std::vector<int> barTicks;
+    std::vector<int> beatTicks;
     int systems = 1;
     // The systems drawn: all of them, or one page's (see DrawPianoRollPages).
     int firstSystem = 0;
@@ -111,7 +126,8 @@ struct RollBox {
 // in the same system.
 RollBox RollNoteBox(const RollLayout& layout, int key, int tick, int endTick);
 
-// The system that holds a tick, and the left edge of the roll area.
+// The bar (from 0) and the system that hold a tick, and the left edge of the roll area.
+int BarOfTick(const RollLayout& layout, int tick);
 int SystemOfTick(const RollLayout& layout, int tick);
 double RollLeft();
 

@@ -372,7 +372,7 @@ std::vector<GoldenRun> GoldenRuns() {
         for (std::string arg; words >> arg;) run.args.push_back(arg);
         runs.push_back(run);
     }
-    EXPECT_EQ(runs.size(), 21u) << "runs.txt lost or gained a run";
+    EXPECT_EQ(runs.size(), 22u) << "runs.txt lost or gained a run";
     return runs;
 }
 

@@ -328,6 +328,102 @@ TEST(SongFormChanges, TheRollMarksSectionsEndingsAndRepeats) {
     EXPECT_EQ(ReadFile(dir.File("flat.svg")).find("class=\"form\""), std::string::npos);
 }
 
+// The x of every attribute `name` in the groups of the SVG that open with `group`, a
+// list per group: one group per system.
+std::vector<std::vector<std::string>> XsInGroups(const std::string& svg, const std::string& group,
+                                                 const std::string& name) {
+    std::vector<std::vector<std::string>> found;
+    for (std::size_t at = svg.find(group); at != std::string::npos; at = svg.find(group, at + 1)) {
+        const std::string inside = svg.substr(at, svg.find("</g>", at) - at);
+        found.emplace_back();
+        for (std::size_t x = inside.find(name + "=\""); x != std::string::npos;
+             x = inside.find(name + "=\"", x + 1)) {
+            const std::size_t value = x + name.size() + 2;
+            found.back().push_back(inside.substr(value, inside.find('"', value) - value));
+        }
+    }
+    return found;
+}
+
+// The piano roll draws each bar as long as the metre in force at it, a section's or a
+// change line's, with its own beats, and numbers the bars in order; at 240 px a 4/4 bar,
+// a 3/4 bar is 180 px wide.
+TEST(SongFormChanges, TheRollDrawsBarsInTheMetreInForce) {
+    TempDir dir;
+    const std::string common = Block("C, G", 2);
+    const std::string waltz = MetreBlock("F", "3/4") + MetreBlock("G", "3/4");
+    const struct {
+        const char* what;
+        std::string text;
+        std::vector<std::vector<std::string>> barLines;
+        std::vector<std::vector<std::string>> beatLines;
+    } cases[] = {
+        {"a section in 3/4",
+         "[A]\n" + common + "[B] Time=3/4\n" + waltz,
+         {{"60", "300", "540", "720", "900"}},
+         {{"120", "180", "240", "360", "420", "480", "600", "660", "780", "840"}}},
+        {"a change line, wrapping into a second system",
+         "[A]\n" + common + "@ Time=3/4\n" + waltz + MetreBlock("C", "3/4"),
+         {{"60", "300", "540", "720", "900"}, {"60", "240"}},
+         {{"120", "180", "240", "360", "420", "480", "600", "660", "780", "840"}, {"120", "180"}}},
+        {"back to the file's metre",
+         "[A] Time=3/4\n" + waltz + "[B] Time=4/4\n" + common,
+         {{"60", "240", "420", "660", "900"}},
+         {{"120", "180", "300", "360", "480", "540", "600", "720", "780", "840"}}},
+    };
+    for (const auto& c : cases) {
+        Render(dir, "metres", c.text, {"--roll", "metres.svg"});
+        const std::string svg = ReadFile(dir.File("metres.svg"));
+        EXPECT_EQ(XsInGroups(svg, "<g stroke=\"#7d8590\" stroke-width=\"1.2\">", "x1"), c.barLines)
+            << c.what;
+        EXPECT_EQ(XsInGroups(svg, "<g stroke=\"#cfd5dc\" stroke-width=\"0.9\">", "x1"), c.beatLines)
+            << c.what;
+        // Each bar's number stands just after its bar line.
+        std::vector<std::string> numbers;
+        for (const std::vector<std::string>& system : c.barLines) {
+            for (std::size_t bar = 0; bar + 1 < system.size(); ++bar) {
+                numbers.push_back(std::to_string(std::stoi(system[bar]) + 3));
+            }
+        }
+        std::vector<std::string> drawn;
+        for (std::size_t at = svg.find("<text x=\""); at != std::string::npos;
+             at = svg.find("<text x=\"", at + 1)) {
+            const std::size_t open = svg.find('>', at) + 1;
+            const std::string text = svg.substr(open, svg.find("</text>", open) - open);
+            if (std::all_of(text.begin(), text.end(),
+                            [](char d) { return d >= '0' && d <= '9'; })) {
+                drawn.push_back(svg.substr(at + 9, svg.find('"', at + 9) - at - 9));
+            }
+        }
+        EXPECT_EQ(drawn, numbers) << c.what;
+    }
+}
+
+// -ar writes out the chords a "?" list draws in the key in force where the list is
+// written, a section's Key= or a change line's: the same as a flat file in that key.
+TEST(SongFormChanges, AutoRhythmDrawsQuestionChordsInTheKeyInForce) {
+    TempDir dir;
+    const std::string music = Block("?C, ?F, ?G, ?C", 4);
+    // The block as -ar writes it: the last three lines.
+    const auto rhythm = [&](const std::string& name, const std::string& text) {
+        WriteFile(dir.File(name + ".txt"), text);
+        const auto result =
+            RunVorlax({"-ar", name + ".txt", name + "_ar.txt", "--seed", "4"}, dir.path().string());
+        EXPECT_EQ(result.exitCode, 0) << name << "\n" << result.err;
+        const std::string out = ReadFile(dir.File(name + "_ar.txt"));
+        std::size_t at = out.size() - 1;
+        for (int line = 0; line < 3 && at != std::string::npos; ++line) {
+            at = out.rfind('\n', at - 1);
+        }
+        return out.substr(at + 1);
+    };
+    const std::string flat = rhythm("flat", "+RandomChordReplacementKey = Eb\n" + music);
+    EXPECT_EQ(flat.find('?'), std::string::npos) << flat;
+    EXPECT_EQ(rhythm("section", "+RandomChordReplacementKey = C\n[A] Key=Eb\n" + music), flat);
+    EXPECT_EQ(rhythm("change", "+RandomChordReplacementKey = C\n@ Key=Eb\n" + music), flat);
+    EXPECT_NE(rhythm("plain", "+RandomChordReplacementKey = C\n" + music), flat);
+}
+
 // Transposed chord names are flat-spelled, or with "+Spelling = key" spelled in the key in
 // force moved as far as the chords: E major up two is F# major.
 TEST(SongFormChanges, TransposedNamesFollowTheSpellingOfTheKeyInForce) {

@@ -49,7 +49,7 @@ std::string Render(const TempDir& dir, const std::string& name, const std::strin
 // The song played from its form is the song written out longhand: same bytes.
 TEST(SongForm, EveryExampleRendersAsItsLonghandFlatFile) {
     TempDir dir;
-    for (const char* example : {"aaba_standard", "pop_modulation"}) {
+    for (const char* example : {"aaba_standard", "pop_modulation", "waltz_bridge"}) {
         const std::string name(example);
         const std::string longhand =
             std::string(VORLAX_SOURCE_DIR) + "/tests/data/form/" + name + ".longhand.txt";

@@ -88,6 +88,52 @@ TEST(LayOutRoll, RangeBarsAndSystems) {
     }
 }
 
+// Bars follow the metre in force at their start: a change that falls inside a bar takes
+// over at the next bar line; a system is as wide as its bars, the picture as its widest.
+TEST(LayOutRoll, BarsFollowTheMetreChanges) {
+    const Metre waltz{3, 4};
+    const Metre sixEight{6, 8};
+    const struct {
+        const char* what;
+        std::vector<RollMetreChange> changes;
+        int lastTick;
+        std::vector<int> barTicks;
+        std::vector<int> beatTicks;
+    } cases[] = {
+        {"none", {}, 384 * 2, {0, 384, 768}, {96, 96}},
+        {"4/4 to 3/4", {{768, waltz}}, 768 + 288 * 2, {0, 384, 768, 1056, 1344}, {96, 96, 96, 96}},
+        {"a change inside a bar waits for its end",
+         {{500, waltz}},
+         768 + 1,
+         {0, 384, 768, 1056},
+         {96, 96, 96}},
+        {"6/8 felt in two", {{384, sixEight}}, 384 + 288, {0, 384, 672}, {96, 144}},
+    };
+    for (const auto& c : cases) {
+        RollPicture picture{"", {{0, c.lastTick, 60, 80, false}}, {}};
+        picture.metreChanges = c.changes;
+        const RollLayout layout = LayOutRoll(picture);
+        EXPECT_EQ(layout.bars, static_cast<int>(c.beatTicks.size())) << c.what;
+        EXPECT_EQ(layout.barTicks, c.barTicks) << c.what;
+        EXPECT_EQ(layout.beatTicks, c.beatTicks) << c.what;
+        // A tick past the last bar line counts on in the last bar's metre.
+        const int last = c.barTicks.back();
+        const int lastBar = last - c.barTicks[c.barTicks.size() - 2];
+        EXPECT_EQ(BarOfTick(layout, last + lastBar), layout.bars + 1) << c.what;
+        EXPECT_EQ(BarOfTick(layout, c.barTicks[1] - 1), 0) << c.what;
+    }
+    // Four bars of 4/4 and then 3/4: the second system is narrower, the picture is as wide
+    // as the first.
+    RollPicture picture{"", {{0, 384 * 4 + 288 * 4, 60, 80, false}}, {}};
+    picture.metreChanges = {{384 * 4, waltz}};
+    const RollLayout layout = LayOutRoll(picture);
+    EXPECT_EQ(layout.systems, 2);
+    EXPECT_DOUBLE_EQ(layout.width, 2 * kRollMargin + kRollKeyboardWidth + 4 * kRollBarWidth);
+    EXPECT_EQ(SystemOfTick(layout, 384 * 4), 1);
+    EXPECT_DOUBLE_EQ(RollNoteBox(layout, 60, 384 * 4 + 288, 384 * 4 + 576).x,
+                     kRollMargin + kRollKeyboardWidth + kRollBarWidth * 0.75);
+}
+
 TEST(RollNoteBox, PlacesBeatsAndKeysOnTheGrid) {
     const RollPicture picture{"", {{0, 384 * 8, 60, 80, false}, {0, 96, 72, 80, false}}, {}};
     const RollLayout layout = LayOutRoll(picture);

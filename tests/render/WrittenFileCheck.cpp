@@ -59,6 +59,46 @@ private:
     std::size_t pos_ = 0;
 };
 
+// A metre a command file can give: 4/4 with the bytes it always had, or N 1..16 over 2, 4,
+// 8 or 16.
+bool CommandFileMetre(std::uint8_t beats, std::uint8_t power, std::uint8_t clocks) {
+    return beats == 4 && power == 2
+               ? clocks == 0x24
+               : beats >= 1 && beats <= 16 && power >= 1 && power <= 4 && clocks != 0;
+}
+
+bool TempoInRange(std::uint32_t micros) {
+    // 400 to 20 quarter notes a minute.
+    return micros >= 150000 && micros <= 3000000;
+}
+
+// What a song's form changes within the track, after its 0xFF: a time signature, a key
+// signature or a tempo, each as the start of the track writes it.
+std::string CheckFormChange(Reader& in) {
+    std::uint8_t kind = 0;
+    std::uint32_t size = 0;
+    if (!in.Byte(kind) || !in.Vlq(size)) return "bad meta event";
+    const std::uint32_t expected = kind == 0x58 ? 4 : kind == 0x59 ? 2 : kind == 0x51 ? 3 : 0;
+    if (expected == 0) return "unexpected meta event";
+    if (size != expected) return "meta event of the wrong length";
+    std::array<std::uint8_t, 4> data{};
+    for (std::uint32_t i = 0; i < size; ++i) {
+        if (!in.Byte(data[i])) return "truncated meta event";
+    }
+    if (kind == 0x58 && (!CommandFileMetre(data[0], data[1], data[2]) || data[3] != 8)) {
+        return "time signature outside the metres of a command file";
+    }
+    if (kind == 0x59) {
+        const auto sharps = static_cast<std::int8_t>(data[0]);
+        if (sharps < -7 || sharps > 7 || data[1] > 1) return "key signature out of range";
+    }
+    if (kind == 0x51 &&
+        !TempoInRange((std::uint32_t{data[0]} << 16) | (std::uint32_t{data[1]} << 8) | data[2])) {
+        return "tempo outside 20-400";
+    }
+    return "";
+}
+
 }  // namespace
 
 std::string CheckWrittenFile(const Bytes& file, std::vector<Row>* notes) {
@@ -90,9 +130,7 @@ std::string CheckWrittenFile(const Bytes& file, std::vector<Row>* notes) {
         !in.Byte(clocks) || !in.Expect({0x08})) {
         return "no time signature";
     }
-    if (beats == 4 && power == 2
-            ? clocks != 0x24
-            : beats < 1 || beats > 16 || power < 1 || power > 4 || clocks == 0) {
+    if (!CommandFileMetre(beats, power, clocks)) {
         return "time signature outside the metres of a command file";
     }
     const std::size_t afterMetre = in.Position();
@@ -102,8 +140,7 @@ std::string CheckWrittenFile(const Bytes& file, std::vector<Row>* notes) {
             if (!in.Byte(b)) return "truncated tempo";
             micros = (micros << 8) | b;
         }
-        // 400 to 20 quarter notes a minute.
-        if (micros < 150000 || micros > 3000000) return "tempo outside 20-400";
+        if (!TempoInRange(micros)) return "tempo outside 20-400";
     } else {
         in.Rewind(afterMetre);
     }
@@ -124,9 +161,11 @@ std::string CheckWrittenFile(const Bytes& file, std::vector<Row>* notes) {
         std::uint8_t status = 0;
         if (!in.Byte(status)) return "truncated event";
         if (status == 0xFF) {
+            const std::size_t meta = in.Position();
+            if (in.Expect({0x2F, 0x00})) break;
+            in.Rewind(meta);
             // A marker names the chord that starts there (+ChordMarkers, or a voicing
             // whose keys alone would be heard as another chord).
-            const std::size_t kind = in.Position();
             if (in.Expect({0x06})) {
                 std::uint32_t size = 0;
                 if (!in.Vlq(size) || size == 0) return "bad marker";
@@ -136,9 +175,10 @@ std::string CheckWrittenFile(const Bytes& file, std::vector<Row>* notes) {
                 }
                 continue;
             }
-            in.Rewind(kind);
-            if (!in.Expect({0x2F, 0x00})) return "unexpected meta event";
-            break;
+            in.Rewind(meta);
+            // A song's sections and change lines change metre, key and tempo mid-track.
+            if (std::string fault = CheckFormChange(in); !fault.empty()) return fault;
+            continue;
         }
         std::uint8_t key = 0;
         std::uint8_t velocity = 0;
@@ -195,7 +235,7 @@ std::string CheckBandTrack(Reader& in, bool conductor, int& channel) {
                 if (!in.Byte(b)) return "truncated meta event";
             }
             if (kind == 0x2F) break;
-            if (!conductor || (kind != 0x58 && kind != 0x51 && kind != 0x06)) {
+            if (!conductor || (kind != 0x58 && kind != 0x51 && kind != 0x59 && kind != 0x06)) {
                 return "unexpected meta event";
             }
             continue;
