@@ -172,11 +172,12 @@ int FuzzIRealChart(const std::uint8_t* data, std::size_t size) {
         Random random(kParseSeed);
         const Expected<ParsedFile> file = ParseCommandFile(lines, {}, random);
         if (!file) __builtin_trap();
-        bool anyChord = false;
-        for (const ChartBar& bar : chart.bars) {
-            for (const ChartChord& chord : bar.chords) anyChord = anyChord || chord.name;
+        // The reader keeps only songs that strike a chord.
+        if (!HasChord(chart) || !RenderAndCheck(*file).empty()) __builtin_trap();
+        // With a band the drums must have a pattern for every metre the file holds.
+        if (!ParseCommandFile(ChartCommandLines(chart, book.playlist, true), {}, random)) {
+            __builtin_trap();
         }
-        if (anyChord && !RenderAndCheck(*file).empty()) __builtin_trap();
     }
     return 0;
 }
@@ -197,11 +198,7 @@ int FuzzMusicXml(const std::uint8_t* data, std::size_t size) {
     if (score.chart.bars.empty()) return 0;
     if (score.chart.bars.size() > 4096) __builtin_trap();
     // A score of "N.C." alone is refused before anything is written.
-    bool anyChord = false;
-    for (const ChartBar& bar : score.chart.bars) {
-        for (const ChartChord& chord : bar.chords) anyChord = anyChord || chord.name;
-    }
-    if (!anyChord) return 0;
+    if (!HasChord(score.chart)) return 0;
     Random random(kParseSeed);
     if (!ParseCommandFile(ChartCommandLines(score.chart, "a score"), {}, random)) {
         __builtin_trap();

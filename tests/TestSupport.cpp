@@ -145,4 +145,45 @@ std::string ExamplePath(const std::string& name) {
     return std::string(VORLAX_SOURCE_DIR) + "/examples/" + name;
 }
 
+Metas MetaEvents(const std::string& midi, std::uint8_t type, int track) {
+    Metas found;
+    std::size_t at = 14;  // past the header chunk
+    const auto length32 = [&](std::size_t from) {
+        std::uint32_t value = 0;
+        for (std::size_t i = 0; i < 4; ++i) {
+            value = (value << 8) | static_cast<std::uint8_t>(midi[from + i]);
+        }
+        return value;
+    };
+    for (int skipped = 0; skipped < track && at + 8 <= midi.size(); ++skipped) {
+        at += 8 + length32(at + 4);
+    }
+    if (at + 8 > midi.size()) return found;
+    const std::size_t end = at + 8 + length32(at + 4);
+    at += 8;
+    std::uint32_t tick = 0;
+    const auto number = [&] {
+        std::uint32_t value = 0;
+        while (at < end) {
+            const auto byte = static_cast<std::uint8_t>(midi[at++]);
+            value = (value << 7) | (byte & 0x7Fu);
+            if ((byte & 0x80u) == 0) break;
+        }
+        return value;
+    };
+    while (at < end) {
+        tick += number();
+        const auto status = static_cast<std::uint8_t>(midi[at++]);
+        if (status == 0xFF) {
+            const auto kind = static_cast<std::uint8_t>(midi[at++]);
+            const std::uint32_t length = number();
+            if (kind == type) found.emplace_back(tick, midi.substr(at, length));
+            at += length;
+        } else {
+            at += (status & 0xF0) == 0xC0 ? 1 : 2;
+        }
+    }
+    return found;
+}
+
 }  // namespace testsupport

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "util/TextUtil.h"
@@ -62,5 +64,10 @@ std::set<std::string> FileNames(const TempDir& dir);
 
 // A bundled example's path.
 std::string ExamplePath(const std::string& name);
+
+// (tick, data) of each meta event of `type` in track `track` (0 the first) of a file as
+// this program writes it (no running status).
+using Metas = std::vector<std::pair<std::uint32_t, std::string>>;
+Metas MetaEvents(const std::string& midi, std::uint8_t type, int track = 0);
 
 }  // namespace testsupport

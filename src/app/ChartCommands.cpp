@@ -55,7 +55,8 @@ std::string SourceText(std::string text, const std::string& playlist) {
 }  // namespace
 
 std::optional<Failure> ImportChartCommand(const std::string& chartName,
-                                          const std::string& outputName, bool overwrite, int song) {
+                                          const std::string& outputName, bool overwrite, int song,
+                                          bool band) {
     std::string content;
     if (chartName == kStandardStreamName) {
         const StandardInput& input = ReadStandardInput();
@@ -88,12 +89,7 @@ std::optional<Failure> ImportChartCommand(const std::string& chartName,
                            "The MusicXML score cannot be read: it is not well-formed XML."};
         }
         // A score of "N.C." alone would be written as a file with no chord to play.
-        const bool anyChord =
-            std::any_of(score.chart.bars.begin(), score.chart.bars.end(), [](const ChartBar& bar) {
-                return std::any_of(bar.chords.begin(), bar.chords.end(),
-                                   [](const ChartChord& chord) { return chord.name.has_value(); });
-            });
-        if (!anyChord) {
+        if (!HasChord(score.chart)) {
             return Failure{kStatusInvalidChart, "The MusicXML score has no chord symbols to read."};
         }
         book.songs.push_back(std::move(score.chart));
@@ -134,9 +130,9 @@ std::optional<Failure> ImportChartCommand(const std::string& chartName,
     }
     for (const Planned& plan : planned) {
         const std::vector<std::string> lines =
-            ChartCommandLines(*plan.chart, SourceText(source, book.playlist));
+            ChartCommandLines(*plan.chart, SourceText(source, book.playlist), band);
         if (auto failed = WriteOutputLines(plan.fileName, lines)) return failed;
-        const std::vector<std::string> notes = ChartNotes(*plan.chart);
+        const std::vector<std::string> notes = ChartNotes(*plan.chart, band);
         const std::string prefix = planned.size() > 1 ? plan.fileName + ": " : std::string();
         for (const std::string& note : notes) std::cerr << prefix << note << "\n";
     }

@@ -447,6 +447,9 @@ std::variant<ParsedCommandLine, UsageError> ParseCommandLine(const std::vector<s
                     return FormError(kSongValue);
                 }
                 break;
+            case OptionKind::Band:
+                options.band = true;
+                break;
             case OptionKind::Style:
                 if (value == nullptr || !FindWord(parametertable::kStyleNames, *value)) {
                     return FormError(kStyleValue);
@@ -486,6 +489,9 @@ std::variant<ParsedCommandLine, UsageError> ParseCommandLine(const std::vector<s
     }
     if (options.song > 0 && parsed.operation != Operation::ImportChart) {
         return BadOption("vorlax: option '--song' applies only to -x");
+    }
+    if (options.band && parsed.operation != Operation::ImportChart) {
+        return BadOption("vorlax: option '--band' applies only to -x");
     }
     if (options.play) {
         if (parsed.operation != Operation::Render) {

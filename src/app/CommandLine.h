@@ -56,6 +56,7 @@ enum class OptionKind {
     Verbose,
     Style,
     Song,
+    Band,
     Play
 };
 
@@ -122,6 +123,7 @@ inline constexpr OptionRow kOptionTable[] = {
     {"--verbose", OptionKind::Verbose, false, kImportOnly, UsagePlace::SameLine, "--verbose", "", "", "", "", 0},
     {"--style", OptionKind::Style, true, Operations({Operation::FunkGroove}), UsagePlace::OwnLine, "--style NAME", "with -rfg: the groove names a band style", "", "", "", 0},
     {"--song", OptionKind::Song, true, Operations({Operation::ImportChart}), UsagePlace::OwnLine, "--song N", "with -x: only the playlist's song N", "", "", "", 0},
+    {"--band", OptionKind::Band, false, Operations({Operation::ImportChart}), UsagePlace::OwnLine, "--band", "with -x: a band plays the chart's style", "", "", "", 0},
     {"-h", OptionKind::Help, false, kAllOperations, UsagePlace::OwnLine, "-h", "this screen;  -v, --version  the version", "", "", "", 0},
     {"--help", OptionKind::Help, false, kAllOperations, UsagePlace::SameLine, "--help", "", "", "", "", 0},
 };
@@ -149,6 +151,7 @@ struct CommandOptions {
     ImportOptions import;  // -m's --tracks, --channels, --analyse and --verbose
     std::string style;     // -rfg's --style: the style the groove names; empty for none
     int song = 0;          // -x's --song: the one song of a playlist to write; 0 for all
+    bool band = false;     // -x's --band: the chart's style word as a band style
     bool play = false;     // --play (or --loop): a render heard, not written
     bool loop = false;     // --loop: played over and over until stopped
 };

@@ -399,8 +399,8 @@ int RunProgram(const std::vector<std::string>& args, const ProgramOptions& given
     }
     switch (command.operation) {
         case Operation::ImportChart:
-            return Report(
-                ImportChartCommand(inputName, outputName, overwrite, commandOptions.song));
+            return Report(ImportChartCommand(inputName, outputName, overwrite, commandOptions.song,
+                                             commandOptions.band));
         case Operation::ImportMidi:
             return Report(
                 ImportWithPreview(inputName, outputName, overwrite, commandOptions.import, preview,

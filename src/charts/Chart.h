@@ -23,6 +23,7 @@ struct ChartBar {
     Metre metre;
     std::vector<ChartChord> chords;  // in time order; none: the chord before holds
     std::string section;             // the rehearsal mark that starts here ("A"), or empty
+    std::string key;                 // the key signature in force ("Eb", "F#m"), or empty
 
     bool operator==(const ChartBar&) const = default;
 };
@@ -36,6 +37,4 @@ struct Chart {
     std::vector<ChartBar> bars;
     // Chord symbols the table cannot name, each written as its nearest name.
     std::vector<std::string> approximations;  // "C7susadd3 -> C7sus4"
-    // Bars whose own metre differs from the first bar's, written in the first bar's.
-    int barsInOtherMetres = 0;
 };

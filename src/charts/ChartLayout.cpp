@@ -1,6 +1,7 @@
 #include "charts/ChartLayout.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdint>
 
 #include "cmdfile/MusicLines.h"
@@ -9,6 +10,30 @@
 namespace {
 
 constexpr int kBarsPerBlock = 4;
+
+struct StyleWord {
+    std::string_view part;  // found anywhere in the lower-cased style word
+    std::string_view style;
+};
+
+// The first row whose part the word holds gives the style: a groove named outright before
+// the broad words ("Rock Ballad" is rock, "Latin Swing" bossa), "ballad" before "swing".
+constexpr StyleWord kStyleWords[] = {
+    {"reggae", "reggae"},     {"ska", "reggae"},        {"funk", "funk"},
+    {"disco", "funk"},        {"hip hop", "funk"},      {"bossa", "bossa"},
+    {"samba", "bossa"},       {"latin", "bossa"},       {"bolero", "bossa"},
+    {"cha cha", "bossa"},     {"mambo", "bossa"},       {"salsa", "bossa"},
+    {"rumba", "bossa"},       {"son montuno", "bossa"}, {"afro", "bossa"},
+    {"calypso", "bossa"},     {"tango", "bossa"},       {"rock", "rock"},
+    {"ballad", "jazzballad"}, {"waltz", "waltz"},       {"pop", "pop"},
+    {"soul", "pop"},          {"r&b", "pop"},           {"rnb", "pop"},
+    {"country", "pop"},       {"folk", "pop"},          {"gospel", "pop"},
+    {"even 8", "pop"},        {"smooth", "pop"},        {"bluegrass", "pop"},
+    {"swing", "swing"},       {"shuffle", "swing"},     {"bop", "swing"},
+    {"blues", "swing"},       {"jazz", "swing"},        {"up tempo", "swing"},
+    {"medium", "swing"},      {"two/four", "swing"},    {"new orleans", "swing"},
+    {"dixieland", "swing"},   {"gypsy", "swing"},       {"second line", "swing"},
+};
 constexpr std::size_t kMostTitleBytes = 100;
 
 // A strike of the music, on columns from the start of the piece; no name is silence.
@@ -17,21 +42,42 @@ struct Strike {
     std::optional<std::string> name;
 };
 
-std::vector<Strike> StrikesOf(const Chart& chart, std::int64_t columnsPerBar) {
+// Where each bar starts, on columns from the start of the piece, each bar as long as its
+// own metre; one more for the end.
+std::vector<std::int64_t> BarStarts(const Chart& chart) {
+    std::vector<std::int64_t> starts{0};
+    for (const ChartBar& bar : chart.bars)
+        starts.push_back(starts.back() + bar.metre.ColumnsPerBar());
+    return starts;
+}
+
+std::vector<Strike> StrikesOf(const Chart& chart, const std::vector<std::int64_t>& barStarts) {
     std::vector<Strike> strikes;
     for (std::size_t bar = 0; bar < chart.bars.size(); ++bar) {
-        const ChartBar& written = chart.bars[bar];
-        const std::int64_t from = static_cast<std::int64_t>(bar) * columnsPerBar;
-        const std::int64_t own = written.metre.ColumnsPerBar();
-        for (const ChartChord& chord : written.chords) {
-            // A bar in another metre is fitted into the file's bar.
-            const std::int64_t at = from + chord.column * columnsPerBar / own;
+        for (const ChartChord& chord : chart.bars[bar].chords) {
+            const std::int64_t at = barStarts[bar] + chord.column;
             if (!strikes.empty() && strikes.back().start == at) strikes.pop_back();
             if (!strikes.empty() && strikes.back().name == chord.name) continue;
             strikes.push_back({at, chord.name});
         }
     }
     return strikes;
+}
+
+// Whether the key signature changes on the way: only then are keys written, as change
+// lines, so that a chart in one key keeps to its chords alone.
+bool KeyChanges(const Chart& chart) {
+    const std::string* first = nullptr;
+    for (const ChartBar& bar : chart.bars) {
+        if (bar.key.empty()) continue;
+        if (first == nullptr) first = &bar.key;
+        if (bar.key != *first) return true;
+    }
+    return false;
+}
+
+bool DrumsPlay(const Metre& metre) {
+    return metre == Metre{4, 4} || metre == Metre{3, 4} || metre == Metre{6, 8};
 }
 
 std::string BarsComment(const std::string& section, int firstBar, int lastBar) {
@@ -45,7 +91,8 @@ std::string BarsComment(const std::string& section, int firstBar, int lastBar) {
 
 }  // namespace
 
-std::vector<std::string> ChartCommandLines(const Chart& chart, const std::string& source) {
+std::vector<std::string> ChartCommandLines(const Chart& chart, const std::string& source,
+                                           bool band) {
     std::vector<std::string> lines;
     const std::string title = SafeTrackName(chart.title);
     lines.push_back("# VORLAX Command File: " + (title.empty() ? std::string("chart") : title));
@@ -63,21 +110,36 @@ std::vector<std::string> ChartCommandLines(const Chart& chart, const std::string
     const Metre metre = chart.bars.empty() ? Metre{} : chart.bars.front().metre;
     if (!metre.IsCommonTime()) lines.push_back("+TimeSignature = " + MetreText(metre));
     if (chart.tempoHundredths != 0) lines.push_back("+Tempo = " + TempoText(chart.tempoHundredths));
+    if (band) {
+        if (const std::optional<std::string> style = BandStyleFor(chart)) {
+            lines.push_back("+Style = " + *style);
+        }
+    }
 
-    const std::int64_t columnsPerBar = metre.ColumnsPerBar();
-    const std::vector<Strike> strikes = StrikesOf(chart, columnsPerBar);
-    const std::string rulerBar = RulerBar(metre);
+    const std::vector<std::int64_t> barStarts = BarStarts(chart);
+    const std::vector<Strike> strikes = StrikesOf(chart, barStarts);
+    const bool writeKeys = KeyChanges(chart);
+    Metre metreInForce = metre;
+    std::string keyInForce;
     const auto bars = static_cast<int>(chart.bars.size());
+    const auto barAt = [&](int bar) -> const ChartBar& {
+        return chart.bars[static_cast<std::size_t>(bar)];
+    };
     std::size_t next = 0;  // the first strike not yet written
     int firstBar = 0;
     while (firstBar < bars) {
+        const ChartBar& opening = barAt(firstBar);
+        // A change of metre or key falls on a bar line between blocks.
+        const auto sameSetting = [&](const ChartBar& bar) {
+            return bar.metre == opening.metre && (!writeKeys || bar.key == opening.key);
+        };
         int lastBar = firstBar + 1;
         while (lastBar < bars && lastBar - firstBar < kBarsPerBlock &&
-               chart.bars[static_cast<std::size_t>(lastBar)].section.empty()) {
+               barAt(lastBar).section.empty() && sameSetting(barAt(lastBar))) {
             ++lastBar;
         }
-        const std::int64_t blockFrom = std::int64_t{firstBar} * columnsPerBar;
-        const std::int64_t blockTo = std::int64_t{lastBar} * columnsPerBar;
+        const std::int64_t blockFrom = barStarts[static_cast<std::size_t>(firstBar)];
+        const std::int64_t blockTo = barStarts[static_cast<std::size_t>(lastBar)];
         std::string notes(static_cast<std::size_t>(blockTo - blockFrom), ' ');
         std::string chords;
         const auto write = [&](std::size_t index, std::int64_t at) {
@@ -100,8 +162,22 @@ std::vector<std::string> ChartCommandLines(const Chart& chart, const std::string
             write(next, strikes[next].start);
         }
         lines.emplace_back();
-        lines.push_back(BarsComment(chart.bars[static_cast<std::size_t>(firstBar)].section,
-                                    firstBar + 1, lastBar));
+        lines.push_back(BarsComment(opening.section, firstBar + 1, lastBar));
+        std::vector<std::string> changes;
+        if (!(opening.metre == metreInForce)) {
+            changes.push_back("Time=" + MetreText(opening.metre));
+            metreInForce = opening.metre;
+        }
+        if (writeKeys && !opening.key.empty() && opening.key != keyInForce) {
+            changes.push_back("Key=" + opening.key);
+            keyInForce = opening.key;
+        }
+        if (!changes.empty()) {
+            std::string line = "@ " + changes.front();
+            if (changes.size() > 1) line += ", " + changes.back();
+            lines.push_back(std::move(line));
+        }
+        const std::string rulerBar = RulerBar(opening.metre);
         std::string ruler;
         for (int bar = firstBar; bar < lastBar; ++bar) ruler += rulerBar;
         lines.push_back(std::move(ruler));
@@ -116,19 +192,57 @@ std::vector<std::string> ChartCommandLines(const Chart& chart, const std::string
     return lines;
 }
 
-std::vector<std::string> ChartNotes(const Chart& chart) {
+bool HasChord(const Chart& chart) {
+    const std::vector<Strike> strikes = StrikesOf(chart, BarStarts(chart));
+    return std::any_of(strikes.begin(), strikes.end(),
+                       [](const Strike& strike) { return strike.name.has_value(); });
+}
+
+std::optional<std::string> BandStyleOfWord(std::string_view word) {
+    std::string lower;
+    for (const char c : word) {
+        lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    for (const StyleWord& row : kStyleWords) {
+        if (lower.find(row.part) != std::string::npos) return std::string(row.style);
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> BandStyleFor(const Chart& chart) {
+    if (chart.bars.empty()) return std::nullopt;
+    for (const ChartBar& bar : chart.bars) {
+        if (!DrumsPlay(bar.metre)) return std::nullopt;
+    }
+    const Metre first = chart.bars.front().metre;
+    if (first == Metre{3, 4}) return "waltz";
+    if (first == Metre{6, 8}) return "ballad68";
+    const std::optional<std::string> named = BandStyleOfWord(chart.style);
+    if (!named || *named == "waltz") return "pop";
+    return named;
+}
+
+std::vector<std::string> ChartNotes(const Chart& chart, bool band) {
     std::vector<std::string> notes;
+    if (band) {
+        const auto other = std::find_if(chart.bars.begin(), chart.bars.end(),
+                                        [](const ChartBar& bar) { return !DrumsPlay(bar.metre); });
+        if (other != chart.bars.end()) {
+            notes.push_back(
+                "No band: the drums play 4/4, 3/4 and 6/8, and the chart has a bar of " +
+                MetreText(other->metre) + ".");
+        } else if (chart.bars.front().metre == Metre{4, 4} && !BandStyleOfWord(chart.style)) {
+            notes.push_back(chart.style.empty()
+                                ? std::string("The chart names no style: the band plays pop.")
+                                : "No band style for the style \"" + SafeTrackName(chart.style) +
+                                      "\": the band plays pop.");
+        }
+    }
     if (!chart.approximations.empty()) {
         notes.push_back(std::to_string(chart.approximations.size()) +
                         " chord symbol(s) not in the chord table, written as the nearest: " +
                         chart.approximations.front() +
                         (chart.approximations.size() > 1 ? ", ..." : ""));
-    }
-    if (chart.barsInOtherMetres > 0) {
-        const Metre first = chart.bars.front().metre;
-        notes.push_back(std::to_string(chart.barsInOtherMetres) +
-                        " bar(s) in another time signature, written as bars of " +
-                        MetreText(first));
     }
     return notes;
 }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <utility>
 
+#include "charts/ChartLayout.h"
 #include "charts/SongForm.h"
 #include "harmony/ChordVocabulary.h"
 
@@ -222,12 +223,18 @@ private:
             case '}':
                 open_.form.repeatEnd = true;
                 Close(true);
+                // Cells after a closing bar line are outside the bars until the next bar
+                // line opens one (the blanks that put a second ending under the first).
+                openedByBarLine_ = false;
                 return 1;
             case '[':
                 Close(false);
                 return 1;
             case ']':
             case 'Z':
+                Close(true);
+                openedByBarLine_ = false;
+                return 1;
             case '|':
                 Close(true);
                 return 1;
@@ -466,12 +473,10 @@ Chart ReadSong(const std::vector<std::string>& fields, bool scrambled) {
     for (const WrittenBar& bar : written) marks.push_back(bar.form);
     std::vector<const WrittenBar*> order;
     for (const std::size_t index : PlayingOrder(marks)) order.push_back(&written[index]);
-    const Metre first = order.empty() ? Metre{} : order.front()->metre;
     for (const WrittenBar* bar : order) {
         ChartBar out;
         out.metre = bar->metre;
         out.section = bar->section;
-        if (!(bar->metre == first)) ++chart.barsInOtherMetres;
         const std::vector<int> columns =
             SlotColumns(static_cast<int>(bar->slots.size()), bar->metre);
         for (std::size_t slot = 0; slot < bar->slots.size(); ++slot) {
@@ -497,7 +502,7 @@ void ReadLink(std::string_view scheme, std::string_view body, IRealBook& book) {
             std::vector<std::string> song(fields.begin() + static_cast<std::ptrdiff_t>(at),
                                           fields.begin() + static_cast<std::ptrdiff_t>(at + 6));
             Chart chart = ReadSong(song, false);
-            if (!chart.bars.empty()) book.songs.push_back(std::move(chart));
+            if (HasChord(chart)) book.songs.push_back(std::move(chart));
         }
         return;
     }
@@ -512,7 +517,8 @@ void ReadLink(std::string_view scheme, std::string_view body, IRealBook& book) {
             if (!field.empty()) fields.push_back(std::move(field));
         }
         Chart chart = ReadSong(fields, true);
-        if (!chart.bars.empty()) book.songs.push_back(std::move(chart));
+        // A song with no chord to play (N.C. and empty bars alone) is no song to write.
+        if (HasChord(chart)) book.songs.push_back(std::move(chart));
     }
 }
 

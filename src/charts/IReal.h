@@ -15,7 +15,8 @@ struct IRealBook {
     std::vector<Chart> songs;
 };
 
-// Every song of every link in `text`; no songs when the text holds no link.
+// Every song of every link in `text` that strikes a chord; no songs when the text holds
+// no link.
 IRealBook ReadIRealText(std::string_view text);
 
 // Whether `text` holds a link at all.

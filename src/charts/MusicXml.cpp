@@ -1,11 +1,13 @@
 #include "charts/MusicXml.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <iterator>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -99,10 +101,12 @@ std::optional<std::string_view> SuffixOfNotes(const KindRow& kind, const XmlElem
         if (degree.name != "degree") continue;
         const std::optional<int> value = ReadInt(degree.ChildText("degree-value"), 1, 13);
         if (!value) return std::nullopt;
-        const std::optional<int> base = DegreeSemitones(*value);
+        std::optional<int> base = DegreeSemitones(*value);
         if (!base) return std::nullopt;
         const int alter = ReadInt(degree.ChildText("degree-alter"), -2, 2).value_or(0);
         const std::string type = degree.ChildText("degree-type");
+        // An added degree is counted from a dominant chord: its 7th is the minor one.
+        if (type == "add" && *value == 7) base = 10;
         if (type == "alter" || type == "subtract") {
             std::erase_if(notes, [&](int note) { return DegreeOfInterval(note) == *value; });
         }
@@ -110,13 +114,24 @@ std::optional<std::string_view> SuffixOfNotes(const KindRow& kind, const XmlElem
     }
     std::sort(notes.begin(), notes.end());
     notes.erase(std::unique(notes.begin(), notes.end()), notes.end());
-    for (const ChordTypeRow& row : kChordTypes) {
-        const std::span<const int> intervals = row.intervals.View();
-        if (std::equal(intervals.begin(), intervals.end(), notes.begin(), notes.end())) {
-            return row.spelling;
+    const auto typeOf = [](const std::vector<int>& wanted) -> std::optional<std::string_view> {
+        for (const ChordTypeRow& row : kChordTypes) {
+            const std::span<const int> intervals = row.intervals.View();
+            if (std::equal(intervals.begin(), intervals.end(), wanted.begin(), wanted.end())) {
+                return row.spelling;
+            }
         }
+        return std::nullopt;
+    };
+    if (const std::optional<std::string_view> exact = typeOf(notes)) return exact;
+    // The perfect fifth is the note a chord symbol leaves to the player: a type that has
+    // the same notes but for it is the same chord ("9sus" with or without its fifth).
+    constexpr int kFifth = 7;
+    std::vector<int> other = notes;
+    if (std::erase(other, kFifth) == 0) {
+        other.insert(std::upper_bound(other.begin(), other.end(), kFifth), kFifth);
     }
-    return std::nullopt;
+    return typeOf(other);
 }
 
 // "C", "F#", "Bb" from a step and an alter.
@@ -208,6 +223,7 @@ std::optional<std::string> HarmonyName(const XmlElement& harmony, bool& approxim
 
 struct XmlBar {
     Metre metre;
+    std::string key;
     std::vector<ChartChord> chords;
     std::string section;
     FormMarks form;
@@ -270,6 +286,20 @@ void ReadMarks(const XmlElement& measure, FormMarks& form, std::string& section)
         // "al Coda" when the piece has a coda sign to jump to is decided by the caller.
         form.toCoda = false;
     }
+}
+
+// A <key> as a key name: its place on the circle of fifths and, for minor, an "m"; the
+// church modes are written as the major key of their signature.
+std::optional<std::string> KeyName(const XmlElement& key) {
+    static constexpr std::array<std::string_view, 15> kMajor = {
+        "Cb", "Gb", "Db", "Ab", "Eb", "Bb", "F", "C", "G", "D", "A", "E", "B", "F#", "C#"};
+    static constexpr std::array<std::string_view, 15> kMinor = {
+        "Ab", "Eb", "Bb", "F", "C", "G", "D", "A", "E", "B", "F#", "C#", "G#", "D#", "A#"};
+    const std::optional<int> fifths = ReadInt(key.ChildText("fifths"), -7, 7);
+    if (!fifths) return std::nullopt;
+    const auto at = static_cast<std::size_t>(*fifths + 7);
+    if (key.ChildText("mode") == "minor") return std::string(kMinor[at]) + "m";
+    return std::string(kMajor[at]);
 }
 
 int FirstTempo(const XmlElement& part, const XmlElement& score) {
@@ -467,6 +497,7 @@ MusicXmlChart ReadMusicXml(std::string_view text) {
 
     std::vector<XmlBar> bars;
     Metre metre;
+    std::string key;
     std::int64_t divisions = 1;
     bool anyCoda = false;
     for (const XmlElement& measure : part->children) {
@@ -484,6 +515,9 @@ MusicXmlChart ReadMusicXml(std::string_view text) {
                     if (const std::optional<Metre> read_metre = ReadMetre(written)) {
                         metre = *read_metre;
                     }
+                }
+                if (const XmlElement* signature = child.Child("key")) {
+                    if (std::optional<std::string> name = KeyName(*signature)) key = *name;
                 }
             } else if (child.name == "harmony") {
                 bool approximated = false;
@@ -510,6 +544,7 @@ MusicXmlChart ReadMusicXml(std::string_view text) {
             }
         }
         bar.metre = metre;
+        bar.key = key;
         std::stable_sort(
             bar.chords.begin(), bar.chords.end(),
             [](const ChartChord& a, const ChartChord& b) { return a.column < b.column; });
@@ -533,11 +568,9 @@ MusicXmlChart ReadMusicXml(std::string_view text) {
         if (bar.form.jump != Jump::None) bar.form.toCoda = anyCoda;
         marks.push_back(bar.form);
     }
-    const Metre first = bars.empty() ? Metre{} : bars.front().metre;
     for (const std::size_t index : PlayingOrder(marks)) {
         const XmlBar& bar = bars[index];
-        if (!(bar.metre == first)) ++chart.barsInOtherMetres;
-        chart.bars.push_back({bar.metre, bar.chords, bar.section});
+        chart.bars.push_back({bar.metre, bar.chords, bar.section, bar.key});
     }
     return read;
 }

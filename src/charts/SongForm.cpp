@@ -22,6 +22,7 @@ std::vector<std::size_t> PlayingOrder(const std::vector<FormMarks>& bars) {
     std::size_t start = 0;
     int pass = 1;
     bool jumped = false;
+    bool inCoda = false;  // the coda reached by the jump plays its own repeats again
     bool toCoda = false;
     std::size_t i = 0;
     while (i < bars.size() && order.size() < kMostChartBars) {
@@ -47,6 +48,10 @@ std::vector<std::size_t> PlayingOrder(const std::vector<FormMarks>& bars) {
             while (next < bars.size() && !bars[next].coda) ++next;
             if (next >= bars.size()) break;
             toCoda = false;
+            jumped = false;
+            inCoda = true;
+            start = next;
+            pass = 1;
             i = next;
             continue;
         }
@@ -59,7 +64,7 @@ std::vector<std::size_t> PlayingOrder(const std::vector<FormMarks>& bars) {
             start = i + 1;
             pass = 1;
         }
-        if (bar.jump != Jump::None && !jumped) {
+        if (bar.jump != Jump::None && !jumped && !inCoda) {
             jumped = true;
             toCoda = bar.toCoda;
             std::size_t to = 0;

@@ -24,5 +24,6 @@ inline constexpr std::size_t kMostChartBars = 4096;
 
 // The written bars' indices in playing order: each repeat taken as often as marked, its
 // endings in turn, then D.C. or D.S. once, after which repeats are not taken again and
-// the last ending is played. At most kMostChartBars.
+// the last ending is played, until the jump reaches the coda, whose repeats are taken.
+// At most kMostChartBars.
 std::vector<std::size_t> PlayingOrder(const std::vector<FormMarks>& bars);

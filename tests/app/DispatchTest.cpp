@@ -47,8 +47,8 @@ TEST(Usage, ShownForMissingOrUnknownSingleArgument) {
 
 TEST(Usage, TextIsComplete) {
     const auto result = RunVorlax({});
-    // 3 banner lines, then 48 usage lines, then 16 lines on the newer options.
-    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 3 + 48 + 16);
+    // 3 banner lines, then 48 usage lines, then 17 lines on the newer options.
+    EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 3 + 48 + 17);
     EXPECT_NE(result.err.find("and <outfile> is the name of a modified version of <infile> that \n"
                               "contains an automatically-generated rhythm.\n"),
               std::string::npos);

@@ -146,6 +146,7 @@ TEST(OptionTable, MakesTheUsageScreensOptionLines) {
                   "    --tracks LIST, --channels LIST, --analyse, --verbose",
                   "    --style NAME      with -rfg: the groove names a band style",
                   "    --song N          with -x: only the playlist's song N",
+                  "    --band            with -x: a band plays the chart's style",
                   "    -h, --help        this screen;  -v, --version  the version",
               }));
 }

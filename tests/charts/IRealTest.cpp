@@ -109,6 +109,11 @@ TEST(IRealMusic, RepeatsEndingsAndJumpsInPlayingOrder) {
         {"[C |SD |E Q |F <D.S. al Coda>][QG |A Z", {"C", "D", "E", "F", "D", "E", "G", "A"}, 8},
         // After the jump the repeat is not taken again and its last ending is played.
         {"{C |N1D }|N2E |<D.C.>F Z", {"C", "D", "C", "E", "F", "C", "E", "F"}, 8},
+        // ... but the coda the jump leads to plays its own repeat.
+        {"[C Q |<D.C. al Coda>D ][Q{E |F }G Z", {"C", "D", "C", "E", "F", "E", "F", "G"}, 8},
+        // Blank cells after a closing bar line (a second ending set under the first) are
+        // no bar.
+        {"{C |N1D }XyQXyQ |N2E Z", {"C", "D", "C", "E"}, 4},
         // One bar again, two bars again, an empty bar that holds, N.C.
         {"[C |x |D |E |r|XyQ|XyQ|n Z", {"C", "C", "D", "E", "D", "E", "N.C."}, 8},
         // A slash holds the chord before; an alternate chord is not played.
@@ -136,7 +141,6 @@ TEST(IRealMusic, ChordsStandOnTheBeatsTheyShare) {
     EXPECT_EQ(columns(bars[1]), (std::vector<int>{0, 24}));         // C for three beats
     EXPECT_EQ(columns(bars[2]), (std::vector<int>{0, 16}));         // 3/4: 2 + 1
     EXPECT_EQ(columns(bars[3]), (std::vector<int>{0, 6, 12, 18}));  // 3/4, four chords share it
-    EXPECT_EQ(book.songs[0].barsInOtherMetres, 2);
     EXPECT_EQ(bars[2].metre, (Metre{3, 4}));
 }
 
@@ -151,6 +155,23 @@ TEST(IRealText, NoLinkAndBrokenLinksGiveNoSongsAndNeverLoop) {
         const IRealBook book = ReadIRealText(text);
         for (const Chart& chart : book.songs) EXPECT_LE(chart.bars.size(), 4096U) << text;
     }
+}
+
+// N.C. and empty bars alone would write a command file with nothing to play.
+TEST(IRealText, ASongWithoutAChordIsLeftOut) {
+    const IRealBook book =
+        ReadIRealText(Link("[T44n |n | Z", "Silence") + "\n" + Link("[T44C |F Z", "Tune"));
+    ASSERT_EQ(book.songs.size(), 1U);
+    EXPECT_EQ(book.songs[0].title, "Tune");
+    EXPECT_TRUE(ReadIRealText(Link("[T44n | Z")).songs.empty());
+}
+
+TEST(ChartLayout, AChordReplacedByNoChordOnItsOwn32ndIsNoChord) {
+    Chart chart;
+    chart.bars.push_back({Metre{}, {{0, "C"}, {0, std::nullopt}}, "", ""});
+    EXPECT_FALSE(HasChord(chart));
+    chart.bars.push_back({Metre{}, {{8, "F"}}, "", ""});
+    EXPECT_TRUE(HasChord(chart));
 }
 
 TEST(SafeFileTitle, NoSlashNoLeadingDotOrDashNoControls) {
@@ -177,6 +198,29 @@ TEST(ChartImportCli, WritesTheGoldenCommandFiles) {
         // What was written renders.
         EXPECT_EQ(RunVorlax({dir.File("song.txt"), dir.File("song.mid")}).exitCode, 0) << chart;
     }
+}
+
+// A song that changes its time signature on the way: a change line where each new metre
+// starts, and the bars keep their own length.
+TEST(ChartImportCli, TimeSignatureChangesAreChangeLines) {
+    TempDir dir;
+    WriteFile(dir.File("song.html"), Link("[T44C D |F |T34G |A |T44B Z"));
+    const auto result = RunVorlax({"-x", dir.File("song.html"), dir.File("song.txt")});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    const std::string four = "$ . . . | . . . | . . . | . . . ";
+    const std::string three = "$ . . . | . . . | . . . ";
+    EXPECT_EQ(ReadFile(dir.File("song.txt")),
+              "# VORLAX Command File: Song\n# From an iReal Pro chart, by Someone, style Rock, "
+              "key C\n\n+TrackName = Song\n+Tempo = 100\n\n# bars 1-2\n" +
+                  four + four +
+                  "\n+###############+###############+###############################\nC, D, F\n\n"
+                  "# bars 3-4\n@ Time=3/4\n" +
+                  three + three +
+                  "\n+#######################+#######################\nG, A\n\n"
+                  "# bar 5\n@ Time=4/4\n" +
+                  four + "\n+###############################\nB\n");
+    EXPECT_EQ(RunVorlax({dir.File("song.txt"), dir.File("song.mid")}).exitCode, 0);
 }
 
 TEST(ChartImportCli, PlaylistWritesOneFilePerSongNamedAfterItsTitle) {

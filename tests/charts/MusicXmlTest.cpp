@@ -1,10 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "TestSupport.h"
 #include "charts/MusicXml.h"
 #include "charts/Xml.h"
+#include "cmdfile/Metre.h"
+#include "midiimport/SmfTracks.h"
 
 using testsupport::ErrorText;
 using testsupport::FileNames;
@@ -41,6 +49,44 @@ std::string Degree(const std::string& value, int alter, const std::string& type)
     return "<degree><degree-value>" + value + "</degree-value><degree-alter>" +
            std::to_string(alter) + "</degree-alter><degree-type>" + type +
            "</degree-type></degree>";
+}
+
+// The key signatures of a one-track file as (tick, sharps or minus flats).
+std::vector<std::pair<std::uint32_t, int>> KeySignatures(const std::string& midi) {
+    std::vector<std::pair<std::uint32_t, int>> found;
+    std::size_t at = 22;  // the header chunk, "MTrk" and the track length
+    std::uint32_t tick = 0;
+    const auto number = [&] {
+        std::uint32_t value = 0;
+        while (at < midi.size()) {
+            const auto byte = static_cast<std::uint8_t>(midi[at++]);
+            value = (value << 7) | (byte & 0x7Fu);
+            if ((byte & 0x80u) == 0) break;
+        }
+        return value;
+    };
+    std::uint8_t running = 0;
+    while (at < midi.size()) {
+        tick += number();
+        auto status = static_cast<std::uint8_t>(midi[at]);
+        if (status < 0x80) {
+            status = running;
+        } else {
+            ++at;
+        }
+        if (status == 0xFF) {
+            const auto kind = static_cast<std::uint8_t>(midi[at++]);
+            const std::uint32_t length = number();
+            if (kind == 0x59 && length == 2 && at < midi.size()) {
+                found.emplace_back(tick, static_cast<std::int8_t>(midi[at]));
+            }
+            at += length;
+        } else {
+            running = status;
+            at += (status & 0xF0) == 0xC0 || (status & 0xF0) == 0xD0 ? 1 : 2;
+        }
+    }
+    return found;
 }
 
 }  // namespace
@@ -88,6 +134,15 @@ TEST(MusicXml, ChordKindsAndDegreesNamedByTheChordTable) {
         {Harmony("C", "dominant", "<bass><bass-step>E</bass-step></bass>"), "C7/E", false},
         {Harmony("C", "major-11th"), "Cmaj9", false},
         {Harmony("C", "dominant", Degree("13", -1, "add") + Degree("9", 1, "add")), "C7b13", true},
+        // An added 7th is counted from a dominant chord, as MuseScore writes "7sus": the
+        // minor 7th unaltered, the major one raised.
+        {Harmony("C", "suspended-fourth", Degree("7", 0, "add")), "C7sus4", false},
+        {Harmony("C", "suspended-fourth", Degree("7", 0, "add") + Degree("9", -1, "add")),
+         "C7b9sus4", false},
+        {Harmony("C", "major", Degree("7", 1, "add")), "Cmaj7", false},
+        // The table's 9sus4 has no fifth; MuseScore's "9sus" keeps it.
+        {Harmony("C", "suspended-fourth", Degree("7", 0, "add") + Degree("9", 0, "add")), "C9sus4",
+         false},
     };
     for (const Case& c : cases) {
         const MusicXmlChart read = ReadMusicXml(Score(c.harmony));
@@ -111,6 +166,32 @@ TEST(MusicXml, ChordsStandWhereTheirNotesStart) {
     EXPECT_EQ(read.chart.bars[0].chords, (std::vector<ChartChord>{{0, "C"}, {16, "G7"}}));
 }
 
+// 4/4 -> 3/4 -> 4/4 with a key change from C to Eb in the 3/4 bars: each change is a change
+// line before the block it starts, and the render puts each signature on its bar.
+TEST(ChartImportCli, MetreAndKeyChangesAreChangeLines) {
+    TempDir dir;
+    const auto result =
+        RunVorlax({"-x", ChartData("metre_key_changes.musicxml"), dir.File("song.txt")});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(ReadFile(dir.File("song.txt")),
+              ReadFile(ChartData("metre_key_changes.expected.txt")));
+    ASSERT_EQ(RunVorlax({dir.File("song.txt"), dir.File("song.mid")}).exitCode, 0);
+
+    const std::string midi = ReadFile(dir.File("song.mid"));
+    const std::optional<SmfFile> smf = ReadSmf(std::span<const std::uint8_t>(
+        reinterpret_cast<const std::uint8_t*>(midi.data()), midi.size()));
+    ASSERT_TRUE(smf.has_value());
+    TempoMap tempo = smf->tempo;
+    tempo.Finish();
+    EXPECT_EQ(tempo.FirstMetre(), (Metre{4, 4}));
+    // Two bars of 4/4 (384 ticks each), two of 3/4 (288), then 4/4 again.
+    EXPECT_EQ(tempo.MetreChangesAfter(0), (std::vector<std::pair<std::uint32_t, Metre>>{
+                                              {768, Metre{3, 4}}, {1344, Metre{4, 4}}}));
+    EXPECT_EQ(KeySignatures(midi),
+              (std::vector<std::pair<std::uint32_t, int>>{{0, 0}, {1056, -3}}));
+}
+
 TEST(ChartImportCli, MusicXmlLeadSheet) {
     TempDir dir;
     const auto result = RunVorlax({"-x", ChartData("lead_sheet.musicxml"), dir.File("song.txt")});
@@ -118,8 +199,7 @@ TEST(ChartImportCli, MusicXmlLeadSheet) {
     EXPECT_EQ(ReadFile(dir.File("song.txt")), ReadFile(ChartData("lead_sheet.expected.txt")));
     EXPECT_EQ(result.err,
               "1 chord symbol(s) not in the chord table, written as the nearest: "
-              "B(dominant-13th #11b9) -> B13#11\n"
-              "1 bar(s) in another time signature, written as bars of 4/4\n");
+              "B(dominant-13th #11b9) -> B13#11\n");
     EXPECT_EQ(RunVorlax({dir.File("song.txt"), dir.File("song.mid")}).exitCode, 0);
 
     WriteFile(dir.File("bad.musicxml"), "<score-partwise><part>");

@@ -19,7 +19,8 @@ using namespace testsupport;
 
 namespace {
 
-using Metas = std::vector<std::pair<std::uint32_t, std::string>>;
+using Metas = testsupport::Metas;
+using testsupport::MetaEvents;
 
 const std::string kBar = "$ . . . | . . . | . . . | . . . ";
 const std::string kWhole = "+" + std::string(31, '#');
@@ -53,49 +54,6 @@ std::string Render(const TempDir& dir, const std::string& name, const std::strin
 std::optional<SmfFile> Read(const std::string& midi) {
     return ReadSmf(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(midi.data()),
                                                  midi.size()));
-}
-
-// The meta events of `type` in track `track` of a file as this program writes it (no
-// running status): (tick, data).
-Metas MetaEvents(const std::string& midi, std::uint8_t type, int track = 0) {
-    Metas found;
-    std::size_t at = 14;  // past the header chunk
-    const auto length32 = [&](std::size_t from) {
-        std::uint32_t value = 0;
-        for (std::size_t i = 0; i < 4; ++i) {
-            value = (value << 8) | static_cast<std::uint8_t>(midi[from + i]);
-        }
-        return value;
-    };
-    for (int skipped = 0; skipped < track && at + 8 <= midi.size(); ++skipped) {
-        at += 8 + length32(at + 4);
-    }
-    if (at + 8 > midi.size()) return found;
-    const std::size_t end = at + 8 + length32(at + 4);
-    at += 8;
-    std::uint32_t tick = 0;
-    const auto number = [&] {
-        std::uint32_t value = 0;
-        while (at < end) {
-            const auto byte = static_cast<std::uint8_t>(midi[at++]);
-            value = (value << 7) | (byte & 0x7Fu);
-            if ((byte & 0x80u) == 0) break;
-        }
-        return value;
-    };
-    while (at < end) {
-        tick += number();
-        const auto status = static_cast<std::uint8_t>(midi[at++]);
-        if (status == 0xFF) {
-            const auto kind = static_cast<std::uint8_t>(midi[at++]);
-            const std::uint32_t length = number();
-            if (kind == type) found.emplace_back(tick, midi.substr(at, length));
-            at += length;
-        } else {
-            at += (status & 0xF0) == 0xC0 ? 1 : 2;
-        }
-    }
-    return found;
 }
 
 std::string Key(int sharps, bool minor) {

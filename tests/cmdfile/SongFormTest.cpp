@@ -298,37 +298,6 @@ std::string MetreBlock(const std::string& chord, const std::string& metre) {
     return ruler + "\n+" + std::string(ruler.size() - 1, '#') + "\n" + chord + "\n";
 }
 
-// The meta events of type `type` of a format 0 file as written here (no running status):
-// (tick, data).
-std::vector<std::pair<std::uint32_t, std::string>> MetaEvents(const std::string& midi,
-                                                              std::uint8_t type) {
-    std::vector<std::pair<std::uint32_t, std::string>> found;
-    std::size_t at = 22;  // the header chunk, "MTrk" and the track length
-    std::uint32_t tick = 0;
-    const auto number = [&] {
-        std::uint32_t value = 0;
-        while (at < midi.size()) {
-            const auto byte = static_cast<std::uint8_t>(midi[at++]);
-            value = (value << 7) | (byte & 0x7Fu);
-            if ((byte & 0x80u) == 0) break;
-        }
-        return value;
-    };
-    while (at < midi.size()) {
-        tick += number();
-        const auto status = static_cast<std::uint8_t>(midi[at++]);
-        if (status == 0xFF) {
-            const auto kind = static_cast<std::uint8_t>(midi[at++]);
-            const std::uint32_t length = number();
-            if (kind == type) found.emplace_back(tick, midi.substr(at, length));
-            at += length;
-        } else {
-            at += (status & 0xF0) == 0xC0 ? 1 : 2;
-        }
-    }
-    return found;
-}
-
 }  // namespace
 
 // The song's transposition is a parameter -p sets like any other: on its own line, which
