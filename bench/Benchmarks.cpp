@@ -85,6 +85,11 @@ void BM_RenderFunkStrum(benchmark::State& state) {
 void BM_RenderRandomChords(benchmark::State& state) {
     RenderBenchmark(state, {"+RandomChordReplacementKey=C"}, "?C, ?Am, ?F, ?G");
 }
+// The band of bench/band_speed.sh: walking bass, swing drums, swung and humanised.
+void BM_RenderBand(benchmark::State& state) {
+    RenderBenchmark(state, {"+Bass=walking", "+Drums=swing", "+Swing=66", "+RandVelVariation=20",
+                            "+RandNoteStartOffset=8", "+RandNoteEndOffset=8"});
+}
 
 void GeneratorBenchmark(benchmark::State& state, bool chords) {
     const std::string input = ScratchFile("in.txt");
@@ -216,6 +221,7 @@ BENCHMARK(BM_RenderArpeggiatorGate200)->Arg(1000)->Arg(10000)->Unit(benchmark::k
 BENCHMARK(BM_RenderStagger)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderFunkStrum)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderRandomChords)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderBand)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AutoRhythm)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AutoChords)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ImportMidiChords)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "cmdfile/BandSettings.h"
+#include "cmdfile/Grid.h"
 #include "render/Bass.h"
 #include "render/ChordTimeline.h"
 #include "render/Drums.h"
@@ -19,6 +20,11 @@
 #include "util/Memory.h"
 
 namespace {
+
+// What the bass and drums of one quarter note come to at most, lists and their copies
+// together: the busiest groove (samba) strikes eight notes a quarter, each held as a
+// note, two events and the bytes written, with room for the lists to grow.
+constexpr std::size_t kBandBytesPerQuarter = 640;
 
 bool HasWrittenMelody(const MusicData& music) {
     return std::any_of(music.blocks.begin(), music.blocks.end(),
@@ -152,6 +158,11 @@ RenderedEvents RenderBand(const ParsedFile& file, Random& random) {
 
     const ChordTimeline timeline = BuildChordTimeline(file);
     const MetreMap metre(file, PieceStartBar(params));
+    // The bass and drums are built from the chart's length, not from the input's size
+    // that warmed the heap for the chords: warm it for them too.
+    const auto quarters = static_cast<std::size_t>(
+        std::max(0, timeline.endTick - timeline.firstBarTick) / kTicksPerQuarter);
+    ExpectHeapUse(quarters * kBandBytesPerQuarter);
     std::vector<BandPart>& parts = rendered.band.parts;
     if (params.Bass > 0) {
         const PartNotes notes =
@@ -175,6 +186,7 @@ RenderedEvents RenderBand(const ParsedFile& file, Random& random) {
         SetChannel(part.events, part.channel);
     }
     ApplySwing(rendered.events, params.swingPercent, metre);
+    rendered.band.markers.reserve(timeline.changes.size());
     for (const ChordChange& change : timeline.changes) {
         rendered.band.markers.push_back(
             {SwingTick(change.tick, params.swingPercent, metre), change.chord->name});
@@ -193,6 +205,10 @@ Bytes EncodeBandSmf(const RenderedEvents& rendered, const Parameters& params) {
     Put(file, {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, static_cast<std::uint8_t>(trackCount), 0,
                static_cast<std::uint8_t>(kTicksPerQuarter)});
     Bytes timing;
+    // A marker is its delta (at most four bytes), FF 06, its length and its name.
+    std::size_t markerBytes = 0;
+    for (const ChordMarker& marker : rendered.band.markers) markerBytes += 10 + marker.name.size();
+    timing.reserve(64 + markerBytes);
     AppendTiming(timing, {params.TimeSignature, params.Tempo});
     // The song's later tempos, metres and keys, each before the chord markers of its tick.
     const std::vector<TimedMeta> changes =
@@ -209,8 +225,7 @@ Bytes EncodeBandSmf(const RenderedEvents& rendered, const Parameters& params) {
     for (const ChordMarker& marker : rendered.band.markers) {
         writeChangesUpTo(marker.tick);
         AppendDelta(timing, static_cast<std::uint32_t>(marker.tick - previous));
-        const Bytes event = MarkerEvent(marker.name);
-        timing.insert(timing.end(), event.begin(), event.end());
+        AppendMarkerEvent(timing, marker.name);
         previous = marker.tick;
     }
     writeChangesUpTo(std::numeric_limits<std::int32_t>::max());

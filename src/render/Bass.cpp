@@ -38,15 +38,15 @@ int InRegister(int key) {
     return key;
 }
 
-// The chord's tones above its root within one octave, root first, ascending.
-std::vector<int> ChordTones(const ParsedChord& chord) {
-    std::vector<int> tones{0};
+// The chord's tones above its root within one octave, root first, ascending, into
+// `tones` (a list reused from chord to chord).
+void ChordTones(const ParsedChord& chord, std::vector<int>& tones) {
+    tones.assign(1, 0);
     for (const int interval : chord.Intervals()) {
         const int within = interval % 12;
         if (std::find(tones.begin(), tones.end(), within) == tones.end()) tones.push_back(within);
     }
     std::sort(tones.begin(), tones.end());
-    return tones;
 }
 
 bool IsChordTone(const ParsedChord& chord, int key) {
@@ -60,11 +60,11 @@ bool IsChordTone(const ParsedChord& chord, int key) {
 
 // The ticks from `from` up to `to` of the beats `beatOf` gives each metre, counted from
 // the bar start `origin` in the first metre and from its own first bar in each later one,
-// with `from` itself first.
+// with `from` itself first, into `points` (a list reused from span to span).
 template <typename BeatOf>
-std::vector<int> PointsBetween(int from, int to, const MetreMap& metres, int origin,
-                               BeatOf beatOf) {
-    std::vector<int> points{from};
+void PointsBetween(int from, int to, const MetreMap& metres, int origin, BeatOf beatOf,
+                   std::vector<int>& points) {
+    points.assign(1, from);
     const std::vector<MetreRun>& runs = metres.Runs();
     const auto first = runs.begin() + (&metres.RunAt(from) - runs.data());
     for (auto run = first; run != runs.end() && run->start < to; ++run) {
@@ -75,7 +75,6 @@ std::vector<int> PointsBetween(int from, int to, const MetreMap& metres, int ori
         int next = run == first ? start + ((from - start) / beatTicks + 1) * beatTicks : start;
         for (; next < to && next < end; next += beatTicks) points.push_back(next);
     }
-    return points;
 }
 
 int BeatTicks(const Metre& metre) {
@@ -96,6 +95,7 @@ struct Span {
 std::vector<Span> Spans(const ChordTimeline& timeline) {
     std::vector<Span> spans;
     const auto& changes = timeline.changes;
+    spans.reserve(changes.size());
     for (std::size_t i = 0; i < changes.size(); ++i) {
         const bool last = i + 1 == changes.size();
         spans.push_back({changes[i].tick, last ? timeline.lastOff : changes[i + 1].tick,
@@ -104,12 +104,26 @@ std::vector<Span> Spans(const ChordTimeline& timeline) {
     return spans;
 }
 
+// Room for a line of a note on each change and on every point `beatOf` gives between
+// (a few more than it plays where points and changes meet): the line then grows in place.
+template <typename BeatOf>
+void ReserveLine(PartNotes& notes, const ChordTimeline& timeline, const MetreMap& metres,
+                 BeatOf beatOf) {
+    if (timeline.changes.empty()) return;
+    int shortest = beatOf(metres.Runs().front().metre);
+    for (const MetreRun& run : metres.Runs()) shortest = std::min(shortest, beatOf(run.metre));
+    const std::int64_t length =
+        std::max<std::int64_t>(0, std::int64_t{timeline.lastOff} - timeline.changes.front().tick);
+    notes.reserve(timeline.changes.size() + static_cast<std::size_t>(length / shortest) + 1);
+}
+
 void Add(PartNotes& notes, int on, int off, int key, int velocity) {
     if (off > on) notes.push_back({on, off, key, velocity});
 }
 
 PartNotes RootLine(const ChordTimeline& timeline, int velocity) {
     PartNotes notes;
+    notes.reserve(timeline.changes.size());
     for (const Span& span : Spans(timeline)) {
         Add(notes, span.start, span.end, LowKey(BassPitchClass(*span.chord)), velocity);
     }
@@ -129,12 +143,13 @@ int StrongBeatTicks(const Metre& metre) {
 PartNotes RootFifthLine(const ChordTimeline& timeline, const MetreMap& metres, int origin,
                         int velocity) {
     PartNotes notes;
+    ReserveLine(notes, timeline, metres, StrongBeatTicks);
+    std::vector<int> points;
     for (const Span& span : Spans(timeline)) {
         const int root = LowKey(BassPitchClass(*span.chord));
         const int fifth =
             InRegister(LowKey(span.chord->rootNote % 12) + FifthInterval(*span.chord));
-        const std::vector<int> points =
-            PointsBetween(span.start, span.end, metres, origin, StrongBeatTicks);
+        PointsBetween(span.start, span.end, metres, origin, StrongBeatTicks, points);
         for (std::size_t i = 0; i < points.size(); ++i) {
             const int end = i + 1 < points.size() ? points[i + 1] : span.end;
             Add(notes, points[i], end, i % 2 == 0 ? root : fifth, velocity);
@@ -166,14 +181,17 @@ int Approach(int target, int from, const ParsedChord& leaving) {
 PartNotes WalkingLine(const ChordTimeline& timeline, const MetreMap& metres, int origin,
                       int velocity) {
     PartNotes notes;
+    ReserveLine(notes, timeline, metres, BeatTicks);
     const std::vector<Span> spans = Spans(timeline);
     int previous = 0;
     int target = spans.empty() ? 0 : LowKey(BassPitchClass(*spans.front().chord));
+    std::vector<int> points;
+    std::vector<int> tones;
     for (const Span& span : spans) {
         const int root = target;
-        const std::vector<int> points =
-            PointsBetween(span.start, span.end, metres, origin, BeatTicks);
-        const std::vector<int> tones = ChordTones(*span.chord);
+        PointsBetween(span.start, span.end, metres, origin, BeatTicks, points);
+        // Only a span of more than one beat walks through the chord's tones.
+        if (points.size() > 1) ChordTones(*span.chord, tones);
         const int rootOfChord =
             root - ((BassPitchClass(*span.chord) - span.chord->rootNote) % 12 + 12) % 12;
         if (span.next != nullptr) target = NearestKey(BassPitchClass(*span.next), root);
@@ -198,6 +216,7 @@ PartNotes WalkingLine(const ChordTimeline& timeline, const MetreMap& metres, int
 
 PartNotes FollowLine(const ChordTimeline& timeline, int velocity) {
     PartNotes notes;
+    notes.reserve(timeline.strikes.size());
     for (const TimedStrike& strike : timeline.strikes) {
         Add(notes, strike.on, strike.off, LowKey(BassPitchClass(strike.chord->chord)), velocity);
     }
@@ -210,7 +229,9 @@ PartNotes PedalLine(const ChordTimeline& timeline, const MetreMap& metres, int o
     if (timeline.changes.empty()) return notes;
     const int key = LowKey(BassPitchClass(timeline.changes.front().chord->chord));
     const int start = timeline.changes.front().tick;
-    for (const int point : PointsBetween(start, timeline.lastOff, metres, origin, BarTicks)) {
+    std::vector<int> points;
+    PointsBetween(start, timeline.lastOff, metres, origin, BarTicks, points);
+    for (const int point : points) {
         const MetreRun& run = metres.RunAt(point);
         const int barStart = &run == metres.Runs().data() ? origin : static_cast<int>(run.start);
         const int bar = run.metre.TicksPerBar();

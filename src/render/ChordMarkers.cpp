@@ -9,10 +9,16 @@
 #include "render/SmfWriter.h"
 
 Bytes MarkerEvent(std::string_view name) {
-    Bytes event = {0xFF, 0x06};
-    AppendDelta(event, static_cast<std::uint32_t>(name.size()));
-    event.insert(event.end(), name.begin(), name.end());
+    Bytes event;
+    AppendMarkerEvent(event, name);
     return event;
+}
+
+void AppendMarkerEvent(Bytes& track, std::string_view name) {
+    track.push_back(0xFF);
+    track.push_back(0x06);
+    AppendDelta(track, static_cast<std::uint32_t>(name.size()));
+    track.insert(track.end(), name.begin(), name.end());
 }
 
 std::vector<ChordMarker> ChordChangeMarkers(const EventList& events,

@@ -22,6 +22,8 @@ struct ChordMarker {
 // The marker meta event of a chord name, without its delta time: FF 06, the length,
 // the text.
 Bytes MarkerEvent(std::string_view name);
+// The same at the end of `track`.
+void AppendMarkerEvent(Bytes& track, std::string_view name);
 
 // A marker where each chord change is struck: the strike's first note-on, the name of
 // the chord of `strikeNames` (by strike index; empty: a strike without a chord) when it

@@ -109,14 +109,56 @@ static_assert(Fits(kRock, 16) && Fits(kPop, 16) && Fits(kFunk, 16) && Fits(kDisc
               Fits(kReggae, 16) && Fits(kFill44, 16));
 static_assert(Fits(kWaltz, 12) && Fits(kBallad68, 12) && Fits(kFill34, 12) && Fits(kFill68, 12));
 
-void AddBar(PartNotes& notes, std::span<const DrumLine> bar, int barTick, int until, int velocity) {
+// A bar's hits in the order of their steps, lines in the bar's order on a shared step:
+// worked out once per bar shape, then laid at each bar, which keeps the part in order
+// of its starts as it is built.
+struct Hit {
+    int offset;
+    int key;
+    int level;
+};
+
+std::vector<Hit> OrderedHits(std::span<const DrumLine> bar, int velocity) {
+    std::vector<Hit> hits;
     for (const DrumLine& line : bar) {
         for (std::size_t step = 0; step < line.steps.size(); ++step) {
             const int level = StepVelocity(line.steps[step], velocity);
-            const int on = barTick + static_cast<int>(step) * kDrumStepTicks;
-            if (level == 0 || on >= until) continue;
-            notes.push_back({on, std::min(on + kDrumStepTicks, until), line.key, level});
+            if (level != 0)
+                hits.push_back({static_cast<int>(step) * kDrumStepTicks, line.key, level});
         }
+    }
+    std::stable_sort(hits.begin(), hits.end(),
+                     [](const Hit& a, const Hit& b) { return a.offset < b.offset; });
+    return hits;
+}
+
+// The ordered hits of each bar shape a part plays (a groove and a fill per metre).
+class BarShapes {
+public:
+    explicit BarShapes(int velocity) : velocity_(velocity) {}
+
+    const std::vector<Hit>& Of(std::span<const DrumLine> bar) {
+        for (const Shape& shape : shapes_) {
+            if (shape.lines == bar.data()) return shape.hits;
+        }
+        shapes_.push_back({bar.data(), OrderedHits(bar, velocity_)});
+        return shapes_.back().hits;
+    }
+
+private:
+    struct Shape {
+        const DrumLine* lines;
+        std::vector<Hit> hits;
+    };
+    int velocity_;
+    std::vector<Shape> shapes_;
+};
+
+void AddBar(PartNotes& notes, const std::vector<Hit>& hits, int barTick, int until) {
+    for (const Hit& hit : hits) {
+        const int on = barTick + hit.offset;
+        if (on >= until) break;
+        notes.push_back({on, std::min(on + kDrumStepTicks, until), hit.key, hit.level});
     }
 }
 
@@ -206,6 +248,9 @@ PartNotes DrumPart(DrumPattern pattern, const ChordTimeline& timeline, const Met
     }
     const int lastBarTicks = barList.empty() ? metres.Runs().back().metre.TicksPerBar()
                                              : barList.back().metre->TicksPerBar();
+    BarShapes shapes(velocity);
+    // A crash and the busiest bar (samba's) a bar, and the ending hit.
+    notes.reserve(barList.size() * 33 + 2);
     bool crashNext = true;
     for (int bar = 0; bar < static_cast<int>(barList.size()); ++bar) {
         const int barTick = barList[static_cast<std::size_t>(bar)].tick;
@@ -219,7 +264,7 @@ PartNotes DrumPart(DrumPattern pattern, const ChordTimeline& timeline, const Met
             crashNext = false;
         }
         const bool fill = fillEvery > 0 && (bar + 1) % fillEvery == 0 && bar < endingBar;
-        AddBar(notes, fill ? FillBar(metre) : groove, barTick, until, velocity);
+        AddBar(notes, shapes.Of(fill ? FillBar(metre) : groove), barTick, until);
         crashNext = fill;
     }
     const int hitEnd =
@@ -227,7 +272,11 @@ PartNotes DrumPart(DrumPattern pattern, const ChordTimeline& timeline, const Met
     const int accent = StepVelocity('X', velocity);
     notes.push_back({ending, hitEnd, kCrash, accent});
     notes.push_back({ending, std::min(hitEnd, ending + 2 * kDrumStepTicks), kKick, accent});
-    std::stable_sort(notes.begin(), notes.end(),
-                     [](const PartNote& a, const PartNote& b) { return a.on < b.on; });
+    // Bars are laid in order, so the part already is, unless a bar's pattern ran on past
+    // the bar's end.
+    const auto earlier = [](const PartNote& a, const PartNote& b) { return a.on < b.on; };
+    if (!std::is_sorted(notes.begin(), notes.end(), earlier)) {
+        std::stable_sort(notes.begin(), notes.end(), earlier);
+    }
     return notes;
 }

@@ -1,5 +1,7 @@
 #include "render/Swing.h"
 
+#include <vector>
+
 #include "cmdfile/Grid.h"
 
 namespace {
@@ -35,7 +37,15 @@ int SwingTick(int tick, int percent, const Metre& metre, int barOrigin) {
 
 void ApplySwing(EventList& events, int percent, const Metre& metre) {
     if (percent <= 0 || metre.IsCompound()) return;
-    for (NoteEvent& event : events) event.tick = SwingTick(event.tick, percent, metre);
+    // Every bar moves its ticks alike: the move of each tick of one bar, worked out once.
+    const int bar = metre.TicksPerBar();
+    std::vector<int> moves(static_cast<std::size_t>(bar));
+    for (int tick = 0; tick < bar; ++tick) {
+        moves[static_cast<std::size_t>(tick)] = SwingTick(tick, percent, metre) - tick;
+    }
+    for (NoteEvent& event : events) {
+        if (event.tick >= 0) event.tick += moves[static_cast<std::size_t>(event.tick % bar)];
+    }
 }
 
 int SwingTick(int tick, int percent, const MetreMap& metres) {

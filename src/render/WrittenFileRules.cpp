@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "render/EventOrder.h"
@@ -19,6 +22,16 @@ struct KeyState {
     std::vector<std::int32_t> heldOffTicks;
     std::size_t heldFirst = 0;
 };
+
+// Field by field: a plain copy of the struct reads its last four bytes from offset 7,
+// across the two words the event was just stored as, which stalls on every copy.
+void CopyEvent(NoteEvent& to, const NoteEvent& from) {
+    to.tick = from.tick;
+    to.strikeIndex = from.strikeIndex;
+    to.key = from.key;
+    to.status = from.status;
+    to.velocity = from.velocity;
+}
 
 NoteEvent MakeOff(const NoteEvent& on, std::int32_t tick) {
     NoteEvent off = on;
@@ -42,6 +55,29 @@ void Normalise(NoteEvent& event) {
     }
 }
 
+// Normalise for an event given the note-on or note-off it takes by its place. Its last
+// word is built whole, key, status and velocity in one: stored byte by byte, the copies
+// of the event that follow would read back a word made of three stores, which stalls.
+NoteEvent Relabelled(const NoteEvent& event, bool on) {
+    static_assert(sizeof(NoteEvent) == 3 * sizeof(std::uint32_t) && offsetof(NoteEvent, key) == 8 &&
+                  offsetof(NoteEvent, status) == 9 && offsetof(NoteEvent, velocity) == 10);
+    std::uint32_t key = event.key;
+    while (key > 127) key -= 12;
+    const std::uint32_t status = (on ? kNoteOn : kNoteOff) | (event.status & 0x0Fu);
+    const std::uint32_t velocity = on ? std::clamp<std::uint32_t>(event.velocity, 1, 127)
+                                      : std::min<std::uint32_t>(event.velocity, 127);
+    std::uint32_t last = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+        last = key | status << 8 | velocity << 16;
+    } else {
+        last = key << 24 | status << 16 | velocity << 8;
+    }
+    const std::array<std::uint32_t, 3> words{
+        static_cast<std::uint32_t>(std::clamp(event.tick, 0, kMaxTick)),
+        static_cast<std::uint32_t>(event.strikeIndex), last};
+    return std::bit_cast<NoteEvent>(words);
+}
+
 // Writes the pairing of a list sorted by tick over the list itself. An ended note's
 // extra note-off is only dropped after the note-off added for it, so the written list
 // can run ahead of the one read; it then moves to a list of its own.
@@ -54,15 +90,15 @@ public:
     void Run(bool relabel) {
         std::array<bool, 256> relabelSounding{};
         for (read_ = 0; read_ < events_.size(); ++read_) {
-            NoteEvent event = events_[read_];
-            if (relabel) {
-                bool& sounding = relabelSounding[event.key];
-                event.status = static_cast<std::uint8_t>((sounding ? kNoteOff : kNoteOn) |
-                                                         (event.status & 0x0F));
-                sounding = !sounding;
-                Normalise(event);
+            const NoteEvent& read = events_[read_];
+            if (!relabel) {
+                Pair(read);
+                continue;
             }
-            Pair(event);
+            bool& sounding = relabelSounding[read.key];
+            const bool on = !sounding;
+            sounding = on;
+            Pair(Relabelled(read, on));
         }
         if (moved_) {
             events_ = std::move(spill_);
@@ -76,7 +112,10 @@ public:
     }
 
 private:
-    void Pair(const NoteEvent& event) {
+    // Events go by value here and below: an address taken anywhere (the spill's) would
+    // keep the event in memory, where its relabelled status byte stalls every 8-byte
+    // copy of it that follows.
+    void Pair(const NoteEvent event) {
         KeyState& key = keys_[event.key];
         if (IsNoteOn(event)) {
             if (key.heldFirst < key.heldOffTicks.size()) {
@@ -97,7 +136,7 @@ private:
             }
             Emit(event);
             key.sounding = true;
-            lastOn_[event.key] = event;
+            CopyEvent(lastOn_[event.key], event);
         } else if (!key.sounding) {
             key.heldOffTicks.push_back(event.tick);
         } else if (key.offsToDrop > 0) {
@@ -110,15 +149,15 @@ private:
 
     // The slot of the event being read is free: a copy of it is in hand. The common case
     // is inline; the spill is rare.
-    void Emit(const NoteEvent& event) {
+    void Emit(const NoteEvent event) {
         if (!moved_ && written_ <= read_) {
-            events_[written_++] = event;
+            CopyEvent(events_[written_++], event);
             return;
         }
         Spill(event);
     }
 
-    [[gnu::noinline]] void Spill(const NoteEvent& event) {
+    [[gnu::noinline]] void Spill(const NoteEvent event) {
         if (!moved_) {
             spill_.reserve(events_.size() + events_.size() / 8 + 16);
             spill_.assign(events_.begin(), events_.begin() + static_cast<std::ptrdiff_t>(written_));

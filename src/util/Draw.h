@@ -7,21 +7,29 @@
 // std::uniform_int_distribution to each library, and they differ. These give exactly
 // what GNU libstdc++ gives, which is what every take and golden file was made with.
 
-// Uniform in [0, span], for an engine whose every call gives 32 random bits.
+// The rare redraws of DrawUpTo32, out of line.
 template <typename Engine>
-std::uint32_t DrawUpTo32(Engine& engine, std::uint32_t span) {
+[[gnu::noinline]] std::uint64_t RedrawBelow(Engine& engine, std::uint32_t range,
+                                            std::uint64_t product) {
+    const std::uint32_t threshold = (0u - range) % range;
+    while (static_cast<std::uint32_t>(product) < threshold) {
+        product = std::uint64_t{engine()} * range;
+    }
+    return product;
+}
+
+// Uniform in [0, span], for an engine whose every call gives 32 random bits. Always
+// inline: a humanised render draws a few times a note, and the call cost as much as
+// the draw.
+template <typename Engine>
+[[gnu::always_inline]] inline std::uint32_t DrawUpTo32(Engine& engine, std::uint32_t span) {
     if (span == 0xFFFFFFFFu) return engine();
     // Lemire's nearly divisionless method: the high word of word * range, redrawn only
     // when the low word falls in the small biased stretch below the threshold.
     const std::uint32_t range = span + 1;
     std::uint64_t product = std::uint64_t{engine()} * range;
-    auto low = static_cast<std::uint32_t>(product);
-    if (low < range) {
-        const std::uint32_t threshold = (0u - range) % range;
-        while (low < threshold) {
-            product = std::uint64_t{engine()} * range;
-            low = static_cast<std::uint32_t>(product);
-        }
+    if (static_cast<std::uint32_t>(product) < range) [[unlikely]] {
+        product = RedrawBelow(engine, range, product);
     }
     return static_cast<std::uint32_t>(product >> 32);
 }
