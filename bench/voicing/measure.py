@@ -11,9 +11,11 @@ of the written MIDI files are the chord; per tune and mode the three figures are
   top leap |highest note of A - highest note of B|; the mean over every change
   span     highest - lowest note over the tune; the mean over the tunes
 
-The corpus: the chord lines of the song files among mma's own examples
-(/usr/share/doc/mma/examples), the chord sheets of the import evaluation
-(bench/import_eval/songs.txt) and the progressions of bench/voicing/progressions.txt.
+Two corpora, each with its own table: the jazz standards of
+bench/voicing/standards.txt (four-note chords, mostly one a bar), and the rest: the
+chord lines of the song files among mma's own examples (/usr/share/doc/mma/examples),
+the chord sheets of the import evaluation (bench/import_eval/songs.txt) and the
+progressions of bench/voicing/progressions.txt (mostly triads).
 A chord repeated in the next bar is one chord. A tune with a chord either program
 refuses is left out of every column. Last, the floor: the least mean motion that any
 sequence of close voicings of every chord tone reaches on the same tunes.
@@ -208,9 +210,16 @@ def main():
     parser.add_argument("--list", action="store_true", help="print every tune's figures")
     args = parser.parse_args()
 
-    tunes = mma_song_tunes()
-    tunes += sheet_tunes(os.path.join(ROOT, "bench", "import_eval", "songs.txt"), "sheet:")
-    tunes += sheet_tunes(os.path.join(HERE, "progressions.txt"), "prog:")
+    tunes = [("jazz standards", t) for t in sheet_tunes(os.path.join(HERE, "standards.txt"), "jazz:")]
+    other = mma_song_tunes()
+    other += sheet_tunes(os.path.join(ROOT, "bench", "import_eval", "songs.txt"), "sheet:")
+    other += sheet_tunes(os.path.join(HERE, "progressions.txt"), "prog:")
+    tunes += [("mma songs, chord sheets and progressions", t) for t in other]
+    for corpus in dict.fromkeys(c for c, _ in tunes):
+        measure(args, corpus, [t for c, t in tunes if c == corpus])
+
+
+def measure(args, corpus, tunes):
     columns = MODES + ["mma"]
     totals = {c: [0.0, 0.0, 0, 0.0] for c in columns}
     floor = [0.0, 0]
@@ -244,8 +253,8 @@ def main():
                     print("%-40s %-6s motion %.2f leap %.2f span %d" %
                           (name, c, motion / max(changes, 1), leap / max(changes, 1), span))
     changes = totals["root"][2]
-    print("%d tunes, %d chord changes (%d tunes left out: a chord refused)" %
-          (kept, changes, len(dropped)))
+    print("%s: %d tunes, %d chord changes (%d tunes left out: a chord refused)" %
+          (corpus, kept, changes, len(dropped)))
     for name, refused in dropped:
         print("  left out %s (refused by %s)" % (name, ", ".join(refused)), file=sys.stderr)
     print("| %-22s | %8s | %9s | %5s |" % ("voicing", "motion", "top leap", "span"))
@@ -257,6 +266,7 @@ def main():
               (label, t[0] / max(t[2], 1), t[1] / max(t[2], 1), t[3] / max(kept, 1)))
     print("The least motion any sequence of close voicings of every chord tone reaches: %.2f" %
           (floor[0] / max(floor[1], 1)))
+    print()
 
 
 if __name__ == "__main__":

@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdlib>
 #include <limits>
+#include <unordered_map>
+#include <utility>
 
 namespace {
 
@@ -31,6 +33,19 @@ constexpr WindowShape WindowShapeOf(VoicingMode mode) {
     }
     return {0, 24};
 }
+
+// How the chooser weighs a layout. A change costs its motion (VoiceMotion) and the leap
+// of its top note, which the ear follows most; where those are equal the lower layout is
+// taken. After a long rest the top note's leap is not heard, and a chord near the
+// window's centre is worth a little motion. The first chord is placed in the middle of
+// the window.
+constexpr std::int32_t kMotionWeight = 8;
+constexpr std::int32_t kLeapWeight = 8;
+constexpr std::int32_t kRestMotionWeight = 8;
+constexpr std::int32_t kRestCentreWeight = 4;
+constexpr std::int32_t kFirstCentreWeight = 1000;
+// Far more than any mode's window holds.
+constexpr std::size_t kMaxLayouts = 64;
 
 // Pitch classes as a bit set, so a chord's tones are each counted once.
 using ToneSet = std::uint16_t;
@@ -106,15 +121,6 @@ int KeyAtOrBelow(int key, int pitchClass) {
     return key - (((key - pitchClass) % 12) + 12) % 12;
 }
 
-// One way to lay out a chord, with what the choice between them reads.
-struct Candidate {
-    VoicedKeys keys;  // ascending
-    int motion = 0;
-    int topMove = 0;
-    int centreDistance = 0;
-    int position = 0;  // the sum of the keys: lower is smaller
-};
-
 int Top(const VoicedKeys& keys) {
     return keys.values[keys.count - 1];
 }
@@ -151,11 +157,6 @@ VoicedKeys DropSecond(const VoicedKeys& stack) {
 bool Inside(const VoicedKeys& keys, int low, int high) {
     return keys.count > 0 && keys.values[0] >= low && Top(keys) <= high && keys.values[0] >= 0 &&
            Top(keys) <= 127;
-}
-
-bool SameKeys(const VoicedKeys& a, const VoicedKeys& b) {
-    return a.count == b.count &&
-           std::equal(a.values.begin(), a.values.begin() + a.count, b.values.begin());
 }
 
 VoicedKeys WithBassBelow(const VoicedKeys& upper, int bassKey) {
@@ -219,40 +220,27 @@ ChordVoicer::ChordVoicer(VoicingMode mode, int registerC, bool bassPlaysRoot)
       bassPlaysRoot_(bassPlaysRoot),
       window_(WindowOfRegister(mode, registerC)) {}
 
-VoicedChord ChordVoicer::Voice(const ParsedChord& chord, bool afterLongRest) {
-    // Songs go round the same changes again and again: a change already voiced from the
-    // same keys is voiced the same way, without weighing the layouts again.
-    const ChordKey key{chord.type, ((chord.rootNote % 12) + 12) % 12, chord.bassPitchClass,
-                       afterLongRest && hasPrevious_, hasPrevious_};
-    std::size_t hash = static_cast<std::size_t>(key.rootClass * 31 + key.bassClass + 1) ^
-                       reinterpret_cast<std::uintptr_t>(key.type) ^ (key.afterLongRest ? 7u : 0u);
-    if (hasPrevious_) {
-        for (const int k : previous_.View()) hash = hash * 131 + static_cast<std::size_t>(k);
-    }
-    // Two places a change may sit in, so that two changes of one song rarely push each
-    // other out.
-    const std::size_t first = ((hash * 0x9E3779B97F4A7C15ull) >> 58) & ~std::size_t{1};
-    for (std::size_t way = first; way < first + 2; ++way) {
-        const RecentChange& seen = recent_[way];
-        if (seen.used && seen.chord == key && SameKeys(seen.from, previous_)) {
-            previous_ = seen.voiced.keys;
-            hasPrevious_ = true;
-            return seen.voiced;
+std::size_t ChordVoicer::ChordId(const ParsedChord& chord) {
+    const int rootClass = ((chord.rootNote % 12) + 12) % 12;
+    const int bassClass = chord.HasBass() ? chord.bassPitchClass : -1;
+    // A piece names a handful of chords; the last few looked up are the likeliest.
+    for (std::size_t back = 0; back < chords_.size() && back < 8; ++back) {
+        const std::size_t id = chords_.size() - 1 - back;
+        const ChordLayouts& known = chords_[id];
+        if (known.type == chord.type && known.rootClass == rootClass &&
+            known.bassClass == bassClass) {
+            return id;
         }
     }
-    // The newer of the two stays in front; the older gives way.
-    recent_[first + 1] = recent_[first];
-    RecentChange& fresh = recent_[first];
-    fresh.used = true;
-    fresh.chord = key;
-    fresh.from = previous_;
-    fresh.voiced = LayOut(chord, afterLongRest);
-    previous_ = fresh.voiced.keys;
-    hasPrevious_ = true;
-    return fresh.voiced;
+    const std::uint32_t key = static_cast<std::uint32_t>(ChordTypeIndex(*chord.type)) * 12 * 13 +
+                              static_cast<std::uint32_t>(rootClass * 13 + bassClass + 1);
+    if (const auto found = chordIds_.find(key); found != chordIds_.end()) return found->second;
+    chords_.push_back({chord.type, rootClass, bassClass, LayOut(chord)});
+    chordIds_.emplace(key, chords_.size() - 1);
+    return chords_.size() - 1;
 }
 
-VoicedChord ChordVoicer::LayOut(const ParsedChord& chord, bool afterLongRest) const {
+std::vector<ChordVoicer::Layout> ChordVoicer::LayOut(const ParsedChord& chord) const {
     const int rootClass = ((chord.rootNote % 12) + 12) % 12;
     const bool slash = chord.HasBass();
     const int bassClass = slash ? chord.bassPitchClass : rootClass;
@@ -281,8 +269,28 @@ VoicedChord ChordVoicer::LayOut(const ParsedChord& chord, bool afterLongRest) co
     const SmallList<12> tones = ClassesOf(upper);
 
     const int centre = window_.low + window_.high;
-    Candidate best;
-    bool found = false;
+    std::vector<Layout> layouts;
+    auto finish = [&](const VoicedKeys& keys, int centreDistance) {
+        Layout layout;
+        layout.voiced.keys = keys;
+        layout.centreDistance = centreDistance;
+        VoicedChord& voiced = layout.voiced;
+        const int lowest = keys.values[0];
+        if (bassBelow) {
+            voiced.rootKey = lowest;
+        } else {
+            voiced.rootKey = KeyAtOrBelow(lowest - 1, rootClass);
+            for (const int key : keys.View()) {
+                if (key % 12 == rootClass) {
+                    voiced.rootKey = key;
+                    break;
+                }
+            }
+            if (voiced.rootKey < 0) voiced.rootKey += 12;
+        }
+        voiced.bassNote = KeyAtOrBelow(std::min(registerC_ - 1, lowest - 1), bassClass);
+        layouts.push_back(layout);
+    };
     auto consider = [&](const VoicedKeys& stack) {
         VoicedKeys upperKeys = mode_ == VoicingMode::Drop2 ? DropSecond(stack) : stack;
         if (!Inside(upperKeys, window_.low, window_.high)) return;
@@ -297,57 +305,139 @@ VoicedChord ChordVoicer::LayOut(const ParsedChord& chord, bool afterLongRest) co
             if (bass < 0) return;
             keys = WithBassBelow(upperKeys, bass);
         }
-        Candidate c;
-        c.keys = keys;
-        c.position = 0;
-        for (const int key : keys.View()) c.position += key;
-        c.centreDistance = std::abs(upperKeys.values[0] + Top(upperKeys) - centre);
-        if (hasPrevious_) {
-            c.motion = VoiceMotion(previous_.View(), keys.View());
-            c.topMove = std::abs(Top(keys) - Top(previous_));
-        }
-        auto rank = [&](const Candidate& x) {
-            if (!hasPrevious_) return std::array<int, 4>{x.centreDistance, x.position, 0, 0};
-            if (afterLongRest) {
-                return std::array<int, 4>{x.motion, x.centreDistance, x.topMove, x.position};
-            }
-            return std::array<int, 4>{x.motion, x.topMove, x.position, 0};
-        };
-        if (!found || rank(c) < rank(best)) {
-            best = c;
-            found = true;
-        }
+        finish(keys, std::abs(upperKeys.values[0] + Top(upperKeys) - centre));
     };
     // Drop2 opens a close stack that may start up to an octave above the window.
     const int stackHigh = mode_ == VoicingMode::Drop2 ? window_.high + 12 : window_.high;
     ForEachCloseStack(tones, window_.low, stackHigh, consider);
-    if (!found) {
+    if (layouts.empty()) {
         // No layout fits (a window pressed against the top of the keyboard): the
         // close stack nearest the register's C.
+        bool found = false;
         ForEachCloseStack(tones, 0, 127, [&](const VoicedKeys& stack) {
             if (found || stack.values[0] < registerC_ || Top(stack) > 127) return;
-            best.keys = stack;
+            finish(stack, 0);
             found = true;
         });
-        if (!found) best.keys.Push(rootClass + 60);
+        if (!found) {
+            VoicedKeys alone;
+            alone.Push(rootClass + 60);
+            finish(alone, 0);
+        }
     }
+    // Lower layouts first: where everything else is equal the lower one is taken.
+    auto position = [](const Layout& layout) {
+        int sum = 0;
+        for (const int key : layout.voiced.keys.View()) sum += key;
+        return sum;
+    };
+    std::stable_sort(layouts.begin(), layouts.end(),
+                     [&](const Layout& a, const Layout& b) { return position(a) < position(b); });
+    if (layouts.size() > kMaxLayouts) layouts.resize(kMaxLayouts);
+    return layouts;
+}
 
-    VoicedChord voiced;
-    voiced.keys = best.keys;
+void ChordVoicer::Plan(std::span<const VoicingRequest> strikes) {
+    strikeNode_.assign(strikes.size(), -1);
+    nodeChord_.clear();
+    nodeLayout_.clear();
+    std::vector<bool> nodeAfterRest;
+    for (std::size_t strike = 0; strike < strikes.size(); ++strike) {
+        const VoicingRequest& request = strikes[strike];
+        if (request.chord == nullptr) continue;
+        const auto id = static_cast<std::uint32_t>(ChordId(*request.chord));
+        // A chord struck again stays where it is.
+        if (nodeChord_.empty() || nodeChord_.back() != id) {
+            nodeChord_.push_back(id);
+            nodeAfterRest.push_back(request.afterLongRest);
+        }
+        strikeNode_[strike] = static_cast<std::int32_t>(nodeChord_.size() - 1);
+    }
+    if (nodeChord_.empty()) return;
 
-    const int lowest = voiced.keys.values[0];
-    if (bassBelow) {
-        voiced.rootKey = lowest;
-    } else {
-        voiced.rootKey = KeyAtOrBelow(lowest - 1, rootClass);
-        for (const int key : voiced.keys.View()) {
-            if (key % 12 == rootClass) {
-                voiced.rootKey = key;
-                break;
+    // What a change costs, per pair of layouts: the same few changes come round again
+    // and again, so each is weighed once.
+    std::unordered_map<std::uint64_t, std::vector<std::int32_t>> changeCosts;
+    auto costsOf = [&](std::uint32_t from, std::uint32_t to,
+                       bool afterRest) -> const std::vector<std::int32_t>& {
+        const std::uint64_t key =
+            (std::uint64_t{from} << 33) | (std::uint64_t{to} << 1) | (afterRest ? 1u : 0u);
+        auto found = changeCosts.find(key);
+        if (found != changeCosts.end()) return found->second;
+        const std::vector<Layout>& a = chords_[from].layouts;
+        const std::vector<Layout>& b = chords_[to].layouts;
+        std::vector<std::int32_t> costs(a.size() * b.size());
+        for (std::size_t i = 0; i < a.size(); ++i) {
+            for (std::size_t j = 0; j < b.size(); ++j) {
+                const VoicedKeys& x = a[i].voiced.keys;
+                const VoicedKeys& y = b[j].voiced.keys;
+                const int motion = VoiceMotion(x.View(), y.View());
+                const int leap = std::abs(Top(x) - Top(y));
+                costs[i * b.size() + j] =
+                    afterRest ? kRestMotionWeight * motion + kRestCentreWeight * b[j].centreDistance
+                              : kMotionWeight * motion + kLeapWeight * leap;
             }
         }
-        if (voiced.rootKey < 0) voiced.rootKey += 12;
+        return changeCosts.emplace(key, std::move(costs)).first->second;
+    };
+
+    // Forward: the least cost of reaching each layout of each change, and the layout of
+    // the change before it that reaches it so.
+    std::vector<std::uint32_t> offset(nodeChord_.size() + 1, 0);
+    for (std::size_t n = 0; n < nodeChord_.size(); ++n) {
+        offset[n + 1] =
+            offset[n] + static_cast<std::uint32_t>(chords_[nodeChord_[n]].layouts.size());
     }
-    voiced.bassNote = KeyAtOrBelow(std::min(registerC_ - 1, lowest - 1), bassClass);
-    return voiced;
+    std::vector<std::uint16_t> cameFrom(offset.back(), 0);
+    std::vector<std::int64_t> reach;
+    std::vector<std::int64_t> next;
+    for (const Layout& layout : chords_[nodeChord_[0]].layouts) {
+        reach.push_back(std::int64_t{kFirstCentreWeight} * layout.centreDistance);
+    }
+    for (std::size_t n = 1; n < nodeChord_.size(); ++n) {
+        const std::size_t from = nodeChord_[n - 1];
+        const std::size_t to = nodeChord_[n];
+        const std::size_t width = chords_[to].layouts.size();
+        const std::vector<std::int32_t>& costs = costsOf(
+            static_cast<std::uint32_t>(from), static_cast<std::uint32_t>(to), nodeAfterRest[n]);
+        next.assign(width, std::numeric_limits<std::int64_t>::max());
+        for (std::size_t i = 0; i < reach.size(); ++i) {
+            const std::int32_t* row = costs.data() + i * width;
+            for (std::size_t j = 0; j < width; ++j) {
+                const std::int64_t total = reach[i] + row[j];
+                if (total < next[j]) {
+                    next[j] = total;
+                    cameFrom[offset[n] + j] = static_cast<std::uint16_t>(i);
+                }
+            }
+        }
+        reach.swap(next);
+    }
+    // Songs go round: the last chord is chosen as if the first came after it, so that
+    // the last time round ends the way the others did.
+    if (nodeChord_.size() > 1) {
+        const std::size_t last = nodeChord_.back();
+        const std::size_t first = nodeChord_.front();
+        const std::size_t width = chords_[first].layouts.size();
+        const std::vector<std::int32_t>& costs =
+            costsOf(static_cast<std::uint32_t>(last), static_cast<std::uint32_t>(first), false);
+        for (std::size_t i = 0; i < reach.size(); ++i) {
+            reach[i] +=
+                *std::min_element(costs.begin() + static_cast<std::ptrdiff_t>(i * width),
+                                  costs.begin() + static_cast<std::ptrdiff_t>((i + 1) * width));
+        }
+    }
+    // Back: the cheapest last layout, and the ones that led to it.
+    nodeLayout_.assign(nodeChord_.size(), 0);
+    nodeLayout_.back() =
+        static_cast<std::uint16_t>(std::min_element(reach.begin(), reach.end()) - reach.begin());
+    for (std::size_t n = nodeChord_.size() - 1; n > 0; --n) {
+        nodeLayout_[n - 1] = cameFrom[offset[n] + nodeLayout_[n]];
+    }
+}
+
+const VoicedChord* ChordVoicer::Voiced(std::size_t strike) const {
+    if (strike >= strikeNode_.size() || strikeNode_[strike] < 0) return nullptr;
+    const auto node = static_cast<std::size_t>(strikeNode_[strike]);
+    return &chords_[nodeChord_[node]].layouts[nodeLayout_[node]].voiced;
 }

@@ -3,7 +3,10 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "harmony/ChordTypes.h"
 #include "harmony/ChordVocabulary.h"
@@ -47,8 +50,18 @@ struct VoicingWindow {
 };
 VoicingWindow WindowOfRegister(VoicingMode mode, int registerC);
 
-// Voices chord after chord, each against the one before it. Linear in the piece: every
-// chord is a choice among a few inversions and octaves.
+// One strike of a piece as the voicer sees it.
+struct VoicingRequest {
+    const ParsedChord* chord = nullptr;  // null: the strike sounds no chord to lay out
+    bool afterLongRest = false;          // a bar or more of silence comes before it
+};
+
+// Lays out the chords of a whole piece at once, like a pianist who reads ahead: among
+// every inversion and octave of every chord inside the window, the sequence whose keys
+// move least in all (each move weighed with how far the top note leaps, every chord
+// with how far it strays from the window's centre), found by dynamic programming over
+// the chords. Linear in the piece: a chord has a few layouts, and a change the song
+// makes again costs nothing to weigh again.
 class ChordVoicer {
 public:
     ChordVoicer() = default;
@@ -57,37 +70,38 @@ public:
     // may leave the root out.
     ChordVoicer(VoicingMode mode, int registerC, bool bassPlaysRoot);
 
-    // The keys of `chord` (its root in any octave; only the pitch classes count).
-    // After a rest of a bar or more a voicing nearer the window's centre is taken when
-    // it moves no more than the led one.
-    VoicedChord Voice(const ParsedChord& chord, bool afterLongRest);
+    // Chooses the layout of every strike (its chord's root in any octave; only the
+    // pitch classes count). The first chord sits in the middle of the window; after a
+    // rest of a bar or more the leading may start afresh nearer the middle.
+    void Plan(std::span<const VoicingRequest> strikes);
+
+    // The layout planned for a strike; nothing for a strike planned without a chord.
+    const VoicedChord* Voiced(std::size_t strike) const;
 
 private:
-    // What a chord's layout depends on besides the keys before it.
-    struct ChordKey {
+    struct Layout {
+        VoicedChord voiced;
+        int centreDistance = 0;
+    };
+    struct ChordLayouts {
         const ChordTypeRow* type = nullptr;
         int rootClass = 0;
         int bassClass = -1;
-        bool afterLongRest = false;
-        bool hasPrevious = false;
-        bool operator==(const ChordKey&) const = default;
-    };
-    struct RecentChange {
-        bool used = false;
-        ChordKey chord;
-        VoicedKeys from;
-        VoicedChord voiced;
+        std::vector<Layout> layouts;
     };
 
-    VoicedChord LayOut(const ParsedChord& chord, bool afterLongRest) const;
+    std::size_t ChordId(const ParsedChord& chord);
+    std::vector<Layout> LayOut(const ParsedChord& chord) const;
 
     VoicingMode mode_ = VoicingMode::Close;
     int registerC_ = 60;
     bool bassPlaysRoot_ = false;
     VoicingWindow window_;
-    VoicedKeys previous_;
-    bool hasPrevious_ = false;
-    std::array<RecentChange, 64> recent_{};
+    std::vector<ChordLayouts> chords_;  // every distinct chord of the piece
+    std::unordered_map<std::uint32_t, std::size_t> chordIds_;
+    std::vector<std::int32_t> strikeNode_;   // per strike: its chord change, or -1
+    std::vector<std::uint32_t> nodeChord_;   // per change: the chord
+    std::vector<std::uint16_t> nodeLayout_;  // per change: the layout chosen
 };
 
 // The distance measure voice leading minimises: for every key of each chord, the

@@ -6,28 +6,12 @@
 
 #include "cmdfile/Grid.h"
 #include "harmony/ChordVocabulary.h"
+#include "harmony/HeardChord.h"
 #include "util/Random.h"
 
 namespace {
 
-constexpr int kMaxNamingAttempts = 10;
 constexpr int kBarsPerRulerLine[] = {1, 2, 4};
-
-// The notes, one per pitch class and ascending, are matched against every chord type
-// with its intervals inside one octave: a ninth is found as a second above the root.
-std::optional<std::string_view> WrittenSuffixOf(const std::vector<int>& ascending,
-                                                std::span<const ChordTypeRow> types) {
-    for (const ChordTypeRow& type : types) {
-        const PitchClassList pattern = PitchClassPattern(type);
-        if (pattern.count + 1 != ascending.size()) continue;
-        bool same = true;
-        for (std::size_t i = 1; i < ascending.size() && same; ++i) {
-            same = ascending[i] - ascending[0] == pattern.values[i - 1];
-        }
-        if (same) return type.spelling;
-    }
-    return std::nullopt;
-}
 
 // "Next unclaimed point" links with path halving: each point is claimed once, so
 // claiming ranges costs little more than the number of points.
@@ -147,36 +131,7 @@ std::vector<ChordGroup> GroupChords(const std::vector<ImportedNote>& notes) {
 }
 
 std::optional<std::string> NameChord(std::vector<int> notes) {
-    // One note per pitch class, the highest of each.
-    std::array<std::optional<int>, 12> highest{};
-    for (int note : notes) {
-        std::optional<int>& kept = highest[static_cast<std::size_t>(note % 12)];
-        kept = std::max(kept.value_or(note), note);
-    }
-    notes.clear();
-    for (const std::optional<int>& note : highest) {
-        if (note) notes.push_back(*note);
-    }
-    std::sort(notes.begin(), notes.end());
-    if (notes.empty()) return std::nullopt;
-
-    // The first types are tried on every inversion before the later ones, so notes that
-    // had a name before the vocabulary grew keep it (A C E G stays Am7, not C6).
-    const std::span<const ChordTypeRow> all(kChordTypes);
-    for (const std::span<const ChordTypeRow> types :
-         {all.first(kFirstChordTypeCount), all.subspan(kFirstChordTypeCount)}) {
-        std::vector<int> voiced = notes;
-        for (int attempt = 0; attempt < kMaxNamingAttempts; ++attempt) {
-            if (const std::optional<std::string_view> suffix = WrittenSuffixOf(voiced, types)) {
-                return std::string(FlatNameOfPitchClass(voiced.front() % 12)) +
-                       std::string(*suffix);
-            }
-            // The next inversion: the lowest note goes up an octave.
-            voiced.front() += 12;
-            std::sort(voiced.begin(), voiced.end());
-        }
-    }
-    return std::nullopt;
+    return HeardChordName(std::move(notes));
 }
 
 int RulerWidth(std::int64_t textLength, int columnsPerBar) {

@@ -48,8 +48,8 @@ std::vector<ImportedNote> PairNotes(const std::vector<MidiNoteEvent>& events);
 std::vector<ChordGroup> GroupChords(const std::vector<ImportedNote>& notes);
 
 // The chord's name with a flat-spelled root ("Db", "Bbm7", "C5"), found by trying the
-// lowest note as root and raising it an octave at a time, at most ten tries. Nothing
-// when no chord type fits.
+// lowest note as root and raising it an octave at a time, at most ten tries
+// (HeardChordName). Nothing when no chord type fits.
 std::optional<std::string> NameChord(std::vector<int> notes);
 
 // 32, 64 or 128: the narrowest ruler, up to four bars, that holds a note-position text

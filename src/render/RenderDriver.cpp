@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <map>
 
 #include "harmony/Voicing.h"
 #include "render/Arpeggiator.h"
@@ -50,11 +51,10 @@ struct StrikeContext {
     MelodyRecord melodyRecord;
     int lastMelodyKey = 0;       // the release of a melody note sounds this key
     std::string melodyFileText;  // the blocks of the lines walked so far
-    // Every mode but root: the chord sounding now, which its release sounds again, and
-    // when the last chord ended, so that a long rest may start the leading afresh.
+    // Every mode but root: the layouts planned for the piece, and the one sounding now,
+    // which its release sounds again.
     ChordVoicer voicer;
     VoicedChord soundingVoicing;
-    int lastChordEndTick = 0;
 };
 
 // One moment of a note: its strike (sounding goes from false to true) or its release
@@ -115,11 +115,10 @@ void RenderSlashChord(StrikeContext& context, const StrikeMoment& moment) {
 void RenderVoicedChord(StrikeContext& context, const StrikeMoment& moment) {
     const Parameters& params = context.params;
     if (moment.isStrike) {
-        const bool afterLongRest =
-            moment.tick - context.lastChordEndTick >= params.TimeSignature.TicksPerBar();
-        context.soundingVoicing = context.voicer.Voice(moment.chord->chord, afterLongRest);
-    } else {
-        context.lastChordEndTick = moment.tick;
+        if (const VoicedChord* planned =
+                context.voicer.Voiced(static_cast<std::size_t>(moment.strikeIndex))) {
+            context.soundingVoicing = *planned;
+        }
     }
     const VoicedChord& voiced = context.soundingVoicing;
     if (params.BassNote) {
@@ -349,6 +348,65 @@ int FoldKey(int key, const Parameters& params) {
     return key;
 }
 
+namespace {
+
+// The chord of every strike the voicer lays out, walked the way RenderStrikes walks the
+// lines, with whether a bar or more of silence lies between it and the chord before.
+std::vector<VoicingRequest> VoicingRequests(const ParsedFile& file,
+                                            const std::vector<int>& strikeChords) {
+    const MusicData& music = file.music;
+    const Parameters& params = file.params;
+    std::vector<VoicingRequest> requests(strikeChords.size());
+    auto chordOf = [&](std::size_t strike) -> const ParsedChord* {
+        if (strike >= strikeChords.size() || strikeChords[strike] < 0) return nullptr;
+        const ParsedChord& chord =
+            music.chords[static_cast<std::size_t>(strikeChords[strike])].chord;
+        return chord.IsSilent() ? nullptr : &chord;
+    };
+    const int ticksPerBar = params.TimeSignature.TicksPerBar();
+    std::int64_t lastChordEnd = 0;
+    std::size_t strike = 0;
+    bool soundingChord = false;
+    std::int64_t blockStep = std::int64_t{params.TimeSignature.ColumnsPerBar()} * StartBar(params);
+    for (const MusicBlock& block : music.blocks) {
+        if (block.noteLine == 0) continue;
+        const std::string& text = block.strikes;
+        const std::int64_t firstStep = blockStep;
+        blockStep +=
+            std::int64_t{block.metre.value_or(params.TimeSignature).ColumnsPerBar()} * block.bars;
+        bool sounding = false;
+        auto release = [&](std::int64_t tick) {
+            sounding = false;
+            if (!soundingChord) return;
+            lastChordEnd = params.funkStrumOn ? tick - kFunkReleaseLeadTicks : tick;
+        };
+        for (std::size_t column = 0; column < text.size(); ++column) {
+            const std::int64_t tick =
+                std::int64_t{kTicksPerColumn} * (firstStep + static_cast<std::int64_t>(column));
+            const char c = text[column];
+            if (c == '+' || (c == '#' && !sounding && strike > 0)) {
+                if (sounding) release(tick);
+                const ParsedChord* chord = chordOf(strike);
+                if (strike < requests.size()) {
+                    requests[strike] = {chord, tick - lastChordEnd >= ticksPerBar};
+                }
+                soundingChord = chord != nullptr;
+                sounding = true;
+                ++strike;
+            } else if (c != '#' && sounding) {
+                release(tick);
+            }
+        }
+        if (sounding) {
+            release(std::int64_t{kTicksPerColumn} *
+                    (firstStep + static_cast<std::int64_t>(text.size())));
+        }
+    }
+    return requests;
+}
+
+}  // namespace
+
 RenderedEvents BuildEvents(const ParsedFile& file, Random& random) {
     const std::vector<int> strikeChords = CompleteChordList(file.music);
     const int lastStrikeIndex = static_cast<int>(strikeChords.size()) - 1;
@@ -362,8 +420,10 @@ RenderedEvents BuildEvents(const ParsedFile& file, Random& random) {
         0,
         {},
         ChordVoicer(file.params.Voicing, file.params.octaveBaseNote, file.params.BassNote),
-        {},
-        0};
+        {}};
+    if (file.params.Voicing != VoicingMode::Root) {
+        context.voicer.Plan(VoicingRequests(file, strikeChords));
+    }
     // A strike and its release of a triad with a bass note: enough for most pieces, so
     // the list rarely has to grow (and copy itself) while it fills.
     ReserveLarge(context.events, strikeChords.size() * 8);
@@ -401,6 +461,25 @@ RenderedEvents BuildEvents(const ParsedFile& file, Random& random) {
             rendered.strikeNames.push_back(
                 chord < 0 ? std::string()
                           : file.music.chords[static_cast<std::size_t>(chord)].name);
+        }
+    } else if (file.params.Voicing != VoicingMode::Root) {
+        // What each chord is heard as stacked on its root, so that a voiced render reads
+        // back as the root mode's does.
+        std::map<std::string, std::string> heardByName;
+        rendered.strikeNames.reserve(strikeChords.size());
+        for (const int chord : strikeChords) {
+            if (chord < 0) {
+                rendered.strikeNames.emplace_back();
+                continue;
+            }
+            const NamedChord& named = file.music.chords[static_cast<std::size_t>(chord)];
+            auto found = heardByName.find(named.name);
+            if (found == heardByName.end()) {
+                const std::string heard =
+                    named.chord.IsSilent() ? std::string() : HeardNameOfChord(named.chord);
+                found = heardByName.emplace(named.name, heard).first;
+            }
+            rendered.strikeNames.push_back(found->second);
         }
     }
     return rendered;
@@ -458,5 +537,7 @@ Bytes EncodeRender(const RenderedEvents& rendered, const Parameters& params) {
     return EncodeSmf(
         rendered.events, params.TrackName, params.Program, {params.TimeSignature, params.Tempo},
         ChangeEvents(rendered.tempoChanges, rendered.metreChanges, rendered.keyChanges),
-        ChordChangeMarkers(rendered.events, rendered.strikeNames));
+        params.ChordMarkers || params.Voicing == VoicingMode::Root
+            ? ChordChangeMarkers(rendered.events, rendered.strikeNames)
+            : VoicedChordMarkers(rendered.events, rendered.strikeNames));
 }

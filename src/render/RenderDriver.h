@@ -31,7 +31,8 @@ struct RenderedEvents {
     // The other parts of a band render; empty otherwise.
     BandRender band;
     // With +ChordMarkers: the chord name of every strike as the file wrote it, by strike
-    // index (empty for a strike without a chord).
+    // index (empty for a strike without a chord). In a voiced mode without them: the
+    // name each strike's chord is heard as, stacked on its root.
     std::vector<std::string> strikeNames;
 };
 

@@ -164,6 +164,18 @@ std::string CheckWrittenFile(const Bytes& file, std::vector<Row>* notes) {
             const std::size_t meta = in.Position();
             if (in.Expect({0x2F, 0x00})) break;
             in.Rewind(meta);
+            // A marker names the chord that starts there (+ChordMarkers, or a voicing
+            // whose keys alone would be heard as another chord).
+            if (in.Expect({0x06})) {
+                std::uint32_t size = 0;
+                if (!in.Vlq(size) || size == 0) return "bad marker";
+                for (std::uint32_t i = 0; i < size; ++i) {
+                    if (!in.Byte(b)) return "truncated marker";
+                    if (b < 0x20 || b > 0x7E) return "marker is no chord name";
+                }
+                continue;
+            }
+            in.Rewind(meta);
             // A song's sections and change lines change metre, key and tempo mid-track.
             if (std::string fault = CheckFormChange(in); !fault.empty()) return fault;
             continue;
