@@ -258,6 +258,7 @@ ImportOutcome ImportByAnalysis(const SmfFile& smf, const Selection& selection,
     }
 
     ImportOutcome outcome;
+    outcome.analysed = true;
     outcome.music = LayOutBars(spans, metre);
     for (const ChordSpan& span : spans) {
         if (span.chord) outcome.chords.push_back({span.start, NameOf(span)});
@@ -406,6 +407,8 @@ std::vector<std::string> LayOutBars(const std::vector<ChordSpan>& spans, const M
     if (strikes.empty()) return lines;
     const std::int64_t columnsPerBar = metre.ColumnsPerBar();
     const std::string rulerBar = RulerBar(metre);
+    std::string rulerBlock;  // the ruler of a whole block
+    for (int bar = 0; bar < kBarsPerBlock; ++bar) rulerBlock += rulerBar;
     const std::int64_t lastColumn = strikes.back().end;
     const auto bars = static_cast<int>((lastColumn + columnsPerBar - 1) / columnsPerBar);
     std::size_t next = 0;  // the first strike not yet written
@@ -418,8 +421,9 @@ std::vector<std::string> LayOutBars(const std::vector<ChordSpan>& spans, const M
         const auto write = [&](const Strike& strike, std::int64_t at) {
             const std::int64_t until = std::min(strike.end, to);
             notes[static_cast<std::size_t>(at - from)] = '+';
-            for (std::int64_t column = at + 1; column < until; ++column) {
-                notes[static_cast<std::size_t>(column - from)] = '#';
+            // A chord held for thousands of bars fills every block it sounds in.
+            if (until > at + 1) {
+                std::fill_n(notes.begin() + (at + 1 - from), until - at - 1, '#');
             }
             if (!chords.empty()) chords += ", ";
             chords += strike.name;
@@ -431,9 +435,13 @@ std::vector<std::string> LayOutBars(const std::vector<ChordSpan>& spans, const M
         }
         // Silent bars are written too, so that the bars after them keep their place.
         lines.push_back(BarsComment(firstBar, lastBar) + (chords.empty() ? ": silent" : ""));
-        std::string ruler;
-        for (int bar = firstBar; bar <= lastBar; ++bar) ruler += rulerBar;
-        lines.push_back(std::move(ruler));
+        if (lastBar - firstBar + 1 == kBarsPerBlock) {
+            lines.push_back(rulerBlock);
+        } else {
+            std::string ruler;
+            for (int bar = firstBar; bar <= lastBar; ++bar) ruler += rulerBar;
+            lines.push_back(std::move(ruler));
+        }
         if (chords.empty()) {
             lines.emplace_back(kRestLine);
             continue;

@@ -50,6 +50,8 @@ struct ImportOutcome {
     // 20..400).
     Metre metre;
     int tempoHundredths = 0;
+    // Whether the music was found by the harmony analysis: what --analyse would give too.
+    bool analysed = false;
 };
 
 inline constexpr std::string_view kFormat2Text =

@@ -104,6 +104,16 @@ std::string NormaliseSpaces(std::string_view text, unsigned options) {
     char* out = begin;
     bool seenOther = false;
     bool lastWasSpace = false;
+    if (removeAll || (!stripLeading && !collapse)) {
+        // The two forms the parser asks of every line, without a branch per character:
+        // megabytes of music lines pass through here.
+        for (const char c : text) {
+            const bool space = IsSpace(c);
+            *out = space ? ' ' : c;
+            out += removeAll && space ? 0 : 1;
+        }
+        text = {};
+    }
     for (const char c : text) {
         if (IsSpace(c)) {
             if (removeAll) continue;
