@@ -107,16 +107,17 @@ bool WritesTheSame(const ImportOutcome& a, const ImportOutcome& b) {
 }
 
 // A whole import: what it writes must read back as a command file, under a +TrackName
-// line as a new file has.
-void ReadsBack(const ImportOutcome& outcome) {
+// line as a new file has. Gives the lines that read back.
+std::vector<std::string> ReadsBack(const ImportOutcome& outcome) {
     if (outcome.code != kStatusOk) {
         if (outcome.failure.empty() || !outcome.music.empty()) __builtin_trap();
-        return;
+        return {};
     }
     if (outcome.music.empty()) __builtin_trap();
     Random random(kParseSeed);
-    const std::vector<std::string> lines = PlaceImportedMusic(outcome, std::nullopt, random);
-    const Expected<ParsedFile> read = ParseCommandFile(lines, {}, random);
+    // The parse keeps the lines it read: megabytes of them need not be copied.
+    Expected<ParsedFile> read =
+        ParseCommandFile(PlaceImportedMusic(outcome, std::nullopt, random), {}, random);
     if (!read) __builtin_trap();
     // Every field written reads back as the value it was written from: the name (blanks
     // collapsed, as the reader stores it), the metre and the tempo.
@@ -129,17 +130,23 @@ void ReadsBack(const ImportOutcome& outcome) {
     if (outcome.tempoHundredths != 0 && read->params.Tempo != outcome.tempoHundredths) {
         __builtin_trap();
     }
+    // Lines with "?" chords replaced are not the lines that were read.
+    if (read->chordsReplaced) return {};
+    return std::move(read->lines);
 }
 
 }  // namespace
 
 int FuzzMidiImport(const std::uint8_t* data, std::size_t size) {
     // With and without --analyse; most files take the analysis either way, and the same
-    // music need not be read back twice.
+    // music need not be read back twice. An import that went by the analysis already is
+    // what --analyse gives: the analysis is not asked twice for it.
     const ImportOutcome plain = ImportAs(std::span<const std::uint8_t>(data, size), false);
-    ReadsBack(plain);
-    const ImportOutcome analysed = ImportAs(std::span<const std::uint8_t>(data, size), true);
-    if (!WritesTheSame(plain, analysed)) ReadsBack(analysed);
+    const std::vector<std::string> readBack = ReadsBack(plain);
+    if (!plain.analysed) {
+        const ImportOutcome analysed = ImportAs(std::span<const std::uint8_t>(data, size), true);
+        if (!WritesTheSame(plain, analysed)) ReadsBack(analysed);
+    }
     std::ostringstream console;
     const Expected<std::vector<ChordGroup>> groups =
         ReadChordGroups(std::span<const std::uint8_t>(data, size), console);
@@ -147,7 +154,10 @@ int FuzzMidiImport(const std::uint8_t* data, std::size_t size) {
     Random random(kParseSeed);
     const Expected<std::vector<std::string>> lines = ImportChordLines(*groups, {}, random);
     if (!lines) return 0;
-    // What the import writes must read back as a command file.
+    // What the import writes must read back as a command file. Lines the whole import
+    // wrote too have read back already, with the generator in the same state: neither
+    // placing them nor finding where the music of no lines starts draws from it.
+    if (*lines == readBack) return 0;
     if (!ParseCommandFile(*lines, {}, random)) __builtin_trap();
     return 0;
 }
