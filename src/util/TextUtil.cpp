@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <locale>
@@ -107,10 +108,19 @@ std::string NormaliseSpaces(std::string_view text, unsigned options) {
     if (removeAll || (!stripLeading && !collapse)) {
         // The two forms the parser asks of every line, without a branch per character:
         // megabytes of music lines pass through here.
-        for (const char c : text) {
-            const bool space = IsSpace(c);
-            *out = space ? ' ' : c;
-            out += removeAll && space ? 0 : 1;
+        // The blanks IsSpace knows, as bits of the character codes up to the space.
+        constexpr std::uint64_t kBlanks = 0x1'0000'3E00ULL;
+        const auto blank = [](char c) {
+            const auto code = static_cast<unsigned char>(c);
+            return code <= ' ' && ((kBlanks >> code) & 1U) != 0;
+        };
+        if (removeAll) {
+            for (const char c : text) {
+                *out = c;
+                out += blank(c) ? 0 : 1;
+            }
+        } else {
+            for (const char c : text) *out++ = blank(c) ? ' ' : c;
         }
         text = {};
     }

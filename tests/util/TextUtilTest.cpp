@@ -94,6 +94,19 @@ TEST(NormaliseSpaces, FoldsWhitespaceByOption) {
     EXPECT_EQ(NormaliseSpaces("", 11), "");
 }
 
+TEST(NormaliseSpaces, TreatsEveryByteAsIsSpaceDoes) {
+    for (int code = 0; code < 256; ++code) {
+        const char c = static_cast<char>(code);
+        const std::string text = std::string("x") + c + "y";
+        const bool blank = IsSpace(c);
+        EXPECT_EQ(NormaliseSpaces(text, kRemoveAll), blank ? "xy" : text) << code;
+        EXPECT_EQ(NormaliseSpaces(text, 0), blank ? "x y" : text) << code;
+        EXPECT_EQ(NormaliseSpaces(std::string("x") + c, kStripTrailing),
+                  blank ? "x" : std::string("x") + c)
+            << code;
+    }
+}
+
 TEST(ReadLeadingInt, ReadsLikeTheStandardConversion) {
     const struct {
         const char* text;
