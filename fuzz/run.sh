@@ -44,10 +44,7 @@ fuzz() {
         -artifact_prefix="$work/$target-findings/" "$@" 2>"$work/$target.log"
 }
 
-# The chart readers' targets are built, and their corpora replayed by the tests, but they
-# are new: they join this timed run once a long run of their own has found nothing, so
-# that a first finding is fixed before it stops every landing.
-targets=(command_file midi_import set_parameter ${FUZZ_EXTRA_TARGETS:-})
+targets=(command_file midi_import set_parameter ireal_chart musicxml_chart)
 pids=()
 echo "== fuzzing ${targets[*]} for ${seconds}s"
 for target in "${targets[@]}"; do

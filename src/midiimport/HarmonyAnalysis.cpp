@@ -114,24 +114,30 @@ bool OnBeat(std::uint32_t tick, std::uint32_t phase) {
     return offset <= kBeatTolerance || offset >= kTicksPerBeat - kBeatTolerance;
 }
 
+// How long a part sounds over the piece, how long two of its notes overlap, and the
+// keys it dwells on.
+struct PartSound {
+    double sounding = 0;
+    double doubled = 0;  // time with another note of the part sounding
+    double keyTime = 0;
+    std::uint32_t latestEnd = 0;
+
+    void Add(const HeardNote& note) {
+        const double length = note.end - note.start;
+        sounding += length;
+        keyTime += length * note.key;
+        if (latestEnd > note.start) doubled += std::min(latestEnd, note.end) - note.start;
+        latestEnd = std::max(latestEnd, note.end);
+    }
+};
+
 // Marks the notes of parts that play a single line above the chords.
 std::vector<bool> MelodyNotes(const std::vector<HeardNote>& notes) {
-    struct Part {
-        double sounding = 0;
-        double doubled = 0;  // time with another note of the part sounding
-        double keyTime = 0;
-        std::uint32_t latestEnd = 0;
-    };
+    using Part = PartSound;
     std::unordered_map<int, Part> parts;
     for (const HeardNote& note : notes) {
         Part& part = parts[PartOf(note)];
-        const double length = note.end - note.start;
-        part.sounding += length;
-        part.keyTime += length * note.key;
-        if (part.latestEnd > note.start) {
-            part.doubled += std::min(part.latestEnd, note.end) - note.start;
-        }
-        part.latestEnd = std::max(part.latestEnd, note.end);
+        part.Add(note);
     }
     std::vector<bool> melody(notes.size(), false);
     if (parts.size() < 2) return melody;
@@ -174,11 +180,7 @@ std::vector<bool> MelodyNotes(const std::vector<HeardNote>& notes) {
 // Marks the notes of a walking bass under parts that play the chords.
 std::vector<bool> WalkingBassNotes(const std::vector<HeardNote>& notes,
                                    const std::vector<bool>& melody) {
-    struct Part {
-        double sounding = 0;
-        double doubled = 0;
-        double keyTime = 0;
-        std::uint32_t latestEnd = 0;
+    struct Part : PartSound {
         std::size_t count = 0;
         std::size_t shortNotes = 0;
         std::size_t moves = 0;
@@ -191,13 +193,7 @@ std::vector<bool> WalkingBassNotes(const std::vector<HeardNote>& notes,
         if (melody[i]) continue;
         const HeardNote& note = notes[i];
         Part& part = parts[PartOf(note)];
-        const double length = note.end - note.start;
-        part.sounding += length;
-        part.keyTime += length * note.key;
-        if (part.latestEnd > note.start) {
-            part.doubled += std::min(part.latestEnd, note.end) - note.start;
-        }
-        part.latestEnd = std::max(part.latestEnd, note.end);
+        part.Add(note);
         ++part.count;
         if (note.release - note.start <= kTicksPerBeat + kBeatTolerance) ++part.shortNotes;
         if (part.lastKey >= 0 && part.lastKey != note.key) ++part.moves;
