@@ -70,6 +70,8 @@ private:
     // The first line of the music with a problem, when problems are collected: the
     // chords of a refused line are missing, so their count says nothing any more.
     int firstMusicProblem_ = 0;
+    // The line being read without its blanks; kept between lines for its storage.
+    std::string compact_;
 };
 
 Expected<ParsedFile> Parser::Run() {
@@ -104,7 +106,8 @@ Expected<ParsedFile> Parser::Run() {
 Status Parser::ReadLine(const std::string& line) {
     if (run_.linesEdited) run_.file.lines.push_back(line);
     const int n = ++run_.lineNumber;
-    const std::string compact = NormaliseSpaces(line, kRemoveAll);
+    NormaliseSpacesInto(line, kRemoveAll, compact_);
+    const std::string& compact = compact_;
 
     // Comment-block marks are honoured wherever they stand, so a stray one inside a
     // parameter or chord list cannot silently swallow the lines after it.

@@ -94,13 +94,19 @@ std::string JoinNumbers(const std::vector<int>& numbers) {
 }
 
 std::string NormaliseSpaces(std::string_view text, unsigned options) {
+    std::string result;
+    NormaliseSpacesInto(text, options, result);
+    return result;
+}
+
+void NormaliseSpacesInto(std::string_view text, unsigned options, std::string& result) {
     const bool removeAll = (options & kRemoveAll) != 0;
     const bool stripLeading = !removeAll && (options & kStripLeading) != 0;
     const bool collapse = !removeAll && (options & kCollapse) != 0;
     // Written through a pointer and cut to length at the end: every line of a command
     // file passes through here, and appending character by character costs a length
     // check and a terminator each time.
-    std::string result(text.size(), '\0');
+    result.resize(text.size());
     char* const begin = result.data();
     char* out = begin;
     bool seenOther = false;
@@ -141,7 +147,6 @@ std::string NormaliseSpaces(std::string_view text, unsigned options) {
         while (out != begin && out[-1] == ' ') --out;
     }
     result.resize(static_cast<std::size_t>(out - begin));
-    return result;
 }
 
 std::vector<std::string> SplitAny(std::string_view text, std::string_view delimiters) {

@@ -31,6 +31,9 @@ inline constexpr unsigned kCollapse = 8;
 // Folds the six standard whitespace characters by the option bits above; every
 // surviving whitespace character becomes a plain space.
 std::string NormaliseSpaces(std::string_view text, unsigned options);
+// The same into `result`, whose storage is reused: for a caller that folds line after
+// line. `text` must not lie in `result`.
+void NormaliseSpacesInto(std::string_view text, unsigned options, std::string& result);
 
 // Every character of `delimiters` separates on its own. A piece followed by a
 // separator is kept even when empty; the last piece only when it is not empty.
