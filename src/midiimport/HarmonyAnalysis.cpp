@@ -131,6 +131,21 @@ struct PartSound {
     }
 };
 
+// Of the parts that play chords (two notes at once for much of their time): the key
+// time and the sounding time, summed.
+template <typename Part>
+std::pair<double, double> ChordPartsSound(const std::unordered_map<int, Part>& parts) {
+    double keyTime = 0;
+    double sounding = 0;
+    for (const auto& [id, part] : parts) {
+        if (part.doubled > kMelodyPolyphony * part.sounding) {
+            keyTime += part.keyTime;
+            sounding += part.sounding;
+        }
+    }
+    return {keyTime, sounding};
+}
+
 // Marks the notes of parts that play a single line above the chords.
 std::vector<bool> MelodyNotes(const std::vector<HeardNote>& notes) {
     using Part = PartSound;
@@ -141,14 +156,7 @@ std::vector<bool> MelodyNotes(const std::vector<HeardNote>& notes) {
     }
     std::vector<bool> melody(notes.size(), false);
     if (parts.size() < 2) return melody;
-    double chordKeyTime = 0;
-    double chordSounding = 0;
-    for (const auto& [id, part] : parts) {
-        if (part.doubled > kMelodyPolyphony * part.sounding) {
-            chordKeyTime += part.keyTime;
-            chordSounding += part.sounding;
-        }
-    }
+    auto [chordKeyTime, chordSounding] = ChordPartsSound(parts);
     // Single lines only (a bass and a tune): the lowest of them carries the harmony, and
     // the lines above it are tunes.
     std::optional<int> lowestLine;
@@ -204,14 +212,7 @@ std::vector<bool> WalkingBassNotes(const std::vector<HeardNote>& notes,
         part.lastStart = note.start;
     }
     // The parts that play chords, and how high they sound.
-    double chordKeyTime = 0;
-    double chordSounding = 0;
-    for (const auto& [id, part] : parts) {
-        if (part.doubled > kMelodyPolyphony * part.sounding) {
-            chordKeyTime += part.keyTime;
-            chordSounding += part.sounding;
-        }
-    }
+    const auto [chordKeyTime, chordSounding] = ChordPartsSound(parts);
     std::vector<bool> walking(notes.size(), false);
     if (chordSounding == 0) return walking;
     const double chordKey = chordKeyTime / chordSounding;

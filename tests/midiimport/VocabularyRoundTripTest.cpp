@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "ImportedChordNames.h"
 #include "TestSupport.h"
 #include "cmdfile/Grid.h"
 #include "harmony/ChordTypes.h"
@@ -28,28 +29,6 @@ std::map<std::uint32_t, std::set<int>> KeysByTick(const std::string& fileName) {
         if (event.start) keys[event.tick].insert(event.note);
     }
     return keys;
-}
-
-// The chord names of an imported command file, in order.
-std::vector<std::string> ChordNamesOf(const std::string& text) {
-    std::vector<std::string> names;
-    std::istringstream lines(text);
-    std::string line;
-    std::string previous;
-    while (std::getline(lines, line)) {
-        // A chord line follows a note-position line.
-        if (!previous.empty() && (previous.front() == '+' || previous.front() == ' ') &&
-            previous.find('#') != std::string::npos) {
-            std::istringstream items(line);
-            std::string item;
-            while (std::getline(items, item, ',')) {
-                item.erase(0, item.find_first_not_of(' '));
-                names.push_back(item);
-            }
-        }
-        previous = line;
-    }
-    return names;
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "ImportedChordNames.h"
 #include "TestSupport.h"
 #include "cmdfile/Grid.h"
 #include "harmony/ChordTypes.h"
@@ -13,28 +14,6 @@
 using namespace testsupport;
 
 namespace {
-
-// The chord names of an imported command file, in order.
-std::vector<std::string> ChordNamesOf(const std::string& text) {
-    std::vector<std::string> names;
-    std::istringstream lines(text);
-    std::string line;
-    std::string previous;
-    while (std::getline(lines, line)) {
-        // A chord line follows a note-position line.
-        if (!previous.empty() && (previous.front() == '+' || previous.front() == ' ') &&
-            previous.find('#') != std::string::npos) {
-            std::istringstream items(line);
-            std::string item;
-            while (std::getline(items, item, ',')) {
-                item.erase(0, item.find_first_not_of(' '));
-                names.push_back(item);
-            }
-        }
-        previous = line;
-    }
-    return names;
-}
 
 std::string OneChordABar(const std::string& settings, const std::vector<std::string>& chords) {
     std::string text = settings + "\n\n";
