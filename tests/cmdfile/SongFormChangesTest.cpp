@@ -11,35 +11,22 @@
 
 #include "TestSupport.h"
 #include "cmdfile/BandSettings.h"
+#include "cmdfile/FormBlocks.h"
 #include "cmdfile/Metre.h"
 #include "midiimport/SmfTracks.h"
 #include "render/Drums.h"
 
 using namespace testsupport;
 
+using formtest::Block;
+using formtest::kBar;
+using formtest::kWhole;
+using formtest::MetreBlock;
+
 namespace {
 
 using Metas = testsupport::Metas;
 using testsupport::MetaEvents;
-
-const std::string kBar = "$ . . . | . . . | . . . | . . . ";
-const std::string kWhole = "+" + std::string(31, '#');
-
-// One block of `bars` bars of 4/4 with a chord per bar.
-std::string Block(const std::string& chords, int bars) {
-    std::string ruler, notes;
-    for (int bar = 0; bar < bars; ++bar) {
-        ruler += kBar;
-        notes += kWhole;
-    }
-    return ruler + "\n" + notes + "\n" + chords + "\n";
-}
-
-// One bar of `metre` with a chord held through it.
-std::string MetreBlock(const std::string& chord, const std::string& metre) {
-    const std::string ruler = RulerBar(*ReadMetre(metre));
-    return ruler + "\n+" + std::string(ruler.size() - 1, '#') + "\n" + chord + "\n";
-}
 
 std::string Render(const TempDir& dir, const std::string& name, const std::string& text,
                    const std::vector<std::string>& more = {}) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "TestSupport.h"
+#include "cmdfile/FormBlocks.h"
 #include "cmdfile/Metre.h"
 #include "cmdfile/ParseSupport.h"
 #include "harmony/ChordVocabulary.h"
@@ -19,21 +20,14 @@ using namespace testsupport;
 using parsetest::ChordNames;
 using parsetest::Parse;
 
+using formtest::Block;
+using formtest::kBar;
+using formtest::kWhole;
+using formtest::MetreBlock;
+
 namespace {
 
-const std::string kBar = "$ . . . | . . . | . . . | . . . ";
-const std::string kWhole = "+" + std::string(31, '#');
 const std::string kHalf = "+" + std::string(15, '#');
-
-// One block of `bars` bars with a chord per bar.
-std::string Block(const std::string& chords, int bars) {
-    std::string ruler, notes;
-    for (int bar = 0; bar < bars; ++bar) {
-        ruler += kBar;
-        notes += kWhole;
-    }
-    return ruler + "\n" + notes + "\n" + chords + "\n";
-}
 
 // The MIDI file a render of `text` writes, with seed 1.
 std::string Render(const TempDir& dir, const std::string& name, const std::string& text) {
@@ -288,17 +282,6 @@ TEST(SongForm, SectionTemposAreWrittenAtTheBarsTheSectionsStart) {
     }
     EXPECT_EQ(tempo.LaterTempoChange(), (std::pair<std::uint32_t, std::uint32_t>{384, 666667}));
 }
-
-namespace {
-
-// A block of one bar of `metre` with a chord held through it.
-std::string MetreBlock(const std::string& chord, const std::string& metre) {
-    const std::optional<Metre> read = ReadMetre(metre);
-    const std::string ruler = RulerBar(*read);
-    return ruler + "\n+" + std::string(ruler.size() - 1, '#') + "\n" + chord + "\n";
-}
-
-}  // namespace
 
 // The song's transposition is a parameter -p sets like any other: on its own line, which
 // it replaces, or before the music.
